@@ -1,0 +1,95 @@
+// Loose numbers: the empty-or-number values most machine fields and intermediate results hold,
+// with the arithmetic, comparison, rounding and text forms the routines rely on.
+//
+// Kinds: empty, 16-bit whole, 32-bit whole, double, text. Empty acts as 0 in arithmetic and
+// comparisons and converts to the empty text. Whole operands give whole results (16-bit, growing
+// to 32-bit, then to double when they outgrow 32 bits); a double operand, a text operand and every
+// quotient give doubles. A text takes part in arithmetic as the number it reads as (type mismatch
+// when it reads as none). Conversions to 16/32-bit round half to even and raise overflow when the
+// value does not fit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gm {
+
+class Loose {
+ public:
+  enum class Kind { Empty, Int16, Int32, Double, Text };
+
+  Loose() = default;
+  // A whole constant: 16-bit when it fits, else 32-bit, else double.
+  Loose(int whole) { *this = Whole(whole); }                // NOLINT(runtime/explicit)
+  Loose(double real) : kind_(Kind::Double), real_(real) {}  // NOLINT(runtime/explicit)
+
+  static Loose Whole(int64_t whole);
+  static Loose Real(double real) { return Loose(real); }
+  static Loose Text(std::string text);
+  static Loose Int16(int16_t v);
+  static Loose Int32(int32_t v);
+
+  Kind kind() const { return kind_; }
+  bool IsEmpty() const { return kind_ == Kind::Empty; }
+  bool IsText() const { return kind_ == Kind::Text; }
+  bool IsWhole() const { return kind_ == Kind::Int16 || kind_ == Kind::Int32; }
+  const std::string& text() const { return text_; }
+
+  // The numeric value: empty is 0, a text the number it reads as (type mismatch otherwise).
+  double ToDouble() const;
+  // Rounded half to even; overflow when out of range.
+  int16_t ToInt16() const;
+  int32_t ToInt32() const;
+
+  // The label form: up to 15 significant digits, "0.5", "-0.5", no blanks; empty gives "".
+  std::string LabelText() const;
+  // The file print form: " .5 ", "-.5 ", " 1500 ", "-200 "; a text unchanged; empty gives "".
+  std::string PrintText() const;
+
+ private:
+  Kind kind_ = Kind::Empty;
+  int32_t whole_ = 0;
+  double real_ = 0;
+  std::string text_;
+};
+
+Loose operator+(const Loose& a, const Loose& b);
+Loose operator-(const Loose& a, const Loose& b);
+Loose operator-(const Loose& a);
+Loose operator*(const Loose& a, const Loose& b);
+// Always a double; x / 0 raises division by zero, 0 / 0 overflow.
+Loose operator/(const Loose& a, const Loose& b);
+// Integer division: both operands rounded half to even to whole numbers, quotient truncated.
+Loose IntDiv(const Loose& a, const Loose& b);
+// Remainder after rounding both operands half to even to whole numbers.
+Loose Mod(const Loose& a, const Loose& b);
+// Bitwise And / Or on the operands converted to 32-bit integers.
+Loose BitAnd(const Loose& a, const Loose& b);
+Loose BitOr(const Loose& a, const Loose& b);
+Loose Abs(const Loose& a);
+// Round(v, decimals): half to even at the given decimal; a double.
+Loose Round(const Loose& v, int decimals = 0);
+
+// Comparisons are numeric (empty equals 0).
+bool operator==(const Loose& a, const Loose& b);
+bool operator!=(const Loose& a, const Loose& b);
+bool operator<(const Loose& a, const Loose& b);
+bool operator>(const Loose& a, const Loose& b);
+bool operator<=(const Loose& a, const Loose& b);
+bool operator>=(const Loose& a, const Loose& b);
+
+// Shared number helpers.
+double RoundHalfEven(double v, int decimals = 0);
+int16_t ToInt16Checked(double v);  // ties to even; overflow when it does not fit
+int32_t ToInt32Checked(double v);
+// Parses the whole of `text` (blanks around it allowed) as a decimal number with optional
+// sign, fraction and exponent. Returns false when it is not a number as a whole.
+bool ParseWholeNumber(const std::string& text, double* value);
+// The leading number of a text after blanks: reading stops at the first character that cannot
+// continue a number; a text with no number gives 0. `found` tells whether there was one.
+double LeadingNumber(const std::string& text, bool* found = nullptr);
+// The two text forms of a double.
+std::string LabelForm(double v);
+std::string PrintForm(double v);
+
+}  // namespace gm

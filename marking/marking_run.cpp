@@ -1,0 +1,1 @@
+// Marking run (being built).

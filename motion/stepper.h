@@ -1,0 +1,15 @@
+// The latch protocol and the single half-step of an axis.
+#pragma once
+
+namespace gm {
+
+// Pushes the motor byte (height pattern low nibble, focus pattern high nibble) and the output
+// byte (rotation pattern, OutputBits) through the two driver latches; two passes of 23 writes.
+void LatchPhases();
+// The panel's variant, used by the window's load handler (control codes 2, 6, 2, 0).
+void PanelLatchPhases();
+// One half-step of `axis` (1 rotation, 2 height, 3 focus) in `direction` (0 counts the axis's
+// step counter up, 1 down; an inversion flag of 1 swaps them), then two LatchPhases.
+void StepAxis(int axis, int direction);
+
+}  // namespace gm

@@ -1,0 +1,1 @@
+// Command keys (being built).

@@ -1,0 +1,1 @@
+// MarkingPanel (being built).

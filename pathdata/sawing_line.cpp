@@ -1,0 +1,1 @@
+// Sawing-line import (being built).

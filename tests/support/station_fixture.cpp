@@ -1,0 +1,90 @@
+// The shared station fixture.
+#include "support/station_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/paths.h"
+#include "platform/trace.h"
+
+namespace gm::test {
+
+namespace fs = std::filesystem;
+
+void StationTest::SetUp() {
+  ResetMachine();
+  toolkit = std::make_shared<HeadlessToolkit>();
+  InstallToolkit(toolkit);
+  SetPanelHandlers({});
+  station = std::make_shared<SimulatedStation>();
+  InstallPortBackend(station);
+  char pattern[] = "/tmp/girdlemark-test-XXXXXX";
+  scratch = ::mkdtemp(pattern);
+  SetProgramFolder(scratch);
+  SetDriveCFolder(scratch + "/drive_c");
+  fs::create_directories(scratch + "/drive_c");
+}
+
+void StationTest::TearDown() {
+  StopTrace();
+  InstallPortBackend(nullptr);
+  InstallToolkit(nullptr);
+  SetPanelHandlers({});
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+}
+
+void StationTest::FillTables() {
+  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
+  for (int i = 0; i < 8; ++i) {
+    m().PhaseLoA[i] = lo[i];
+    m().PhaseLoB[i] = lo[i];
+    m().PhaseHiA[i] = lo[i] * 16;
+    m().PhaseHiB[i] = lo[i] * 16;
+  }
+}
+
+void StationTest::UseRegisterBlock(int base) {
+  m().PortMode = 1;
+  m().PortBase = Loose::Real(base);
+  station->AttachRegisterBlock(base);
+}
+
+void StationTest::StartCapture() {
+  trace_path = scratch + "/trace.txt";
+  StartTrace(trace_path);
+  InstallPortBackend(MakeTracingBackend(station));
+}
+
+std::vector<std::string> StationTest::TraceLines() {
+  StopTrace();
+  std::vector<std::string> lines;
+  std::ifstream in(trace_path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  StartTrace(trace_path + ".more");
+  return lines;
+}
+
+std::string StationTest::WriteFile(const std::string& relative, const std::string& content) {
+  std::string path = relative.rfind('/', 0) == 0 ? relative : scratch + "/" + relative;
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+std::string StationTest::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string StationTest::DrivePath(const std::string& windows_path) {
+  std::string path = MapWindowsPath(windows_path);
+  fs::create_directories(fs::path(path).parent_path());
+  return path;
+}
+
+}  // namespace gm::test
