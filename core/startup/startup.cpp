@@ -1,1 +1,125 @@
-// Start-up (being built).
+// Main, and the window's load, paint and unload handlers.
+#include "core/startup/startup.h"
+
+#include "core/laser_level.h"
+#include "core/machine_state.h"
+#include "core/parameters.h"
+#include "core/settings_files.h"
+#include "motion/delay.h"
+#include "motion/output_port.h"
+#include "motion/park_home.h"
+#include "motion/stepper.h"
+#include "platform/controls.h"
+#include "platform/ports.h"
+#include "platform/runtime_error.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+namespace {
+
+void FillPhaseTables() {
+  MachineState& m = Machine();
+  // Half-step coil patterns 0011, 0010, 0110, 0100, 1100, 1000, 1001, 0001.
+  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
+  for (int i = 0; i < 8; ++i) {
+    m.PhaseLoA[i] = lo[i];
+    m.PhaseLoB[i] = lo[i];
+    m.PhaseHiA[i] = lo[i] * 16;
+    m.PhaseHiB[i] = lo[i] * 16;
+  }
+}
+
+void ShowPositionLabels() {
+  const MachineState& m = Machine();
+  SetCaption(ControlId::Label1, m.CurDegree.LabelText());
+  SetCaption(ControlId::Label2, m.CurHeight.LabelText());
+  SetCaption(ControlId::Label3, m.CurFocus.LabelText());
+}
+
+}  // namespace
+
+void Main() {
+  MachineState& m = Machine();
+  m.JogSpeedIndex = 1;
+  m.JogSteps = 1;
+  ReadPortFile();
+  m.HomedHeight = -10000;
+  m.CurDegree = 0;
+  m.CurHeight = -10000;
+  m.CurFocus = -10000;
+  LoadParameters();  // its repaint creates the window and runs the load handler
+
+  // From here on a step that fails is abandoned and start-up goes on with the next one.
+  ResumeNext([] { ReadPositionFile(); });
+  // The tables are still empty: the park counts its steps with every coil bit 0.
+  ResumeNext([] { ParkMotors(); });
+  ResumeNext([] { FillPhaseTables(); });
+  ResumeNext([&] { m.OutputBits = 0; });
+  ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
+  ResumeNext([&] { m.OutputBits = BitAnd(m.OutputBits, 239); });  // camera view bit 4 cleared
+  ResumeNext([&] { Delay(m.RotDelay); });
+  ResumeNext([] { LatchPhases(); });
+  ResumeNext([&] { Delay(m.RotDelay); });
+  ResumeNext([] { LatchPhases(); });
+  ResumeNext([&] { m.LaserState = 1; });  // laser off
+  ResumeNext([] { ShowPanel(); });
+}
+
+void PanelLoad() {
+  MachineState& m = Machine();
+  Toolkit& toolkit = CurrentToolkit();
+  // Three quarters of the free screen to the right and down, computed in single precision.
+  float left = static_cast<float>(toolkit.ScreenWidthTwips() - toolkit.PanelWidthTwips()) * 3 / 4;
+  float top = static_cast<float>(toolkit.ScreenHeightTwips() - toolkit.PanelHeightTwips()) * 3 / 4;
+  toolkit.PlacePanelTwips(left, top);
+
+  m.HeightPhase = 0;
+  m.FocusPhase = 0;
+  LoadParameters();
+  m.HomedHeight = -10000;
+  m.CurDegree = 0;
+  m.CurHeight = -10000;
+  m.CurFocus = -10000;
+  ResumeNext([] { ReadPositionFile(); });
+
+  ShowPositionLabels();
+  SetCaption(ControlId::Text4, m.FocusAdjust.LabelText());  // runs Text4's change handler
+
+  // Tables and OutputBits are still empty here: every byte written carries 0.
+  Delay(m.RotDelay);
+  PanelLatchPhases();
+  Delay(m.RotDelay);
+  PanelLatchPhases();
+
+  ShowPositionLabels();
+  m.OutputBits = WithLaserLevel(m.OutputBits, false);
+  SetVisible(ControlId::Label6, false);
+  SetCaption(ControlId::Label8, "START LASER");
+  SetBackColor(ControlId::Label8, colours::kRed);
+  SetForeColor(ControlId::Label8, colours::kWhite);
+}
+
+void PanelPaint() {
+  SetEnabled(ControlId::Text4, Machine().ManualControlEnabled == 1);
+}
+
+void PanelUnload() {
+  MachineState& m = Machine();
+  Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits);
+  if (RegisterBlockPresent()) {
+    // One write of the rotation pattern and the outputs straight to the data register, then the
+    // control register released.
+    int16_t data_port = m.PortBase.ToInt16();
+    out(data_port, last_byte.ToInt16());
+    int16_t control_port = (m.PortBase + 2).ToInt16();
+    out(control_port, 0);
+    out(control_port, 0);
+  } else {
+    // Without a register block the output byte lives on port 769.
+    outpor(769, last_byte.ToInt16());
+  }
+  WritePositionFile();
+}
+
+}  // namespace gm
