@@ -1,0 +1,163 @@
+// The parameter file, the position file and the port file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/machine_state.h"
+#include "core/parameters.h"
+#include "core/settings_files.h"
+#include "platform/paths.h"
+#include "platform/runtime_error.h"
+#include "support/para_file.h"
+#include "support/station_fixture.h"
+
+namespace gm {
+namespace {
+
+class SettingsFilesTest : public test::StationTest {
+ protected:
+  ErrorCode LoadError(const std::string& para_text) {
+    WriteFile("para.txt", para_text);
+    try {
+      LoadParameters();
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.subject(), ProgramFile("para.txt"));
+      return e.code();
+    }
+    ADD_FAILURE() << "no error";
+    return ErrorCode::Overflow;
+  }
+};
+
+TEST_F(SettingsFilesTest, ParametersFillTheirFieldsAndRepaint) {
+  test::ParaValues values;
+  values.items = {"3",   "4", "7", "5",   "6",   "-2500", "1800", "2",
+                  "0.3", "1", "0", "2.5", "-12", "150",   "1",    "1"};
+  WriteFile("para.txt", test::ParaText(values));
+  LoadParameters();
+  EXPECT_EQ(m().LaserDwell, 3);
+  EXPECT_EQ(m().RotDelaySetting, 7);
+  EXPECT_EQ(m().RotDelay, 7);
+  EXPECT_EQ(m().FocusStepsPerMicron.value(), 0.3f);
+  EXPECT_EQ(m().RotInvert, 1);
+  EXPECT_EQ(m().HeightInvert, 0);
+  EXPECT_EQ(m().FocusInvert.value(), 2);  // 2.5 to the even 2
+  EXPECT_EQ(m().RotOffsetSteps, -12);
+  EXPECT_EQ(m().MaxPointGap, 150);
+  EXPECT_EQ(m().StepsPerDegree.LabelText(), "4.44444444444444");
+  EXPECT_EQ(toolkit->repaints(), 1);
+
+  // Quoted labels with commas, all values on a line each: still 32 items.
+  WriteFile("para.txt",
+            "1,\"a, b\"\r\n2,x\r\n9,\"q\"\r\n0,l\r\n0,l\r\n0,l\r\n0,l\r\n1,l\r\n1,l\r\n0,l\r\n"
+            "0,l\r\n0,l\r\n0,l\r\n100,l\r\n0,l\r\n1,l\r\n");
+  LoadParameters();
+  EXPECT_EQ(m().RotDelay, 9);
+  EXPECT_EQ(m().ManualControlEnabled, 1);
+}
+
+TEST_F(SettingsFilesTest, ParameterFileFailuresEndWithThePlatformsError) {
+  std::string full = test::ParaText();
+  std::string short_by_a_label = full.substr(0, full.rfind("1 Manual")) + "1\r\n";
+  test::ParaValues text12;
+  text12.items[11] = "one";
+  test::ParaValues big12;
+  big12.items[11] = "40000";
+  EXPECT_EQ(LoadError(short_by_a_label), ErrorCode::InputPastEndOfFile);
+  EXPECT_EQ(LoadError(test::ParaText(text12)), ErrorCode::TypeMismatch);
+  EXPECT_EQ(LoadError(test::ParaText(big12)), ErrorCode::Overflow);
+  std::filesystem::remove(ProgramFile("para.txt"));
+  try {
+    LoadParameters();
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Report(), "Run-time error '53': File not found: " + ProgramFile("para.txt"));
+  }
+}
+
+TEST_F(SettingsFilesTest, PositionFileLayoutAndReadBack) {
+  m().CurDegree = 123.4;
+  m().CurHeight = -250;
+  m().CurFocus = 1500;
+  WritePositionFile();
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 123.4 -250  1500 \r\n");
+  ResetMachine();
+  m().FocusAdjust = Loose::Text("kept");
+  ReadPositionFile();
+  EXPECT_EQ(m().CurDegree.LabelText(), "123.4");
+  EXPECT_EQ(m().CurHeight, -250);
+  EXPECT_EQ(m().CurFocus, 1500);
+  EXPECT_EQ(m().FocusAdjust.LabelText(), "kept");  // no fourth value: left as it was
+
+  m().CurDegree = 0;
+  m().CurHeight = -10000;
+  m().CurFocus = -10000;
+  m().FocusAdjust = Loose::Text("12.5");
+  WritePositionFile();
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 0 -10000 -10000 12.5\r\n");
+}
+
+TEST_F(SettingsFilesTest, PositionFileReadersAcceptCommasLinesAndShortFiles) {
+  struct Case {
+    const char* content;
+    const char* expected;  // the four fields in label form
+  };
+  const Case cases[] = {
+      {"10,20,30,40\r\n", "10 20 30 40"},
+      {"10\r\n20\r\n30\r\n40\r\n", "10 20 30 40"},
+      {" 1              2              3              4 \r\n", "1 2 3 4"},
+      {" 5 \r\n", "5 -10000 -10000 "},
+      {"", "0 -10000 -10000 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    ResetMachine();
+    m().CurDegree = 0;
+    m().CurHeight = -10000;
+    m().CurFocus = -10000;
+    WriteFile("last.txt", c.content);
+    ReadPositionFile();
+    EXPECT_EQ(m().CurDegree.LabelText() + " " + m().CurHeight.LabelText() + " " +
+                  m().CurFocus.LabelText() + " " + m().FocusAdjust.LabelText(),
+              c.expected);
+  }
+}
+
+TEST_F(SettingsFilesTest, FailedPositionWriteKeepsThePreviousFile) {
+  WriteFile("last.txt", " 90 -5 7 \r\n");
+  // Something in the way of the new file beside it: the write fails before anything is replaced.
+  std::filesystem::create_directory(ProgramFile("last.txt.new"));
+  m().CurDegree = 1;
+  try {
+    WritePositionFile();
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.subject(), ProgramFile("last.txt"));
+  }
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 90 -5 7 \r\n");
+}
+
+TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {
+  ReadPortFile();
+  EXPECT_EQ(m().PortMode, 0);
+  EXPECT_TRUE(m().PortBase.IsEmpty());
+
+  WriteFile(MapWindowsPath(kPortFilePath), "888\r\n");
+  ReadPortFile();
+  EXPECT_EQ(m().PortMode, 1);
+  EXPECT_EQ(m().PortBase, 888);
+
+  for (const char* empty : {"", "\r\n"}) {
+    SCOPED_TRACE(empty);
+    WriteFile(MapWindowsPath(kPortFilePath), empty);
+    try {
+      ReadPortFile();
+      FAIL();
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::InputPastEndOfFile);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gm
