@@ -1,0 +1,156 @@
+// Start-up and shutdown on the simulated station: the order of Main and the window's handlers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/machine_state.h"
+#include "core/startup/startup.h"
+#include "motion/focus_adjust.h"
+#include "platform/paths.h"
+#include "platform/runtime_error.h"
+#include "platform/toolkit.h"
+#include "support/para_file.h"
+#include "support/station_fixture.h"
+
+namespace gm {
+namespace {
+
+class StartupTest : public test::StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    SetPanelHandlers({PanelLoad, PanelPaint, [](ControlId id) {
+                        if (id == ControlId::Text4) Text4Changed(Caption(ControlId::Text4));
+                      }});
+    WriteFile("para.txt", test::ParaText(para));
+    WriteFile(MapWindowsPath(kPortFilePath), "888\r\n");
+  }
+  void WritePara() { WriteFile("para.txt", test::ParaText(para)); }
+
+  test::ParaValues para;
+};
+
+TEST_F(StartupTest, ParksWithCoilsOffThenEnergisesAtPatternThree) {
+  WriteFile("last.txt", " 90 -250  1500  12.5 \r\n");
+  StartCapture();
+  Main();
+  std::vector<std::string> trace = TraceLines();
+
+  EXPECT_EQ(m().RotSteps, -400);  // 90 degrees back: 400 half-steps in direction 1
+  EXPECT_EQ(m().RotPhase, 0);
+  EXPECT_EQ(m().CurDegree, 0);
+  EXPECT_EQ(station->position(SimAxis::Rotation), 0);  // the coils were never driven
+  EXPECT_TRUE(station->faults().empty());
+  EXPECT_TRUE(station->stray_ports().empty());
+
+  // Every data byte up to the start-up latch carries 0 in its coil bits; that latch sends 51.
+  auto first_51 = std::find(trace.begin(), trace.end(), "out 888 51");
+  ASSERT_NE(first_51, trace.end());
+  int data_writes = 0;
+  for (auto it = trace.begin(); it != first_51; ++it) {
+    if (it->rfind("out 888 ", 0) == 0) {
+      ++data_writes;
+      EXPECT_EQ(std::stoi(it->substr(8)) & 15, 0) << *it;
+    }
+  }
+  // The load handler's two panel latches (8 data writes a pass), then 400 steps of two latches
+  // each (7 data writes a pass: 4 motor bytes, 3 output bytes).
+  EXPECT_EQ(data_writes, 2 * 2 * 8 + 400 * 2 * 2 * 7);
+  EXPECT_EQ(station->motor_byte(), 51);
+  EXPECT_EQ(station->output_byte(), 3);  // rotation pattern 3, every output at rest
+  EXPECT_EQ(Caption(ControlId::Label7), "Motor Parked");
+  EXPECT_EQ(Caption(ControlId::Label2), "-250");
+  EXPECT_EQ(Caption(ControlId::Text4), "12.5");
+  EXPECT_EQ(m().LaserState, 1);
+  EXPECT_TRUE(toolkit->shown());
+}
+
+TEST_F(StartupTest, LaserOffLevelFollowsLaserInverted) {
+  for (const char* inverted : {"0", "1"}) {
+    SCOPED_TRACE(inverted);
+    ResetMachine();
+    InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
+    para.items[14] = inverted;
+    WritePara();
+    Main();
+    EXPECT_EQ((station->output_byte() & 64) != 0, std::string(inverted) == "1");
+    EXPECT_EQ(Machine().OutputBits.ToInt32(), std::string(inverted) == "1" ? 64 : 0);
+  }
+}
+
+TEST_F(StartupTest, FirstStartWithoutPositionFile) {
+  Main();
+  EXPECT_EQ(m().CurDegree, 0);
+  EXPECT_EQ(m().CurHeight, -10000);
+  EXPECT_EQ(m().CurFocus, -10000);
+  EXPECT_TRUE(m().FocusAdjust.IsEmpty());
+  EXPECT_EQ(Caption(ControlId::Text4), "");
+  EXPECT_TRUE(m().RotSteps.IsEmpty() || m().RotSteps == 0);  // the park made no step
+  EXPECT_EQ(Caption(ControlId::Label8), "START LASER");
+  EXPECT_FALSE(toolkit->Visible(ControlId::Label6));
+  EXPECT_TRUE(toolkit->Enabled(ControlId::Text4));
+
+  para.items[15] = "0";
+  WritePara();
+  ResetMachine();
+  InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
+  Main();
+  EXPECT_FALSE(toolkit->Enabled(ControlId::Text4));
+}
+
+TEST_F(StartupTest, CloseSavesThePositionsAndTheNextStartReadsThem) {
+  Main();
+  m().CurDegree = 123.4;
+  m().CurHeight = -250;
+  m().CurFocus = 1500;
+  StartCapture();
+  PanelUnload();
+  std::vector<std::string> trace = TraceLines();
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[0], "out 888 3");
+  EXPECT_EQ(trace[1], "out 890 0");
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 123.4 -250  1500 \r\n");
+
+  ResetMachine();
+  InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
+  Main();
+  EXPECT_EQ(Caption(ControlId::Label2), "-250");
+  EXPECT_EQ(Caption(ControlId::Label3), "1500");
+  EXPECT_TRUE(m().FocusAdjust.IsEmpty());
+}
+
+TEST_F(StartupTest, WithoutPortFileNothingGoesBelowPortThree) {
+  std::filesystem::remove(MapWindowsPath(kPortFilePath));
+  StartCapture();
+  Main();
+  PanelUnload();
+  for (const std::string& line : TraceLines()) {
+    EXPECT_TRUE(line.rfind("outpor 769 ", 0) == 0 || line.rfind("delay ", 0) == 0) << line;
+  }
+  EXPECT_EQ(m().PortMode, 0);
+  EXPECT_EQ(station->output_byte(), 3);
+}
+
+TEST_F(StartupTest, StartUpFailuresEndTheProgram) {
+  WriteFile(MapWindowsPath(kPortFilePath), "32766\r\n");
+  try {
+    Main();
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Overflow);  // control register 32768 is no 16-bit port
+  }
+
+  ResetMachine();
+  InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
+  std::filesystem::remove(ProgramFile("para.txt"));
+  try {
+    Main();
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::FileNotFound);
+    EXPECT_EQ(e.subject(), ProgramFile("para.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace gm
