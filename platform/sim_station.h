@@ -11,6 +11,22 @@
 // that is not inverted: rotation and focus +1 when the coil pattern moves one table entry
 // forward, height +1 when it moves one entry back. A pattern change of more than one entry
 // (or to a pattern not in the table) is a lost step and is recorded as a fault.
+//
+// Motor byte: bits 0-3 height coils, bits 4-7 focus coils. Output byte: bits 0-3 rotation
+// coils, bit 4 camera view, bit 5 vacuum (1 = off), bit 6 laser, bit 7 lights (1 = off).
+// Pattern 0 is "coils off": no move, no fault; the next energised pattern is compared with the
+// last energised one. The first energised pattern a motor ever gets is where it starts.
+//
+// Status register (B + 1) as read: bit 4 is the selected home switch, 0 = closed; control bit 2
+// set selects the height switch, clear the focus switch. The other lines idle high, and bit 7
+// (Busy) is inverted by the port as on a PC parallel port, so an open switch reads 0x7F and a
+// closed one 0x6F: the switch reader decodes these to the nibbles 15 and 14.
+// Switch card (input_byte, port mode 0): bit 0 height switch, bit 4 focus switch, 0 = closed,
+// every other bit 1: 0xFF with both open, 0xEE with both closed.
+//
+// Registers read back: inpb(B) gives the last data byte, inpb(B + 2) the control byte; writes
+// to the status register are ignored. Port 769 (outpor or out) is the output latch's direct
+// port. Writes to any other port are stray and recorded; reads of other ports give 0xFF.
 #pragma once
 
 #include <array>
@@ -36,9 +52,9 @@ enum class SimAxis { Rotation = 0, Height = 1, Focus = 2 };
 
 struct SimFault {
   SimAxis axis;
-  int from_pattern;
-  int to_pattern;
-  uint64_t latch_number;
+  int from_pattern;       // last energised pattern (0 when the motor had none)
+  int to_pattern;         // the pattern that was not followed
+  uint64_t latch_number;  // count of that latch (motor or output latch) when it happened
 };
 
 struct SimMark {
@@ -47,8 +63,12 @@ struct SimMark {
 
 class SimulatedStation : public PortBackend {
  public:
+  // Raises RuntimeError (PathFileAccessError, naming the file) when settings.marks_path is set
+  // and cannot be created.
   explicit SimulatedStation(SimSettings settings = {});
   ~SimulatedStation() override;
+  SimulatedStation(const SimulatedStation&) = delete;
+  SimulatedStation& operator=(const SimulatedStation&) = delete;
 
   void Out(int16_t port, int16_t value) override;
   void OutW(int32_t port, int32_t value) override;
@@ -62,6 +82,9 @@ class SimulatedStation : public PortBackend {
   int output_byte() const { return output_latch_; }  // last byte taken by the output latch
   uint64_t motor_latches() const { return motor_latch_count_; }
   uint64_t output_latches() const { return output_latch_count_; }
+  int32_t register_base() const { return base_; }
+  int data_register() const { return data_; }
+  int control_register() const { return control_; }
   int32_t position(SimAxis axis) const { return position_[static_cast<int>(axis)]; }
   void set_position(SimAxis axis, int32_t half_steps) {
     position_[static_cast<int>(axis)] = half_steps;
@@ -76,23 +99,30 @@ class SimulatedStation : public PortBackend {
   const std::vector<SimMark>& marks() const { return marks_; }
   // Writes to ports that belong to no register of the station (ports 0 to 2 among them).
   const std::vector<int32_t>& stray_ports() const { return stray_ports_; }
+  // Reads (inpb) of ports that belong to no register of the station.
+  const std::vector<int32_t>& stray_reads() const { return stray_reads_; }
   const SimSettings& settings() const { return settings_; }
+  // Changes take effect at the next write; a changed marks_path is opened at the next mark.
   SimSettings& settings() { return settings_; }
 
   // Fault injection: the next `count` pattern changes of `axis` are not followed by the motor.
+  // Each is recorded as a fault; the motor then goes on from the pattern energised at that time,
+  // so its position ends `count` half-steps short.
   void InjectLostSteps(SimAxis axis, int count);
 
   // Called after every latch that changed a motor position or an output (for the monitor).
   void SetChangeObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  private:
-  void WriteData(int value);
+  void WritePort(int32_t port, int value);
   void WriteControl(int value);
   void LatchMotorByte(int value);
   void LatchOutputByte(int value);
-  void MoveMotor(SimAxis axis, int pattern);
+  // Follows a newly latched coil pattern; true when the position changed.
+  bool MoveMotor(SimAxis axis, int pattern, uint64_t latch_number);
   int StatusByte() const;
-  void RecordMarkIfFiring();
+  int SwitchWord() const;
+  void RecordMark();
 
   SimSettings settings_;
   int32_t base_;
@@ -108,6 +138,7 @@ class SimulatedStation : public PortBackend {
   std::vector<SimFault> faults_;
   std::vector<SimMark> marks_;
   std::vector<int32_t> stray_ports_;
+  std::vector<int32_t> stray_reads_;
   std::function<void()> observer_;
   struct MarksFile;
   MarksFile* marks_file_ = nullptr;

@@ -1,0 +1,94 @@
+// The backends that reach real ports, chosen once at start instead of the simulated station:
+// the raw I/O space through /dev/port, and a Linux parallel-port device through ppdev.
+// Both raise RuntimeError naming the device when it cannot be opened or a transfer fails.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ports.h"
+#include "platform/runtime_error.h"
+
+namespace gm {
+
+// The I/O space as a file: the byte at offset P is port P. Every routine reaches its port
+// directly (out, outw, inpb, outpor; input_byte reads the switch card's input port).
+// On the real /dev/port the process needs read-write access to it and CAP_SYS_RAWIO.
+// Ports below 0x100 belong to the system board (DMA, interrupt and timer chips, keyboard
+// controller) and are refused: a stray access there can hang the computer.
+class DevPortBackend : public PortBackend {
+ public:
+  static constexpr const char* kDefaultPath = "/dev/port";
+
+  // `switch_card_port`: the port input_byte(1) reads (the switch card's input); 0 = none.
+  DevPortBackend(std::string path, int32_t switch_card_port);
+  ~DevPortBackend() override;
+  DevPortBackend(const DevPortBackend&) = delete;
+  DevPortBackend& operator=(const DevPortBackend&) = delete;
+
+  void Out(int16_t port, int16_t value) override;
+  void OutW(int32_t port, int32_t value) override;
+  int32_t InpB(int32_t port) override;
+  int16_t InputByte(int16_t which) override;
+  void OutPor(int16_t port, int16_t value) override;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void Write(int32_t port, const unsigned char* bytes, int count);
+  unsigned char Read(int32_t port);
+  void CheckPort(int32_t port, int count) const;
+
+  std::string path_;
+  int32_t switch_card_port_;
+  int fd_ = -1;
+};
+
+// A parallel port claimed through ppdev (/dev/parportN). Only the register block attached at
+// start is reachable: data register (PPWDATA, PPRDATA), status (PPRSTATUS) and control
+// (PPWCONTROL, PPRCONTROL). Port 769 and the switch card (port mode 0) are not.
+class PpdevBackend : public PortBackend {
+ public:
+  // The ioctl calls, replaceable for tests: (fd, request, arg) -> 0, or -1 with errno set.
+  using Ioctl = std::function<int(int fd, unsigned long request, void* arg)>;
+  static Ioctl SystemIoctl();
+
+  // Opens `device` and claims the port.
+  explicit PpdevBackend(std::string device, Ioctl ioctl = SystemIoctl());
+  ~PpdevBackend() override;
+  PpdevBackend(const PpdevBackend&) = delete;
+  PpdevBackend& operator=(const PpdevBackend&) = delete;
+
+  void Out(int16_t port, int16_t value) override;
+  void OutW(int32_t port, int32_t value) override;
+  int32_t InpB(int32_t port) override;
+  int16_t InputByte(int16_t which) override;
+  void OutPor(int16_t port, int16_t value) override;
+  void AttachRegisterBlock(int32_t base) override;
+
+  const std::string& device() const { return device_; }
+
+ private:
+  void Write(int32_t port, int value);
+  unsigned char Call(unsigned long request, const char* name, unsigned char value);
+  [[noreturn]] void Unreachable(int32_t port) const;
+
+  std::string device_;
+  Ioctl ioctl_;
+  int fd_ = -1;
+  bool attached_ = false;
+  int32_t base_ = 0;
+};
+
+// The backend a command-line choice names: "dev-port" (/dev/port), "dev-port:PATH",
+// "ppdev:DEVICE" ("ppdev" alone: /dev/parport0). Anything else raises RuntimeError.
+std::shared_ptr<PortBackend> MakeDirectBackend(const std::string& choice, int32_t switch_card_port);
+
+// The error for a device that could not be opened or claimed, by errno: missing (ENOENT),
+// not permitted (EACCES, EPERM: what is needed is named), not a parallel port (ENOTTY), other.
+enum class DeviceKind { DevPort, Ppdev };
+RuntimeError DeviceOpenError(DeviceKind kind, const std::string& device, int error);
+
+}  // namespace gm

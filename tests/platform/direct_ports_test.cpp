@@ -1,0 +1,237 @@
+// The direct backends, on regular files only: /dev/port's byte-per-port layout, ppdev through a
+// stand-in for its ioctl calls, and the errors of devices that cannot be opened.
+#include "platform/direct_ports.h"
+
+#include <gtest/gtest.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>  // _IO/_IOR/_IOW, which the ppdev request numbers expand to
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "motion/stepper.h"
+#include "support/station_fixture.h"
+
+namespace gm {
+namespace {
+
+class DirectPortsTest : public test::StationTest {
+ protected:
+  // A stand-in for the I/O space: 1024 zero bytes.
+  std::string PortFile() { return WriteFile("ports.bin", std::string(1024, '\0')); }
+  int ByteAt(const std::string& path, int offset) {
+    return static_cast<unsigned char>(ReadFile(path).at(offset));
+  }
+  // Runs `open`, expects a RuntimeError of `code` whose text names `device` and holds `hint`.
+  template <typename Open>
+  void ExpectOpenError(Open open, ErrorCode code, const std::string& device,
+                       const std::string& hint) {
+    try {
+      open();
+      ADD_FAILURE() << "no error for " << device;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code(), code) << e.what();
+      EXPECT_NE(std::string(e.what()).find(device), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(hint), std::string::npos) << e.what();
+    }
+  }
+};
+
+TEST_F(DirectPortsTest, DevPortPutsEachByteAtItsPortOffset) {
+  std::string path = PortFile();
+  {
+    DevPortBackend ports(path, 770);
+    ports.Out(888, 67);
+    ports.OutW(900, 0x4321);  // low byte at 900, high byte at 901
+    ports.OutPor(769, 200);
+    ports.Out(890, 0x1FF);  // a port takes the low byte
+  }
+  EXPECT_EQ(ByteAt(path, 888), 67);
+  EXPECT_EQ(ByteAt(path, 900), 0x21);
+  EXPECT_EQ(ByteAt(path, 901), 0x43);
+  EXPECT_EQ(ByteAt(path, 769), 200);
+  EXPECT_EQ(ByteAt(path, 890), 0xFF);
+  EXPECT_EQ(ByteAt(path, 889), 0);
+}
+
+TEST_F(DirectPortsTest, DevPortReadsTheRegisterAndTheSwitchCard) {
+  std::string content(1024, '\0');
+  content[889] = static_cast<char>(0x6F);
+  content[770] = static_cast<char>(0xEE);
+  std::string path = WriteFile("ports.bin", content);
+  DevPortBackend ports(path, 770);
+  EXPECT_EQ(ports.InpB(889), 0x6F);
+  EXPECT_EQ(ports.InputByte(1), 0xEE);
+}
+
+TEST_F(DirectPortsTest, DevPortRefusesSystemBoardPortsAndFailedTransfers) {
+  std::string path = PortFile();
+  DevPortBackend ports(path, 0);
+  ExpectOpenError([&] { ports.Out(2, 11); }, ErrorCode::DeviceUnavailable, path, "port 2");
+  ExpectOpenError([&] { ports.OutW(0, 0x1234); }, ErrorCode::DeviceUnavailable, path, "port 0");
+  ExpectOpenError([&] { ports.InpB(1); }, ErrorCode::DeviceUnavailable, path, "port 1");
+  ExpectOpenError([&] { ports.InputByte(1); }, ErrorCode::DeviceUnavailable, path,
+                  "no switch card");
+  ExpectOpenError([&] { ports.InpB(2000); }, ErrorCode::DeviceUnavailable, path, "port 2000");
+  EXPECT_EQ(ReadFile(path), std::string(1024, '\0'));
+}
+
+// Records the ioctl calls made on a ppdev backend and answers reads from `registers`.
+struct FakePpdev {
+  struct Call {
+    unsigned long request;
+    int value;
+  };
+  std::vector<Call> calls;
+  int status = 0x7F;
+  unsigned long failing = 0;  // a request that fails with `error`
+  int error = EIO;
+
+  PpdevBackend::Ioctl Seam() {
+    return [this](int fd, unsigned long request, void* arg) {
+      (void)fd;
+      auto* byte = static_cast<unsigned char*>(arg);
+      if (request == PPRSTATUS) *byte = static_cast<unsigned char>(status);
+      calls.push_back({request, byte ? *byte : -1});
+      if (request == failing) {
+        errno = error;
+        return -1;
+      }
+      return 0;
+    };
+  }
+  std::vector<int> Values(unsigned long request) const {
+    std::vector<int> values;
+    for (const auto& c : calls)
+      if (c.request == request) values.push_back(c.value);
+    return values;
+  }
+};
+
+TEST_F(DirectPortsTest, PpdevMapsTheRegisterBlockToItsRequests) {
+  FakePpdev fake;
+  std::string device = PortFile();
+  {
+    PpdevBackend ports(device, fake.Seam());
+    ASSERT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(fake.calls[0].request, static_cast<unsigned long>(PPCLAIM));
+    ports.AttachRegisterBlock(888);
+    ports.Out(888, 72);
+    ports.Out(890, 11);
+    ports.Out(889, 5);          // status is read-only: nothing sent
+    ports.OutW(888, 67 * 256);  // data gets the low byte 0
+    fake.status = 0x6F;
+    EXPECT_EQ(ports.InpB(889), 0x6F);
+    EXPECT_EQ(fake.Values(PPWDATA), (std::vector<int>{72, 0}));
+    EXPECT_EQ(fake.Values(PPWCONTROL), (std::vector<int>{11}));
+    EXPECT_EQ(fake.calls.size(), 5u);  // claim, 2 data, 1 control, 1 status
+  }
+  EXPECT_EQ(fake.calls.back().request, static_cast<unsigned long>(PPRELEASE));
+}
+
+TEST_F(DirectPortsTest, PpdevCarriesTheLatchProtocol) {
+  FakePpdev fake;
+  auto ports = std::make_shared<PpdevBackend>(PortFile(), fake.Seam());
+  InstallPortBackend(ports);
+  FillTables();
+  m().PortMode = 1;
+  m().PortBase = 888;
+  ports->AttachRegisterBlock(888);
+  m().RotPhase = 2;
+  m().OutputBits = 96;
+  LatchPhases();
+  std::vector<int> pass;
+  for (int code : {11, 15, 11, 9})
+    for (int i = 0; i < 4; ++i) pass.push_back(code);
+  std::vector<int> both = pass;
+  both.insert(both.end(), pass.begin(), pass.end());
+  EXPECT_EQ(fake.Values(PPWCONTROL), both);
+  std::vector<int> data = fake.Values(PPWDATA);
+  ASSERT_EQ(data.size(), 14u);  // 4 motor and 3 output bytes per pass
+  EXPECT_EQ(data[4], 102);      // 6 | 96
+  InstallPortBackend(station);  // the backend's release must run while `fake` lives
+}
+
+TEST_F(DirectPortsTest, PpdevRefusesWhatItCannotReach) {
+  FakePpdev fake;
+  std::string device = PortFile();
+  PpdevBackend ports(device, fake.Seam());
+  ExpectOpenError([&] { ports.Out(888, 1); }, ErrorCode::DeviceUnavailable, device, "port 888");
+  ports.AttachRegisterBlock(888);
+  ExpectOpenError([&] { ports.Out(0, 1); }, ErrorCode::DeviceUnavailable, device, "port 0");
+  ExpectOpenError([&] { ports.InpB(891); }, ErrorCode::DeviceUnavailable, device, "port 891");
+  ExpectOpenError([&] { ports.OutPor(769, 1); }, ErrorCode::DeviceUnavailable, device,
+                  "outpor(769)");
+  ExpectOpenError([&] { ports.InputByte(1); }, ErrorCode::DeviceUnavailable, device, "input_byte");
+  fake.failing = PPWDATA;
+  ExpectOpenError([&] { ports.Out(888, 1); }, ErrorCode::DeviceUnavailable, device, "PPWDATA");
+  EXPECT_EQ(fake.calls.size(), 2u);  // the claim and the failed write
+}
+
+TEST_F(DirectPortsTest, OpenFailuresNameTheDeviceAndTheReason) {
+  std::string missing = scratch + "/parport9";
+  ExpectOpenError([&] { DevPortBackend(missing, 0); }, ErrorCode::DeviceUnavailable, missing,
+                  "no such device");
+  ExpectOpenError([&] { PpdevBackend(missing, FakePpdev().Seam()); }, ErrorCode::DeviceUnavailable,
+                  missing, "no such device");
+  // A regular file is no parallel port: the real claim fails with ENOTTY.
+  std::string file = PortFile();
+  ExpectOpenError([&] { PpdevBackend{file}; }, ErrorCode::DeviceUnavailable, file,
+                  "not a parallel port");
+  ExpectOpenError([&] { MakeDirectBackend("ppdev:" + file, 0); }, ErrorCode::DeviceUnavailable,
+                  file, "not a parallel port");
+  FakePpdev busy;
+  busy.failing = PPCLAIM;
+  busy.error = EBUSY;
+  ExpectOpenError([&] { PpdevBackend(file, busy.Seam()); }, ErrorCode::DeviceUnavailable, file,
+                  "busy");
+  if (::geteuid() != 0) {  // root opens any file
+    std::string locked = WriteFile("locked.bin", "x");
+    ::chmod(locked.c_str(), 0);
+    ExpectOpenError([&] { DevPortBackend(locked, 0); }, ErrorCode::PathFileAccessError, locked,
+                    "CAP_SYS_RAWIO");
+  }
+}
+
+TEST_F(DirectPortsTest, OpenErrorsByErrno) {
+  struct Case {
+    DeviceKind kind;
+    int error;
+    ErrorCode code;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {DeviceKind::DevPort, ENOENT, ErrorCode::DeviceUnavailable, "no such device"},
+      {DeviceKind::DevPort, EACCES, ErrorCode::PathFileAccessError, "read and write permission"},
+      {DeviceKind::DevPort, EPERM, ErrorCode::PathFileAccessError, "CAP_SYS_RAWIO"},
+      {DeviceKind::Ppdev, ENOENT, ErrorCode::DeviceUnavailable, "ppdev module"},
+      {DeviceKind::Ppdev, EACCES, ErrorCode::PathFileAccessError, "group"},
+      {DeviceKind::Ppdev, EPERM, ErrorCode::PathFileAccessError, "read and write permission"},
+      {DeviceKind::Ppdev, ENOTTY, ErrorCode::DeviceUnavailable, "not a parallel port"},
+      {DeviceKind::Ppdev, EBUSY, ErrorCode::DeviceUnavailable, "busy"},
+  };
+  for (const auto& c : cases) {
+    RuntimeError e = DeviceOpenError(c.kind, "/dev/parport3", c.error);
+    SCOPED_TRACE(e.what());
+    EXPECT_EQ(e.code(), c.code);
+    EXPECT_NE(std::string(e.what()).find("/dev/parport3"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find(c.hint), std::string::npos);
+  }
+}
+
+TEST_F(DirectPortsTest, BackendChoice) {
+  std::string file = PortFile();
+  auto backend = MakeDirectBackend("dev-port:" + file, 770);
+  auto* dev_port = dynamic_cast<DevPortBackend*>(backend.get());
+  ASSERT_NE(dev_port, nullptr);
+  EXPECT_EQ(dev_port->path(), file);
+  ExpectOpenError([&] { MakeDirectBackend("lpt1", 0); }, ErrorCode::DeviceUnavailable, "lpt1",
+                  "unknown port backend");
+}
+
+}  // namespace
+}  // namespace gm
