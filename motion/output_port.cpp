@@ -13,6 +13,8 @@ bool RegisterBlockPresent() {
 void WriteOutputPort(const Loose& value) {
   const MachineState& m = Machine();
   if (m.PortMode == 1) {
+    // The data register has no address until the port file gives PortBase: never port 0.
+    if (!RegisterBlockPresent()) return;
     if (m.PortBase > 32767) {
       // A card above the 16-bit port range takes the byte as the high byte of a word write.
       int32_t port = m.PortBase.ToInt32();

@@ -1,0 +1,151 @@
+// ParkMotors, HomeAxes and the home-switch reader.
+#include "motion/park_home.h"
+
+#include "core/machine_state.h"
+#include "core/parameters.h"
+#include "motion/delay.h"
+#include "motion/latch_cycles.h"
+#include "motion/output_port.h"
+#include "motion/rotation_move.h"
+#include "motion/show_position.h"
+#include "motion/stepper.h"
+#include "platform/ports.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+namespace {
+
+constexpr int kBackOffPasses = 51;
+// Switch word bits; a bit that reads 0 means the switch point is reached.
+constexpr int32_t kHeightSwitch = 1;
+constexpr int32_t kFocusSwitch = 16;
+
+// Four writes of `value` to the control register at PortBase + 2.
+void OutControl(int16_t value) {
+  for (int i = 0; i < 4; ++i) out((Machine().PortBase + 2).ToInt16(), value);
+}
+
+// Reads the status register three times; only the last reading is decoded. The status lines as
+// they arrive: bit 6 (64) -> 8, bit 7 (128, inverted by the port) -> 4 when clear, bit 5 (32)
+// -> 2, bit 4 (16) -> 1.
+int32_t StatusNibble() {
+  int32_t b = 0;
+  for (int i = 0; i < 3; ++i) b = inpb((Machine().PortBase + 1).ToInt32());
+  b &= 240;
+  int32_t nibble = 0;
+  if (b & 64) nibble += 8;
+  if (!(b & 128)) nibble += 4;
+  if (b & 32) nibble += 2;
+  if (b & 16) nibble += 1;
+  return nibble;
+}
+
+// Delay(factor x RotDelay), the product converted to 32 bits (ties to even) at the call.
+void WaitRotDelayTimes(const Loose& factor) {
+  Delay(factor * Machine().RotDelay);
+}
+
+void ShowStatus(const std::string& caption) {
+  SetVisible(ControlId::Label7, true);
+  SetCaption(ControlId::Label7, caption);
+  RepaintNow();
+}
+
+}  // namespace
+
+void ParkMotors() {
+  MachineState& m = Machine();
+  AxisMove move = RotationMove(m.CurDegree, 0);
+  int32_t steps = move.n.ToInt32();
+  // The whole way in one go: no yield, no stop poll.
+  for (int32_t i = 0; i < steps; ++i) StepAxis(1, move.direction);
+  RepaintNow();
+  Loose degree = Round(m.CurDegree + move.s / m.StepsPerDegree, 1);
+  // What is left below 0.2 degrees is rounding of the step grid, not a position.
+  if (degree < 0.2) degree = 0;
+  m.CurDegree = degree;
+  ShowPosition();
+  ShowStatus("Motor Parked");
+}
+
+int32_t ReadHomeSwitches() {
+  const MachineState& m = Machine();
+  // Without the register block (port mode 0) the switch card of the second library answers;
+  // no register of the unset base is touched.
+  if (m.PortMode != 1 || !RegisterBlockPresent()) return input_byte(1);
+
+  // Control 2 -> 6 strobes the unchanged motor byte back in and selects the height switch on
+  // status bit 4; control 2 -> 0 re-latches the output byte and selects the focus switch.
+  OutControl(2);
+  for (int i = 0; i < 4; ++i) {
+    Loose motor = BitOr(Entry(m.PhaseLoA, m.HeightPhase), Entry(m.PhaseHiA, m.FocusPhase));
+    out(m.PortBase.ToInt16(), motor.ToInt16());
+  }
+  OutControl(6);
+  int32_t low = StatusNibble();
+  OutControl(2);
+  for (int i = 0; i < 3; ++i) WriteOutputPort(BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits));
+  OutControl(0);
+  int32_t high = StatusNibble();
+  return high * 16 + low;
+}
+
+void HomeAxes() {
+  MachineState& m = Machine();
+  ShowStatus("");
+  // Edits to the parameter file take effect at every homing.
+  LoadParameters();
+  int height_found = 0;
+  int focus_found = 0;
+  m.StopRequested = 0;
+
+  // Back-off: height towards larger height, focus towards smaller focus, away from the switch
+  // points the seek then approaches from the other side. Not interruptible.
+  for (int i = 0; i < kBackOffPasses; ++i) {
+    StepAxis(2, 0);
+    WaitRotDelayTimes(2);
+    StepAxis(3, 1);
+    WaitRotDelayTimes(2);
+  }
+
+  // Seek: no step limit; a switch that never closes keeps its axis stepping until Esc. An axis
+  // steps whenever its switch reads open, even after it was found once.
+  while (height_found + focus_found < 2) {
+    int32_t word = 0;
+    for (int i = 0; i < 3; ++i) word = ReadHomeSwitches();  // only the third reading counts
+    if ((word & kHeightSwitch) == 0) {
+      height_found = 1;
+    } else {
+      StepAxis(2, 1);
+      // Once one axis is found, each step of the other waits twice as long.
+      WaitRotDelayTimes(1 + height_found + focus_found);
+    }
+    if ((word & kFocusSwitch) == 0) {
+      focus_found = 1;
+    } else {
+      StepAxis(3, 0);
+      WaitRotDelayTimes(1 + height_found + focus_found);
+    }
+    YieldToEvents();
+    if (m.StopRequested == -1) break;
+  }
+
+  if (height_found == 1) m.HomedHeight = m.HeightHomeValue;
+  std::string height_text = std::to_string(m.HomedHeight.value());
+  SetCaption(ControlId::Label2, height_text);
+  SetCaption(ControlId::Text2, height_text);
+  m.CurHeight = m.HomedHeight;
+
+  Loose focus_home;  // stays empty unless the focus switch was found
+  if (focus_found == 1) focus_home = m.FocusHomeValue;
+  SetCaption(ControlId::Label3, focus_home.LabelText());
+  SetCaption(ControlId::Text3, focus_home.LabelText());
+  m.CurFocus = focus_home;
+
+  LatchCycles(2);
+  ShowPosition();
+  ShowStatus(m.StopRequested == 0 ? "Homing Done" : "Homing Interrupted - Stopped");
+}
+
+}  // namespace gm
