@@ -48,9 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParkCase{90, -400, 0, "0"},   // 400 steps in direction 1
                       ParkCase{200, -889, 0, "0"},  // the direct way; -0.025 is below 0.2
                       // 1333 steps back are more than 1200: 267 forward to 360.1, which the
-                      // display range brings to 360.1 - 360 (the label shows that double's 15
-                      // significant digits).
-                      ParkCase{300, 267, 0.1, "0.100000000000023"},
+                      // display range brings to 0.1 without the residue of 360.1 - 360.
+                      ParkCase{300, 267, 0.1, "0.1"},
                       ParkCase{0.1, 0, 0, "0"},   // no step; 0.1 is below 0.2
                       ParkCase{-0.5, 2, 0, "0"},  // 2 steps up to -0.05: below 0.2
                       ParkCase{10.3, -46, 0, "0"}));

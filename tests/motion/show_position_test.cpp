@@ -23,14 +23,14 @@ TEST_P(ShowPositionTest, BringsTheDegreeTowardsOneTurnAtMostOnceEachWay) {
   EXPECT_EQ(toolkit->Caption(ControlId::Label1), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Degrees, ShowPositionTest,
-                         ::testing::Values(DegreeCase{-90, 270, "270"}, DegreeCase{370, 10, "10"},
-                                           DegreeCase{-400, -40, "-40"},
-                                           DegreeCase{720, 360, "360"},
-                                           DegreeCase{359.5, -0.5, "-0.5"},
-                                           DegreeCase{-0.5, -0.5, "-0.5"},
-                                           DegreeCase{359, 359, "359"}, DegreeCase{0, 0, "0"},
-                                           DegreeCase{0.5, 0.5, "0.5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Degrees, ShowPositionTest,
+    ::testing::Values(DegreeCase{-90, 270, "270"}, DegreeCase{370, 10, "10"},
+                      DegreeCase{-400, -40, "-40"}, DegreeCase{720, 360, "360"},
+                      DegreeCase{359.5, -0.5, "-0.5"}, DegreeCase{-0.5, -0.5, "-0.5"},
+                      DegreeCase{359, 359, "359"}, DegreeCase{0, 0, "0"},
+                      DegreeCase{0.5, 0.5, "0.5"}, DegreeCase{360.1, 0.1, "0.1"},
+                      DegreeCase{-359.9, 0.1, "0.1"}));
 
 TEST_F(ShowPositionTest, PutsTheThreePositionsOnTheirLabelsAndRepaintsAtOnce) {
   m().CurDegree = 12;
