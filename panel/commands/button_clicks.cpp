@@ -1,0 +1,54 @@
+// The click handlers of the park, home and reset buttons and of the five key labels. The labels
+// stand for keys: a click is the same command as the key typed on a focused button.
+#include "panel/commands/button_clicks.h"
+
+#include <cstdint>
+
+#include "core/parameters.h"
+#include "motion/park_home.h"
+#include "panel/commands/command_keys.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+namespace {
+
+void PressKey(char key) {
+  const int16_t code = key;
+  HandleCommandKey(code);
+}
+
+}  // namespace
+
+void Command1Click() {
+  ParkMotors();
+}
+
+void Command3Click() {
+  // One click homes twice in a row.
+  HomeAxes();
+  HomeAxes();
+}
+
+void Command7Click() {
+  LoadParameters();
+  RepaintNow();
+}
+
+void Label8Click() {
+  PressKey('5');
+}  // laser
+void Label9Click() {
+  PressKey('2');
+}  // vacuum
+void Label10Click() {
+  PressKey('8');
+}  // rotate and mark
+void Label11Click() {
+  PressKey('e');
+}  // camera view
+void Label12Click() {
+  PressKey('!');
+}  // lights
+
+}  // namespace gm

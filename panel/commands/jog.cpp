@@ -1,0 +1,54 @@
+// The jog of one axis by the chosen jog amount.
+#include "panel/commands/jog.h"
+
+#include "motion/show_position.h"
+#include "motion/stepper.h"
+#include "platform/runtime_error.h"
+
+namespace gm {
+
+namespace {
+
+Loose DegreeScale(const MachineState& m) {
+  return m.StepsPerDegree;
+}
+Loose HeightScale(const MachineState& m) {
+  return m.HeightStepsPerMicron;
+}
+Loose FocusScale(const MachineState& m) {
+  return m.FocusStepsPerMicron;
+}
+
+}  // namespace
+
+const std::array<JogKey, 6>& JogKeys() {
+  // The numeric keypad's layout: 7/9 height, 1/3 focus, 4/6 rotation. The sign of the position
+  // update belongs to the key; the inversion flags only change what StepAxis drives.
+  static const std::array<JogKey, 6> keys{{
+      {'9', 2, 0, +1, &MachineState::CurHeight, HeightScale},
+      {'7', 2, 1, -1, &MachineState::CurHeight, HeightScale},
+      {'1', 3, 1, -1, &MachineState::CurFocus, FocusScale},
+      {'3', 3, 0, +1, &MachineState::CurFocus, FocusScale},
+      {'6', 1, 0, +1, &MachineState::CurDegree, DegreeScale},
+      {'4', 1, 1, -1, &MachineState::CurDegree, DegreeScale},
+  }};
+  return keys;
+}
+
+void Jog(const JogKey& key) {
+  MachineState& m = Machine();
+  Loose n;
+  ResumeNext([&] { n = Loose(8) * m.JogSteps; });
+  Loose last = -1;  // the loop's bound, taken once; when it cannot be formed no step is made
+  ResumeNext([&] { last = n - 1; });
+  // The whole jog in one go: the event queue waits until it is over.
+  for (Loose i = 0; i <= last; i = i + 1) ResumeNext([&] { StepAxis(key.axis, key.direction); });
+  ResumeNext([] { LatchPhases(); });
+  ResumeNext([&] {
+    Loose change = n / key.scale(m);
+    m.*key.position = key.sign > 0 ? m.*key.position + change : m.*key.position - change;
+  });
+  ResumeNext([] { ShowPosition(); });
+}
+
+}  // namespace gm

@@ -1,0 +1,88 @@
+// Rotate and mark: the laser on, a dwell, one whole turn of the spindle (1600 half-steps of axis
+// 1, yielding after each step and stopping on Esc), the laser off. Every statement runs in the
+// dispatcher's error-ignoring mode. Nothing is kept between calls, so a second "8" handled at one
+// of the yields runs a whole turn of its own, nested in this one.
+#include "core/laser_level.h"
+#include "core/machine_state.h"
+#include "motion/delay.h"
+#include "motion/show_position.h"
+#include "motion/stepper.h"
+#include "panel/commands/command_keys.h"
+#include "panel/commands/push_out.h"
+#include "platform/runtime_error.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+namespace {
+
+constexpr int kStepsPerTurn = 1600;
+constexpr int kDwellFactor = 500;
+
+void Colour(ControlId id, Rgb back, Rgb fore) {
+  ResumeNext([&] { SetBackColor(id, back); });
+  ResumeNext([&] { SetForeColor(id, fore); });
+}
+
+void Repaint() {
+  ResumeNext([] { RepaintNow(); });
+}
+
+}  // namespace
+
+void RotateAndMark() {
+  MachineState& m = Machine();
+  // A stop request made before the turn is wiped out here.
+  ResumeNext([&] { m.StopRequested = 0; });
+
+  ResumeNext([] { SetCaption(ControlId::Label10, "PLEASE WAIT"); });
+  Colour(ControlId::Label10, colours::kGreen, colours::kDarkBlue);
+  Repaint();
+
+  ResumeNext([&] { m.LaserState = 0; });
+  ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, true); });  // bit 6: laser on
+  PushOut(2);
+  ResumeNext([] { SetVisible(ControlId::Label6, true); });
+  Colour(ControlId::Label8, colours::kGreen, colours::kDarkBlue);
+  Repaint();
+
+  // The dwell does not yield: an Esc typed now waits for the first step's yield.
+  ResumeNext([&] { Delay(m.LaserDwell * kDwellFactor); });
+
+  int n = kStepsPerTurn;
+  const int steps = n;
+  for (int i = 0; i < steps; ++i) {
+    ResumeNext([&] { Delay(m.RotDelaySetting); });
+    ResumeNext([] { StepAxis(1, 0); });
+    ResumeNext([] { YieldToEvents(); });
+    if (ResumeNextTest([&] { return m.StopRequested == -1; })) {
+      // Stopped: the laser goes off before anything else.
+      ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
+      PushOut(4);
+      n = i + 1;  // the steps made
+      ResumeNext([] { SetVisible(ControlId::Label6, false); });
+      Repaint();
+      break;
+    }
+  }
+  ResumeNext([] { LatchPhases(); });
+
+  // The position is kept once, after the turn: a whole turn adds 360 degrees, which ShowPosition
+  // takes back, so the angle shown is the one from before.
+  ResumeNext([&] { m.CurDegree = m.CurDegree + Loose(n) / m.StepsPerDegree; });
+  ResumeNext([] { ShowPosition(); });
+
+  ResumeNext([] { SetCaption(ControlId::Label10, "ROTATE MOTOR"); });
+  Colour(ControlId::Label10, colours::kRed, colours::kWhite);
+  Repaint();
+
+  ResumeNext([&] { m.LaserState = 1; });
+  ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });  // bit 6: laser off
+  PushOut(2);
+  ResumeNext([] { SetVisible(ControlId::Label6, false); });
+  ResumeNext([] { SetCaption(ControlId::Label8, "START LASER"); });
+  Colour(ControlId::Label8, colours::kRed, colours::kWhite);
+  // No repaint: the window redraws when the event loop runs again.
+}
+
+}  // namespace gm

@@ -1,0 +1,108 @@
+// The four output toggles of the command keys: laser "5", vacuum "2"/Space, camera view "e",
+// lights "!". Each flips its state, changes its one bit of OutputBits (mask with the complement,
+// then OR the bit where it is to be 1, so bits 0 to 3 stay 0) and pushes the byte out. Every
+// statement runs in the dispatcher's error-ignoring mode.
+#include "core/laser_level.h"
+#include "core/machine_state.h"
+#include "panel/commands/command_keys.h"
+#include "panel/commands/push_out.h"
+#include "platform/runtime_error.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+namespace {
+
+// Output bits owned by the toggles, as the bit's value and its clear mask.
+constexpr int kViewBit = 16, kViewMask = 239;       // bit 4: camera view
+constexpr int kVacuumBit = 32, kVacuumMask = 223;   // bit 5: vacuum, 1 = off
+constexpr int kLightsBit = 128, kLightsMask = 127;  // bit 7: lights, 1 = off
+
+void SetOutputBit(int mask, int bit, bool one) {
+  MachineState& m = Machine();
+  ResumeNext([&] {
+    m.OutputBits = one ? BitOr(BitAnd(m.OutputBits, mask), bit) : BitAnd(m.OutputBits, mask);
+  });
+}
+
+void Colour(ControlId id, Rgb back, Rgb fore) {
+  ResumeNext([&] { SetBackColor(id, back); });
+  ResumeNext([&] { SetForeColor(id, fore); });
+}
+
+// Any state other than 0, not only 1, counts as the second position of a toggle.
+bool StateIsZero(const Loose& state) {
+  return ResumeNextTest([&] { return state == 0; });
+}
+
+}  // namespace
+
+void ToggleLaser() {
+  MachineState& m = Machine();
+  if (StateIsZero(m.LaserState)) {
+    ResumeNext([&] { m.LaserState = 1; });
+    // Bit 6 at the off level, whose polarity LaserInverted sets.
+    ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
+    ResumeNext([] { SetVisible(ControlId::Label6, false); });
+  } else {
+    ResumeNext([&] { m.LaserState = 0; });
+    ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, true); });
+    ResumeNext([] { SetVisible(ControlId::Label6, true); });  // "LASER    ON"
+  }
+  // The laser key label Label8 keeps its caption and colours here.
+  PushOut(2);
+  ResumeNext([] { RepaintNow(); });
+}
+
+void ToggleVacuum() {
+  MachineState& m = Machine();
+  if (StateIsZero(m.VacuumState)) {
+    ResumeNext([&] { m.VacuumState = 1; });
+    SetOutputBit(kVacuumMask, kVacuumBit, true);  // vacuum off
+    ResumeNext([] { SetCaption(ControlId::Label9, "START VACUUM"); });
+    Colour(ControlId::Label9, colours::kRed, colours::kWhite);
+  } else {
+    ResumeNext([&] { m.VacuumState = 0; });
+    SetOutputBit(kVacuumMask, kVacuumBit, false);  // vacuum on
+    ResumeNext([] { SetCaption(ControlId::Label9, "STOP VACUUM"); });
+    Colour(ControlId::Label9, colours::kGreen, colours::kDarkBlue);
+  }
+  PushOut(2);
+  ResumeNext([] { RepaintNow(); });
+}
+
+void ToggleCameraView() {
+  MachineState& m = Machine();
+  // The two colours only tell the views apart; the caption stays. Start-up cleared bit 4, so
+  // the first press leaves it at 0.
+  if (StateIsZero(m.ViewState)) {
+    Colour(ControlId::Label11, colours::kGreen, colours::kBlue);
+    ResumeNext([&] { m.ViewState = 1; });
+    SetOutputBit(kViewMask, kViewBit, false);
+  } else {
+    Colour(ControlId::Label11, colours::kRed, colours::kWhite);
+    ResumeNext([&] { m.ViewState = 0; });
+    SetOutputBit(kViewMask, kViewBit, true);
+  }
+  PushOut(2);  // no repaint: the label redraws when the event loop runs
+}
+
+void ToggleLights() {
+  MachineState& m = Machine();
+  if (StateIsZero(m.LightState)) {
+    ResumeNext([&] { m.LightState = 1; });
+    SetOutputBit(kLightsMask, kLightsBit, true);  // lights off
+    ResumeNext([] { SetCaption(ControlId::Label12, "LIGHTS OFF"); });
+    Colour(ControlId::Label12, colours::kRed, colours::kWhite);
+  } else {
+    ResumeNext([&] { m.LightState = 0; });
+    SetOutputBit(kLightsMask, kLightsBit, false);  // lights on
+    Colour(ControlId::Label12, colours::kGreen, colours::kDarkBlue);
+    ResumeNext([] { SetCaption(ControlId::Label12, "LIGHTS ON"); });
+  }
+  // The label is drawn before the lights switch.
+  ResumeNext([] { RepaintNow(); });
+  PushOut(2);
+}
+
+}  // namespace gm

@@ -1,0 +1,162 @@
+// Rotate and mark "8": one turn of the spindle with the laser on, a yield after every step, the
+// stop key, nested re-entry, and the labels before, during and after.
+#include <gtest/gtest.h>
+
+#include "commands/command_fixture.h"
+#include "core/machine_state.h"
+#include "motion/delay.h"
+
+namespace gm {
+namespace {
+
+using test::ColourName;
+using test::CommandTest;
+
+std::string Look(const HeadlessToolkit& tk, ControlId id) {
+  return "\"" + tk.Caption(id) + "\" " + ColourName(tk.BackColor(id)) + "/" +
+         ColourName(tk.ForeColor(id));
+}
+
+class RotateAndMarkTest : public CommandTest, public ::testing::WithParamInterface<int> {};
+
+// The whole turn: 1600 steps of axis 1 forward, the laser firing at every one of them, the same
+// angle shown after, the labels as the run leaves them.
+TEST_P(RotateAndMarkTest, FullTurnWithTheLaserOnThroughout) {
+  StartAgain(GetParam());
+  m().CurDegree = 45;
+  int yields_firing = 0;
+  std::string during8, during10;
+  bool label6_during = true;
+  int handle = AddYieldObserver([&](uint64_t) {
+    if (station->laser_firing()) ++yields_firing;
+    label6_during = label6_during && toolkit->Visible(ControlId::Label6);
+    during8 = Look(*toolkit, ControlId::Label8);
+    during10 = Look(*toolkit, ControlId::Label10);
+  });
+  Key('8');
+  RemoveObserver(handle);
+
+  EXPECT_EQ(YieldsSinceStart(), 1600u);
+  EXPECT_EQ(Position(SimAxis::Rotation), 1600);
+  EXPECT_EQ(m().RotSteps.ToDouble(), 1600);
+  EXPECT_TRUE(station->faults().empty());
+  EXPECT_EQ(yields_firing, 1600);
+  EXPECT_TRUE(label6_during);
+  EXPECT_EQ(during8, "\"START LASER\" green/dark blue");
+  EXPECT_EQ(during10, "\"PLEASE WAIT\" green/dark blue");
+
+  EXPECT_NEAR(m().CurDegree.ToDouble(), 45, 1e-9);
+  EXPECT_EQ(toolkit->Caption(ControlId::Label1), "45");
+  EXPECT_FALSE(station->laser_firing());
+  EXPECT_EQ(Output() & 64, GetParam() == 0 ? 0 : 64);
+  EXPECT_EQ(m().LaserState.ToDouble(), 1);
+  EXPECT_FALSE(toolkit->Visible(ControlId::Label6));
+  EXPECT_EQ(Look(*toolkit, ControlId::Label8), "\"START LASER\" red/white");
+  EXPECT_EQ(Look(*toolkit, ControlId::Label10), "\"ROTATE MOTOR\" red/white");
+  EXPECT_EQ(toolkit->CaptionHistory(ControlId::Label10),
+            (std::vector<std::string>{"PLEASE WAIT", "ROTATE MOTOR"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Polarity, RotateAndMarkTest, ::testing::Values(0, 1));
+
+TEST_F(CommandTest, EscAtTheHundredthYieldStopsAfterAHundredSteps) {
+  m().CurDegree = 10;
+  AtYield(100, [this] { toolkit->Post([] { ForwardKeyToCommands(27); }); });
+  // The laser is off before the new position is shown.
+  bool shown_while_firing = false;
+  int handle = AddRepaintObserver([&] {
+    if (toolkit->Caption(ControlId::Label1) != "0" && station->laser_firing())
+      shown_while_firing = true;
+  });
+  Key('8');
+  RemoveObserver(handle);
+
+  EXPECT_EQ(YieldsSinceStart(), 100u);
+  EXPECT_EQ(Position(SimAxis::Rotation), 100);
+  EXPECT_NEAR(m().CurDegree.ToDouble(), 32.5, 1e-9);
+  EXPECT_EQ(toolkit->Caption(ControlId::Label1), "32.5");
+  EXPECT_FALSE(shown_while_firing);
+  EXPECT_FALSE(station->laser_firing());
+  EXPECT_EQ(m().LaserState.ToDouble(), 1);
+  EXPECT_FALSE(toolkit->Visible(ControlId::Label6));
+  EXPECT_EQ(Look(*toolkit, ControlId::Label10), "\"ROTATE MOTOR\" red/white");
+  EXPECT_EQ(m().StopRequested.value(), -1);  // nothing clears it until the next operation
+}
+
+// An Esc typed during the dwell waits in the queue: the first yield handles it, after one step.
+TEST_F(CommandTest, EscDuringTheDwellStopsAfterOneStep) {
+  toolkit->Post([] { ForwardKeyToCommands(27); });
+  Key('8');
+  EXPECT_EQ(Position(SimAxis::Rotation), 1);
+  EXPECT_NEAR(m().CurDegree.ToDouble(), 360.0 / 1600, 1e-12);
+}
+
+// A stop request made before the run is wiped out by its start.
+TEST_F(CommandTest, StaleEscDoesNotStopTheTurn) {
+  Key(27);
+  Key('8');
+  EXPECT_EQ(Position(SimAxis::Rotation), 1600);
+  EXPECT_EQ(m().StopRequested.value(), 0);
+}
+
+// A second "8" at a yield runs a whole turn nested in the first; the first then makes its
+// remaining steps.
+TEST_F(CommandTest, SecondEightAtAYieldRunsANestedTurn) {
+  m().CurDegree = 100;
+  AtYield(10, [this] { toolkit->Post([] { ForwardKeyToCommands('8'); }); });
+  Key('8');
+  EXPECT_EQ(YieldsSinceStart(), 3200u);
+  EXPECT_EQ(Position(SimAxis::Rotation), 3200);
+  EXPECT_TRUE(station->faults().empty());
+  EXPECT_NEAR(m().CurDegree.ToDouble(), 100, 1e-9);
+  EXPECT_EQ(
+      toolkit->CaptionHistory(ControlId::Label10),
+      (std::vector<std::string>{"PLEASE WAIT", "PLEASE WAIT", "ROTATE MOTOR", "ROTATE MOTOR"}));
+  EXPECT_FALSE(station->laser_firing());
+  EXPECT_EQ(m().LaserState.ToDouble(), 1);
+}
+
+// Esc in the nested turn stops it; the outer turn sees the request at its next yield and stops
+// too, each with its own count of steps.
+TEST_F(CommandTest, EscInANestedTurnStopsBothWithTheirOwnCounts) {
+  m().CurDegree = 0;
+  AtYield(10, [this] { toolkit->Post([] { ForwardKeyToCommands('8'); }); });
+  AtYield(30, [this] { toolkit->Post([] { ForwardKeyToCommands(27); }); });
+  Key('8');
+  // Nested: yields 11 to 30, 20 steps. Outer: 10 steps before, its 10th yield is where the
+  // nested turn ran, so it stops there: 10 steps.
+  EXPECT_EQ(Position(SimAxis::Rotation), 30);
+  EXPECT_NEAR(m().CurDegree.ToDouble(), 30 * 360.0 / 1600, 1e-9);
+}
+
+// A toggle handled at a yield acts at once; "5" in mid-turn puts the laser out, and the end of
+// the turn leaves it out.
+TEST_F(CommandTest, LaserKeyInMidTurnSwitchesItOff) {
+  AtYield(50, [this] { toolkit->Post([] { ForwardKeyToCommands('5'); }); });
+  int firing_after = 0;
+  AtYield(51, [&] { firing_after = station->laser_firing() ? 1 : 0; });
+  Key('8');
+  EXPECT_EQ(firing_after, 0);
+  EXPECT_EQ(Position(SimAxis::Rotation), 1600);
+  EXPECT_FALSE(station->laser_firing());
+  EXPECT_EQ(m().LaserState.ToDouble(), 1);
+}
+
+// A failing step of the run is skipped: a dwell too long for the delay and a degree scale of 0
+// leave a whole turn with the position unchanged.
+TEST_F(CommandTest, FailingDwellAndScaleAreSkipped) {
+  m().CurDegree = 45;
+  m().LaserDwell = Loose::Real(1e7);  // 5e9 counts: no 32-bit count
+  m().StepsPerDegree = Loose::Real(0);
+  const uint64_t passes = DelayPasses();
+  Key('8');
+  EXPECT_LT(DelayPasses() - passes, 1000000u);  // no dwell waited
+  EXPECT_EQ(Position(SimAxis::Rotation), 1600);
+  EXPECT_EQ(m().CurDegree.ToDouble(), 45);
+  EXPECT_EQ(toolkit->Caption(ControlId::Label1), "45");
+  EXPECT_EQ(Look(*toolkit, ControlId::Label10), "\"ROTATE MOTOR\" red/white");
+  EXPECT_FALSE(station->laser_firing());
+}
+
+}  // namespace
+}  // namespace gm
