@@ -1,1 +1,213 @@
-// Marking run (being built).
+// The marking run: offset, positioning on the first record, the laser-on path record by record,
+// laser off, the return by the step counters, the final rotation and the offset taken back.
+#include "marking/marking_run.h"
+
+#include <memory>
+
+#include "core/item_reader.h"
+#include "core/machine_state.h"
+#include "marking/axis_moves.h"
+#include "marking/point_records.h"
+#include "marking/segment_motion.h"
+#include "motion/delay.h"
+#include "motion/latch_cycles.h"
+#include "motion/rotation_move.h"
+#include "motion/show_position.h"
+#include "platform/paths.h"
+#include "platform/runtime_error.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+namespace {
+
+std::string g_problem;
+
+void Status(const char* caption) {
+  SetCaption(ControlId::Label7, caption);
+  RepaintNow();
+}
+
+// The problem stays on the status line after the run.
+void ReportProblem(const std::string& text) {
+  g_problem = text;
+  SetVisible(ControlId::Label7, true);
+  SetCaption(ControlId::Label7, text);
+  RepaintNow();
+}
+
+// The rotation offset: applied (forward) before the run, taken back after it.
+void OffsetMove(bool apply) {
+  const Loose offset = Machine().RotOffsetSteps;
+  if (offset > 0) {
+    PacedSteps(1, apply ? 0 : 1, offset);
+  } else if (offset < 0) {
+    PacedSteps(1, apply ? 1 : 0, -offset);
+  }
+}
+
+PathPoint FormPoint(const PolarValues& record) {
+  return {Loose::Real(record.radius) + Machine().FocusAdjust, Loose::Real(record.height),
+          Loose::Real(record.angle)};
+}
+
+void TakePosition(const PathPoint& point) {
+  MachineState& m = Machine();
+  m.CurDegree = point.degree;
+  m.CurHeight = point.height;
+  m.CurFocus = point.focus;
+  ShowPosition();
+}
+
+void ZeroCounters() {
+  MachineState& m = Machine();
+  m.RotSteps = 0;
+  m.HeightSteps = 0;
+  m.FocusSteps = 0;
+}
+
+// Steps of an axis whose counter is `counter`, in the direction that counts it back towards 0:
+// direction 1 counts down, unless the axis's inversion flag is 1, which swaps the two.
+void StepCounterBack(int axis, const Loose& counter, const Loose& invert) {
+  const int down = invert == 1 ? 0 : 1;
+  const int direction = counter > 0 ? down : 1 - down;
+  PacedSteps(axis, direction, Abs(counter));
+}
+
+// Undoes the path by the step counters: height, focus, then the rotation within one turn.
+void ReturnByCounters() {
+  MachineState& m = Machine();
+  StepCounterBack(2, m.HeightSteps, m.HeightInvert);
+  StepCounterBack(3, m.FocusSteps, m.FocusInvert);
+  if (m.RotSteps > 1500) m.RotSteps = m.RotSteps - 1600;
+  if (m.RotSteps < -1500) m.RotSteps = m.RotSteps + 1600;
+  StepCounterBack(1, m.RotSteps, m.RotInvert);
+}
+
+void LaserOff(int latch_cycles) {
+  SetLaserBit(false);
+  LatchCycles(latch_cycles);
+  SetVisible(ControlId::Label6, false);
+  RepaintNow();
+}
+
+// The path with the laser on, from the first record to the end of the data, a stop request or a
+// record that cannot be read. Leaves the last record reached in *last; true when a read failed.
+bool MarkPath(ItemReader& file, PathPoint* last) {
+  MachineState& m = Machine();
+  Status("Marking in Progress... LASER ON!!!  ");
+  SetLaserBit(true);
+  LatchCycles(4);
+  SetVisible(ControlId::Label6, true);
+  RepaintNow();
+  Delay(m.LaserDwell * 500);
+
+  PolarValues values;
+  for (long number = 2;; ++number) {
+    RecordRead read = ReadPolarRecord(file, number, &values, &g_problem);
+    if (read == RecordRead::End) return false;
+    if (read == RecordRead::Failed) {
+      // The file changed under the run: end it as a stop request ends it.
+      InterruptSequence();
+      return true;
+    }
+    const PathPoint record = FormPoint(values);
+    MoveSegment(*last, record);
+    TakePosition(record);
+    *last = record;
+    YieldToEvents();
+    if (m.StopRequested.value() == -1) {
+      InterruptSequence();
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+const std::string& MarkingRunProblem() {
+  return g_problem;
+}
+
+void RunMarking() {
+  MachineState& m = Machine();
+  g_problem.clear();
+  const std::string path = MapWindowsPath(kAbcPath);
+
+  // The whole file is read before anything moves: a path that cannot be run is never started.
+  std::string problem = PointFileProblem(path);
+  if (!problem.empty()) {
+    ReportProblem(problem + " - nothing marked");
+    return;
+  }
+
+  m.StopRequested = 0;
+  SetVisible(ControlId::Label7, true);
+  Status("Marking in Progress... Adjusting Initial Position");
+  OffsetMove(true);
+
+  std::unique_ptr<ItemReader> file = OpenPointFile(path, &problem);
+  const Loose start_degree = m.CurDegree;
+  PathPoint last{m.CurFocus, m.CurHeight, m.CurDegree};
+  PolarValues values;
+  if (file && ReadPolarRecord(*file, 1, &values, &problem) == RecordRead::End)
+    problem = std::string("point file ") + kAbcPath + " is empty";
+  if (!problem.empty()) {
+    // Gone or changed since the check; only the offset has moved, the laser is untouched.
+    OffsetMove(false);
+    ReportProblem(problem + " - nothing marked");
+    return;
+  }
+  const PathPoint first = FormPoint(values);
+
+  // Positioning on the first record, one axis after the other, laser off.
+  const AxisMove rotation = RotationMove(last.degree, first.degree);
+  const AxisMove height = HeightMove(last, first);
+  const AxisMove focus = FocusMove(last, first);
+  Status("Marking in Progress... Adjusting Position");
+  PacedSteps(1, rotation.direction, rotation.n);
+  Status("Marking in Progress... Adjusting Height");
+  PacedSteps(2, height.direction, height.n);
+  Status("Marking in Progress... Adjusting Focus");
+  PacedSteps(3, focus.direction, focus.n);
+  TakePosition(first);
+  last = first;
+  ZeroCounters();
+
+  bool read_failed = false;
+  try {
+    read_failed = MarkPath(*file, &last);
+    file.reset();
+    Status("Marking Over ... LASER OFF");
+    LaserOff(2);
+  } catch (...) {
+    // Whatever failed, the laser does not stay on: off first, then the failure goes on.
+    ResumeNext([] { LaserOff(2); });
+    throw;
+  }
+
+  Status("Going to Initial Position");
+  const bool stopped = m.StopRequested.value() != 0 || read_failed;
+  if (!stopped) ReturnByCounters();
+
+  TakePosition(last);
+  const AxisMove back = RotationMove(last.degree, start_degree);
+  Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
+  PacedSteps(1, back.direction, back.n);
+  // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to ShowPosition,
+  // which brings it into the turn.
+  m.CurDegree = Round(m.CurDegree + back.s / m.StepsPerDegree, 1);
+  if (m.CurDegree < 0.2 && m.CurDegree > -0.2) m.CurDegree = 0;
+  ShowPosition();
+  OffsetMove(false);
+
+  if (read_failed) {
+    ReportProblem("Marking stopped, " + g_problem + " - LASER OFF");
+  } else {
+    SetVisible(ControlId::Label7, false);
+    RepaintNow();
+  }
+  ZeroCounters();
+}
+
+}  // namespace gm

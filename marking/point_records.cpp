@@ -1,0 +1,92 @@
+// Reading and checking the polar point file of the marking run.
+#include "marking/point_records.h"
+
+#include <cmath>
+
+#include "platform/paths.h"
+#include "platform/runtime_error.h"
+
+namespace gm {
+
+namespace {
+
+std::string FileName() {
+  return std::string("point file ") + kAbcPath;
+}
+
+std::string OpenProblem(const RuntimeError& error) {
+  switch (error.code()) {
+    case ErrorCode::FileNotFound:
+    case ErrorCode::PathNotFound:
+      return FileName() + " not found";
+    default:
+      return FileName() + " cannot be read (" + ErrorName(error.code()) + ")";
+  }
+}
+
+std::string RecordProblem(const RuntimeError& error, long number) {
+  switch (error.code()) {
+    case ErrorCode::TypeMismatch:
+    case ErrorCode::InputPastEndOfFile:
+    case ErrorCode::Overflow:
+      return FileName() + ": record " + std::to_string(number) + " is not three numbers";
+    default:
+      return FileName() + " cannot be read at record " + std::to_string(number) + " (" +
+             ErrorName(error.code()) + ")";
+  }
+}
+
+double FiniteNumber(ItemReader& reader) {
+  double v = reader.NextNumber();
+  if (!std::isfinite(v)) throw RuntimeError(ErrorCode::Overflow, reader.path());
+  return v;
+}
+
+}  // namespace
+
+std::unique_ptr<ItemReader> OpenPointFile(const std::string& path, std::string* problem) {
+  try {
+    return std::make_unique<ItemReader>(path);
+  } catch (const RuntimeError& error) {
+    *problem = OpenProblem(error);
+    return nullptr;
+  }
+}
+
+RecordRead ReadPolarRecord(ItemReader& reader, long number, PolarValues* record,
+                           std::string* problem) {
+  try {
+    if (reader.AtEnd()) return RecordRead::End;
+    try {
+      record->radius = FiniteNumber(reader);
+    } catch (const RuntimeError& error) {
+      // Nothing but blanks and line ends was left before the end: the data is over.
+      if (error.code() == ErrorCode::InputPastEndOfFile) return RecordRead::End;
+      throw;
+    }
+    record->height = FiniteNumber(reader);
+    record->angle = FiniteNumber(reader);
+    return RecordRead::Record;
+  } catch (const RuntimeError& error) {
+    *problem = RecordProblem(error, number);
+    return RecordRead::Failed;
+  }
+}
+
+std::string PointFileProblem(const std::string& path) {
+  std::string problem;
+  std::unique_ptr<ItemReader> reader = OpenPointFile(path, &problem);
+  if (!reader) return problem;
+  PolarValues record;
+  long records = 0;
+  for (;;) {
+    RecordRead read = ReadPolarRecord(*reader, records + 1, &record, &problem);
+    if (read == RecordRead::Failed) return problem;
+    if (read == RecordRead::End) break;
+    ++records;
+  }
+  if (records == 0) return FileName() + " is empty";
+  return {};
+}
+
+}  // namespace gm

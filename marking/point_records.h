@@ -1,0 +1,31 @@
+// The polar records of the point file "c:\tesk3d\abc.txt" (radius, height, angle), read one at a
+// time, and the check that a whole file is fit for a marking run before anything moves.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/item_reader.h"
+
+namespace gm {
+
+struct PolarValues {
+  double radius = 0;  // microns
+  double height = 0;  // microns
+  double angle = 0;   // degrees
+};
+
+enum class RecordRead { Record, End, Failed };
+
+// Opens the point file at `path`; on failure null, with the reason in plain words in *problem.
+std::unique_ptr<ItemReader> OpenPointFile(const std::string& path, std::string* problem);
+// Reads record number `number` (counting from 1). End when only blanks and line ends are left;
+// Failed when the record is cut short, holds an item that is not a finite number, or the file
+// cannot be read, with the reason in plain words in *problem.
+RecordRead ReadPolarRecord(ItemReader& reader, long number, PolarValues* record,
+                           std::string* problem);
+// Reads the whole file one record at a time (nothing kept) and tells what makes it unfit to mark:
+// missing, unreadable, empty, or a record that is not three numbers. Empty when it is fit.
+std::string PointFileProblem(const std::string& path);
+
+}  // namespace gm

@@ -1,0 +1,178 @@
+// The marking run on the simulated station: status texts, positioning, the laser, the return,
+// the final rotation, the offset, and a stop request on the path.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/machine_state.h"
+#include "marking/marking_run.h"
+#include "marking_fixture.h"
+
+namespace gm::test {
+namespace {
+
+const std::vector<std::string> kCompleteCaptions = {
+    "Marking in Progress... Adjusting Initial Position",
+    "Marking in Progress... Adjusting Position",
+    "Marking in Progress... Adjusting Height",
+    "Marking in Progress... Adjusting Focus",
+    "Marking in Progress... LASER ON!!!  ",
+    "Marking Over ... LASER OFF",
+    "Going to Initial Position",
+    "Marking OVER",
+};
+
+size_t Count(const std::vector<std::string>& log, const std::string& entry) {
+  size_t n = 0;
+  for (const std::string& e : log) n += e == entry;
+  return n;
+}
+
+TEST_F(MarkingTest, CompleteRunReturnsToTheFirstRecordAndTheStartDegree) {
+  m().FocusAdjust = Loose::Text("5");
+  // Once round the spindle, 0 to 360 degrees, ending off the first record's height and focus.
+  WritePointFile({{100, 50, 0}, {120, 60, 90}, {90, 40, 180}, {110, 55, 270}, {90, 30, 360}});
+  RunMarking();
+
+  EXPECT_EQ(Captions(), kCompleteCaptions);
+  EXPECT_EQ(toolkit->History(ControlId::Label7).back(), "<hidden>");
+  EXPECT_FALSE(toolkit->Visible(ControlId::Label6));
+  EXPECT_TRUE(MarkingRunProblem().empty());
+  // Height and focus are back at the first record; the turn of 1600 steps is not unwound.
+  EXPECT_EQ(Pos(SimAxis::Height), 50);
+  EXPECT_EQ(Pos(SimAxis::Focus), 105);
+  EXPECT_EQ(Pos(SimAxis::Rotation), 1600);
+  EXPECT_EQ(m().CurDegree, 0);
+  EXPECT_EQ(m().CurHeight, 30);  // the last record's values
+  EXPECT_EQ(m().CurFocus, 95);
+  EXPECT_EQ(m().RotSteps, 0);
+  EXPECT_EQ(m().HeightSteps, 0);
+  EXPECT_EQ(m().FocusSteps, 0);
+  // The laser fired once, over the path only.
+  EXPECT_EQ(Count(log, "L1"), 1u);
+  EXPECT_EQ(Count(log, "L0"), 1u);
+  EXPECT_FALSE(station->laser_firing());
+  EXPECT_FALSE(station->marks().empty());
+  EXPECT_TRUE(station->faults().empty());
+}
+
+TEST_F(MarkingTest, ReturnByCountersHonoursInvertedAxes) {
+  // Inverted axes count down in direction 0: the return must still bring each counter to 0.
+  m().RotInvert = 1;
+  m().HeightInvert = 1;
+  m().FocusInvert = 1;
+  WritePointFile({{100, 50, 0}, {120, 60, 90}, {90, 40, 180}, {110, 30, 270}, {80, 20, 360}});
+  RunMarking();
+  EXPECT_EQ(Pos(SimAxis::Height), -50);
+  EXPECT_EQ(Pos(SimAxis::Focus), -100);
+  EXPECT_EQ(Pos(SimAxis::Rotation), -1600);
+  EXPECT_EQ(m().CurDegree, 0);
+  EXPECT_TRUE(station->faults().empty());
+}
+
+TEST_F(MarkingTest, EverySegmentEndsAtTheSumOfItsRoundedSteps) {
+  // Scales and values that make every segment round by itself, ties to even.
+  m().HeightStepsPerMicron = 0.5;
+  m().FocusStepsPerMicron = Loose(0.25);
+  const std::vector<std::array<double, 3>> records = {{4, 3, 2.5}, {6, 6, 2.6125}, {8, 5, 2.8375},
+                                                      {10, 5, 10}, {10, 5, 10},    {3, 8, 5.5},
+                                                      {1, 1, 100}, {7, 2, 99.9},   {5, 9, 0.3}};
+  WritePointFile(records);
+  std::vector<std::array<int32_t, 3>> at_show;
+  OnShowPosition([&] {
+    at_show.push_back({Pos(SimAxis::Rotation), Pos(SimAxis::Height), Pos(SimAxis::Focus)});
+  });
+  RunMarking();
+
+  // Positioning from (0, 0, 0) to the first record, then one segment per record.
+  std::array<double, 3> from = {0, 0, 0};
+  std::array<long, 3> sum = {0, 0, 0};
+  ASSERT_GE(at_show.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const auto& to = records[i];
+    sum[0] += std::lrint((to[2] - from[2]) * (1600.0 / 360.0));
+    sum[1] += std::lrint((to[1] - from[1]) * 0.5);
+    sum[2] += std::lrint((to[0] - from[0]) * 0.25);
+    from = to;
+    EXPECT_EQ(at_show[i][0], sum[0]) << "rotation after record " << i + 1;
+    EXPECT_EQ(at_show[i][1], sum[1]) << "height after record " << i + 1;
+    EXPECT_EQ(at_show[i][2], sum[2]) << "focus after record " << i + 1;
+  }
+  EXPECT_TRUE(station->faults().empty());
+}
+
+TEST_F(MarkingTest, StopOnThePathTurnsTheLaserOffAndReturnsOnlyTheSpindle) {
+  m().RotOffsetSteps = 5;
+  // Segment 1 to 2: height leads with 80 steps, the spindle (40 steps) is second.
+  WritePointFile({{10, 20, 0}, {10, 100, 9}, {10, 20, 0}});
+  LogYields();
+  PressEscAtYield(5);
+  RunMarking();
+
+  EXPECT_EQ(Captions(), (std::vector<std::string>{
+                            "Marking in Progress... Adjusting Initial Position",
+                            "Marking in Progress... Adjusting Position",
+                            "Marking in Progress... Adjusting Height",
+                            "Marking in Progress... Adjusting Focus",
+                            "Marking in Progress... LASER ON!!!  ",
+                            "Marking Interuppted ... LASER OFF ",
+                            "Marking Interuppted ... LASER OFF ",
+                            "Marking Over ... LASER OFF",
+                            "Going to Initial Position",
+                            "Marking Interrupted - Stopped",
+                        }));
+  // The laser goes off right after the fifth yield, before any further step.
+  std::string text = Log();
+  size_t fifth = 0;
+  for (int i = 0; i < 5; ++i) fifth = text.find('|', fifth) + 1;
+  EXPECT_EQ(text.substr(fifth, 2), "L0");
+  EXPECT_EQ(Count(log, "L1"), 1u);
+  EXPECT_FALSE(station->laser_firing());
+  // Height stays where the cut lead left it, focus at the first record; spindle and offset back.
+  EXPECT_EQ(Pos(SimAxis::Height), 25);
+  EXPECT_EQ(Pos(SimAxis::Focus), 10);
+  EXPECT_EQ(Pos(SimAxis::Rotation), 0);
+  EXPECT_EQ(m().CurDegree, 0);
+  EXPECT_EQ(m().StopRequested, -1);
+  EXPECT_EQ(toolkit->History(ControlId::Label7).back(), "<hidden>");
+  EXPECT_TRUE(station->faults().empty());
+}
+
+TEST_F(MarkingTest, SingleRecordWithOffsetDwellsAndTakesTheOffsetBack) {
+  m().RotOffsetSteps = 5;
+  WritePointFile({{0, 0, 0}});
+  std::vector<std::string> degrees_shown;
+  OnShowPosition([&] { degrees_shown.push_back(toolkit->Caption(ControlId::Label1)); });
+  RunMarking();
+  // Five steps forward before the file is read, five back at the very end; the laser comes on
+  // for the dwell only.
+  EXPECT_EQ(Log(), "R+R+R+R+R+L1L0R-R-R-R-R-");
+  EXPECT_EQ(Captions(), kCompleteCaptions);
+  for (const std::string& shown : degrees_shown) EXPECT_EQ(shown, "0");
+  EXPECT_EQ(m().CurDegree, 0);
+}
+
+TEST_F(MarkingTest, FinalDegreeRoundsToOneDecimalAndSnapsNearZero) {
+  struct Case {
+    double start, record, expected;
+  };
+  const Case cases[] = {
+      {0, 45, 0},
+      {9, 45, 9},
+      {10, 45, 9.9},  // 35 degrees are 155.6 steps: 156 there and back
+      {0, 359.9, 0},  // ends at -0.1: shown as 0
+      // Back from 10 to 350 the short way ends at -10, which is 350, not 0.
+      {350, 10, 350},
+  };
+  for (const Case& c : cases) {
+    m().CurDegree = c.start;
+    WritePointFile({{0, 0, c.record}});
+    RunMarking();
+    EXPECT_NEAR(m().CurDegree.ToDouble(), c.expected, 1e-9)
+        << "start " << c.start << " record " << c.record;
+  }
+  EXPECT_TRUE(station->faults().empty());
+}
+
+}  // namespace
+}  // namespace gm::test
