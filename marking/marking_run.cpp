@@ -2,11 +2,13 @@
 // laser off, the return by the step counters, the final rotation and the offset taken back.
 #include "marking/marking_run.h"
 
+#include <chrono>
 #include <memory>
 
 #include "core/item_reader.h"
 #include "core/machine_state.h"
 #include "marking/axis_moves.h"
+#include "marking/marking_progress.h"
 #include "marking/point_records.h"
 #include "marking/segment_motion.h"
 #include "motion/delay.h"
@@ -91,6 +93,20 @@ void LaserOff(int latch_cycles) {
   RepaintNow();
 }
 
+// The run's progress for the monitor: on from the check until the run returns, however it ends.
+struct ProgressKeeper {
+  explicit ProgressKeeper(long total) {
+    MarkingProgress& p = CurrentMarkingProgress();
+    p.running = true;
+    p.record = 0;
+    p.total = total;
+    p.started = std::chrono::steady_clock::now();
+  }
+  ~ProgressKeeper() { CurrentMarkingProgress().running = false; }
+  ProgressKeeper(const ProgressKeeper&) = delete;
+  ProgressKeeper& operator=(const ProgressKeeper&) = delete;
+};
+
 // The path with the laser on, from the first record to the end of the data, a stop request or a
 // record that cannot be read. Leaves the last record reached in *last; true when a read failed.
 bool MarkPath(ItemReader& file, PathPoint* last) {
@@ -115,6 +131,7 @@ bool MarkPath(ItemReader& file, PathPoint* last) {
     MoveSegment(*last, record);
     TakePosition(record);
     *last = record;
+    CurrentMarkingProgress().record = number;
     YieldToEvents();
     if (m.StopRequested.value() == -1) {
       InterruptSequence();
@@ -135,11 +152,13 @@ void RunMarking() {
   const std::string path = MapWindowsPath(kAbcPath);
 
   // The whole file is read before anything moves: a path that cannot be run is never started.
-  std::string problem = PointFileProblem(path);
+  long total = 0;
+  std::string problem = PointFileProblem(path, &total);
   if (!problem.empty()) {
     ReportProblem(problem + " - nothing marked");
     return;
   }
+  ProgressKeeper progress(total);
 
   m.StopRequested = 0;
   SetVisible(ControlId::Label7, true);
@@ -173,6 +192,7 @@ void RunMarking() {
   TakePosition(first);
   last = first;
   ZeroCounters();
+  CurrentMarkingProgress().record = 1;
 
   bool read_failed = false;
   try {

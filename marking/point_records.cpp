@@ -73,7 +73,7 @@ RecordRead ReadPolarRecord(ItemReader& reader, long number, PolarValues* record,
   }
 }
 
-std::string PointFileProblem(const std::string& path) {
+std::string PointFileProblem(const std::string& path, long* count) {
   std::string problem;
   std::unique_ptr<ItemReader> reader = OpenPointFile(path, &problem);
   if (!reader) return problem;
@@ -86,6 +86,7 @@ std::string PointFileProblem(const std::string& path) {
     ++records;
   }
   if (records == 0) return FileName() + " is empty";
+  if (count) *count = records;
   return {};
 }
 

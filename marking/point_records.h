@@ -25,7 +25,8 @@ std::unique_ptr<ItemReader> OpenPointFile(const std::string& path, std::string* 
 RecordRead ReadPolarRecord(ItemReader& reader, long number, PolarValues* record,
                            std::string* problem);
 // Reads the whole file one record at a time (nothing kept) and tells what makes it unfit to mark:
-// missing, unreadable, empty, or a record that is not three numbers. Empty when it is fit.
-std::string PointFileProblem(const std::string& path);
+// missing, unreadable, empty, or a record that is not three numbers. Empty when it is fit; the
+// number of records then goes to *records when asked for.
+std::string PointFileProblem(const std::string& path, long* records = nullptr);
 
 }  // namespace gm

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "marking_fixture.h"
 
@@ -54,6 +55,20 @@ TEST_F(MarkingTest, CompleteRunReturnsToTheFirstRecordAndTheStartDegree) {
   EXPECT_FALSE(station->laser_firing());
   EXPECT_FALSE(station->marks().empty());
   EXPECT_TRUE(station->faults().empty());
+}
+
+TEST_F(MarkingTest, ProgressCountsTheRecordsReached) {
+  WritePointFile({{0, 0, 0}, {0, 2, 0}, {0, 2, 0}, {0, 4, 0}});
+  std::vector<long> seen;
+  AddObserverHandle(AddYieldObserver([&](uint64_t) {
+    const MarkingProgress& p = CurrentMarkingProgress();
+    EXPECT_TRUE(p.running);
+    EXPECT_EQ(p.total, 4);
+    if (seen.empty() || seen.back() != p.record) seen.push_back(p.record);
+  }));
+  RunMarking();
+  EXPECT_EQ(seen, (std::vector<long>{1, 2, 3, 4}));
+  EXPECT_FALSE(CurrentMarkingProgress().running);
 }
 
 TEST_F(MarkingTest, ReturnByCountersHonoursInvertedAxes) {
