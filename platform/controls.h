@@ -61,8 +61,9 @@ constexpr Rgb kPaleYellow{255, 255, 192};
 constexpr Rgb kButtonFace{240, 240, 240};
 constexpr Rgb kWindowText{0, 0, 0};
 constexpr Rgb kWindowBackground{255, 255, 255};
-// The system colour of active caption text, the background of "MARK ".
-constexpr Rgb kActiveCaptionText{0, 0, 0};
+// The system colour of active caption text, the background of "MARK ": white, as in the classic
+// desktop colour scheme (black would hide the button's black caption).
+constexpr Rgb kActiveCaptionText{255, 255, 255};
 }  // namespace colours
 
 struct ControlDesign {

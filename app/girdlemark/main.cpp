@@ -1,7 +1,140 @@
-// girdlemark: the operator panel (being built).
-#include <cstdio>
+// girdlemark: the operator panel of the laser girdle-marking station. Reads its options, chooses
+// the ports, starts the machine and the panel, then serves the operator (or a script of operator
+// input) until the panel is closed.
+#include <QApplication>
+#include <QStyleFactory>
 
-int main() {
-  std::puts("girdlemark: the panel is being built");
-  return 0;
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/startup/startup.h"
+#include "motion/focus_adjust.h"
+#include "options.h"
+#include "panel/command_script.h"
+#include "panel/error_report.h"
+#include "panel/qt_toolkit.h"
+#include "panel/script_runner.h"
+#include "platform/direct_ports.h"
+#include "platform/paths.h"
+#include "platform/ports.h"
+#include "platform/runtime_error.h"
+#include "platform/sim_station.h"
+#include "platform/toolkit.h"
+#include "platform/trace.h"
+
+#ifndef GIRDLEMARK_VERSION
+#define GIRDLEMARK_VERSION "0.1.0"
+#endif
+
+namespace gm::app {
+namespace {
+
+// The script of --commands, read and checked before anything runs. False after reporting.
+bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "girdlemark: cannot read the commands file %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  ParsedScript script = ParseScript(text.str());
+  if (!script.error.empty()) {
+    std::fprintf(stderr, "girdlemark: %s: %s\n", path.c_str(), script.error.c_str());
+    return false;
+  }
+  *steps = std::move(script.steps);
+  return true;
+}
+
+// The program's folder and the drive folder; the backend, traced when asked. Raises RuntimeError
+// for a device, trace or marks file that cannot be used.
+void PrepareMachine(const Options& o) {
+  const std::string home =
+      o.home.empty() ? QCoreApplication::applicationDirPath().toStdString() : o.home;
+  SetProgramFolder(home);
+  SetDriveCFolder(o.drive_c.empty() ? ProgramFile("drive_c") : o.drive_c);
+
+  std::shared_ptr<PortBackend> backend;
+  if (o.ports == "sim")
+    backend = std::make_shared<SimulatedStation>(o.sim);
+  else
+    backend = MakeDirectBackend(o.ports, o.switch_card_port);
+  if (!o.trace.empty()) {
+    StartTrace(o.trace);
+    backend = MakeTracingBackend(backend);
+  }
+  InstallPortBackend(backend);
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "girdlemark: %s\nTry 'girdlemark --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(HelpText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("girdlemark %s\n", GIRDLEMARK_VERSION);
+    return 0;
+  }
+  std::vector<ScriptStep> script;
+  const bool scripted = !options.commands.empty();
+  if (scripted && !ReadScript(options.commands, &script)) return 1;
+
+  // Qt sees none of the program's options; the display comes from the environment.
+  static int qt_argc = 1;
+  static char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
+  // One style everywhere, so that the panel's colours show as designed.
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(fusion);
+  const QString platform = QGuiApplication::platformName();
+  SetErrorDialogs(!scripted && platform != QLatin1String("offscreen") &&
+                  platform != QLatin1String("minimal"));
+
+  try {
+    PrepareMachine(options);
+  } catch (const RuntimeError& e) {
+    ReportRuntimeError(e);
+    EndProcess(1);
+  }
+
+  auto toolkit = std::make_shared<QtToolkit>();
+  InstallToolkit(toolkit);
+  SetPanelHandlers({PanelLoad, PanelPaint, [](ControlId id) {
+                      if (id == ControlId::Text4) Text4Changed(Caption(ControlId::Text4));
+                    }});
+
+  // Start-up: a failure in its first steps ends the program before anything is written.
+  try {
+    Main();
+  } catch (const RuntimeError& e) {
+    ReportRuntimeError(e);
+    EndProcess(1);
+  }
+
+  if (scripted && toolkit->panel()) RunScript(*toolkit->panel(), script);  // ends in closing it
+  // Closing the panel ends the process in its unload handler; past here nothing is left to do.
+  int status = scripted ? 0 : app.exec();
+  EndProcess(status);
+  return status;
+}
+
+}  // namespace
+}  // namespace gm::app
+
+int main(int argc, char** argv) {
+  return gm::app::Run(argc, argv);
 }

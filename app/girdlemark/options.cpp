@@ -1,0 +1,186 @@
+// Reading girdlemark's command line.
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace gm::app {
+
+namespace {
+
+bool ParseInt(const std::string& text, int32_t* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max())
+    return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ValidPortsChoice(const std::string& choice) {
+  if (choice == "sim" || choice == "dev-port" || choice == "ppdev") return true;
+  for (const char* prefix : {"dev-port:", "ppdev:"}) {
+    std::string p = prefix;
+    if (choice.rfind(p, 0) == 0 && choice.size() > p.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* HelpText() {
+  return "Usage: girdlemark [OPTION]...\n"
+         "The operator panel of the laser girdle-marking station.\n"
+         "\n"
+         "Files:\n"
+         "  --home DIR               the program's folder, with para.txt and last.txt\n"
+         "                           (default: the folder of the executable)\n"
+         "  --drive-c DIR            the folder the paths c:\\... stand for\n"
+         "                           (default: drive_c in the program's folder)\n"
+         "Ports:\n"
+         "  --ports sim              the simulated station (default)\n"
+         "  --ports ppdev:/dev/parportN\n"
+         "                           a parallel port through the kernel's ppdev driver\n"
+         "  --ports dev-port[:PATH]  byte access to the I/O space through PATH (/dev/port);\n"
+         "                           needs CAP_SYS_RAWIO on the real device\n"
+         "  --switch-card-port N     with dev-port: the port input_byte(1) reads\n"
+         "  --trace FILE             every port call, delay and yield written to FILE\n"
+         "Simulated station (with --ports sim):\n"
+         "  --sim-height-switch N    height switch closed at or below N half-steps (-200)\n"
+         "  --sim-focus-switch N     focus switch closed at or above N half-steps (200)\n"
+         "  --sim-laser-active high|low\n"
+         "                           level of output bit 6 that fires the laser (high)\n"
+         "  --sim-base N             where the register block answers (888)\n"
+         "  --marks FILE             every step made while the laser fires, appended to FILE\n"
+         "Operator input:\n"
+         "  --commands FILE          run a script of operator input once start-up is done,\n"
+         "                           then close the panel; errors go to the standard error\n"
+         "                           stream only. One command a line:\n"
+         "                             click NAME | key K | focus NAME | type NAME TEXT |\n"
+         "                             snapshot FILE | grab FILE | close | @yield N COMMAND\n"
+         "                           (K: one character, Esc, Space, Enter or Tab; @yield gives\n"
+         "                           COMMAND at the N-th yield of the command above it)\n"
+         "  --help                   this text\n"
+         "  --version                the program's version\n"
+         "\n"
+         "Exit status: 0 when the panel was closed, 1 after a run-time error (reported on the\n"
+         "standard error stream, and in a message box when an operator is at the display),\n"
+         "2 for a command line that cannot be used.\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool has_inline = false;
+    if (arg.rfind("--", 0) == 0) {
+      size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        has_inline = true;
+      }
+    }
+    if (arg == "--help" || arg == "--version") {
+      if (has_inline) {
+        *error = arg + " takes no value";
+        return false;
+      }
+      (arg == "--help" ? o->help : o->version) = true;
+      continue;
+    }
+    // Every other option takes a value.
+    auto take = [&]() -> bool {
+      if (has_inline) return true;
+      if (i + 1 >= argc) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto number = [&](int32_t* target) -> bool {
+      if (!take()) return false;
+      if (!ParseInt(value, target)) {
+        *error = arg + " needs a whole number, not '" + value + "'";
+        return false;
+      }
+      return true;
+    };
+    auto text = [&](std::string* target) -> bool {
+      if (!take()) return false;
+      if (value.empty()) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      *target = value;
+      return true;
+    };
+    if (arg == "--home") {
+      if (!text(&o->home)) return false;
+    } else if (arg == "--drive-c") {
+      if (!text(&o->drive_c)) return false;
+    } else if (arg == "--ports") {
+      if (!text(&o->ports)) return false;
+      if (!ValidPortsChoice(o->ports)) {
+        *error = "--ports needs sim, ppdev:DEVICE or dev-port[:PATH], not '" + o->ports + "'";
+        return false;
+      }
+    } else if (arg == "--switch-card-port") {
+      if (!number(&o->switch_card_port)) return false;
+      if (o->switch_card_port < 0 || o->switch_card_port > 65535) {
+        *error = "--switch-card-port needs a port from 0 to 65535";
+        return false;
+      }
+      o->switch_card_port_set = true;
+    } else if (arg == "--trace") {
+      if (!text(&o->trace)) return false;
+    } else if (arg == "--commands") {
+      if (!text(&o->commands)) return false;
+    } else if (arg == "--marks") {
+      if (!text(&o->sim.marks_path)) return false;
+      o->sim_settings_set = true;
+    } else if (arg == "--sim-height-switch") {
+      if (!number(&o->sim.height_switch_at)) return false;
+      o->sim_settings_set = true;
+    } else if (arg == "--sim-focus-switch") {
+      if (!number(&o->sim.focus_switch_at)) return false;
+      o->sim_settings_set = true;
+    } else if (arg == "--sim-base") {
+      if (!number(&o->sim.register_base)) return false;
+      if (o->sim.register_base < 0 || o->sim.register_base > 65535) {
+        *error = "--sim-base needs a port from 0 to 65535";
+        return false;
+      }
+      o->sim_settings_set = true;
+    } else if (arg == "--sim-laser-active") {
+      if (!take()) return false;
+      if (value != "high" && value != "low") {
+        *error = "--sim-laser-active needs high or low, not '" + value + "'";
+        return false;
+      }
+      o->sim.laser_active_high = value == "high";
+      o->sim_settings_set = true;
+    } else {
+      *error = "unknown option '" + std::string(argv[i]) + "'";
+      return false;
+    }
+  }
+  const bool sim = o->ports == "sim";
+  const bool dev_port = o->ports.rfind("dev-port", 0) == 0;
+  if (o->sim_settings_set && !sim) {
+    *error = "the --sim-* and --marks options need --ports sim";
+    return false;
+  }
+  if (o->switch_card_port_set && !dev_port) {
+    *error = "--switch-card-port needs --ports dev-port";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gm::app

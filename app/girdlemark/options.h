@@ -1,0 +1,30 @@
+// The command line of girdlemark: where its files are, which ports it drives, the simulated
+// station's settings, a port trace and a script of operator input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/sim_station.h"
+
+namespace gm::app {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::string home;           // empty: the executable's folder
+  std::string drive_c;        // empty: drive_c in the program's folder
+  std::string ports = "sim";  // "sim", "ppdev[:DEVICE]" or "dev-port[:PATH]"
+  int32_t switch_card_port = 0;
+  bool switch_card_port_set = false;
+  std::string trace;
+  std::string commands;
+  SimSettings sim;
+  bool sim_settings_set = false;  // any --sim-* or --marks option
+};
+
+// Reads the options after the program name. False with `error` naming the option at fault.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+const char* HelpText();
+
+}  // namespace gm::app

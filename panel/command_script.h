@@ -1,0 +1,53 @@
+// Scripts of operator input for the panel, one command a line:
+//   click NAME          a button or label clicked with the left mouse button
+//   key K               one key typed on the focused control: one character, Esc, Space, Enter, Tab
+//   focus NAME          the focus moved to a button or text box
+//   type NAME TEXT      the focus moved to NAME, then TEXT typed there keystroke by keystroke
+//   snapshot FILE       every control's state and every machine-state field appended to FILE
+//   grab FILE           a picture of the window saved to FILE (PNG)
+//   close               the window closed as the operator closes it
+//   @yield N COMMAND    COMMAND given at the N-th yield counted from the start of the last
+//                       command above that is not an @yield line
+// Lines starting with "#" and blank lines are skipped. The whole script is checked before any of
+// it runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+
+namespace gm {
+
+struct ScriptCommand {
+  enum class Kind { Click, Key, Focus, Type, Snapshot, Grab, Close };
+  Kind kind = Kind::Close;
+  ControlId control = ControlId::None;  // click, focus, type
+  std::string argument;                 // the key name, the text typed, or the file
+  int line = 0;                         // line number in the script, from 1
+};
+
+struct ScriptYield {
+  uint64_t yield_number;  // counted from the start of the step's command, from 1
+  ScriptCommand command;
+};
+
+// A command and the commands given at yields while it runs, in increasing yield number.
+struct ScriptStep {
+  ScriptCommand command;
+  std::vector<ScriptYield> at_yields;
+};
+
+struct ParsedScript {
+  std::vector<ScriptStep> steps;
+  std::string error;  // empty when the script is sound: "line 3: unknown control 'Label99'"
+};
+
+ParsedScript ParseScript(const std::string& text);
+
+// The named keys and whether `name` is one of them or a single character.
+bool IsKeyName(const std::string& name);
+
+}  // namespace gm

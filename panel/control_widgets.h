@@ -1,0 +1,67 @@
+// The Qt widgets the panel's controls are made of where a control carries events: the command
+// button that passes its typed characters on, the key label that reports its clicks and the text
+// box that reports its typed characters. They call plain callbacks; the window wires them.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+
+namespace gm {
+
+// The character code of a key press as the command keys read it: Esc 27, Space 32, Enter 13,
+// otherwise the first character the key types. Keys that type nothing (arrows, function keys,
+// bare modifiers) and Alt or Meta combinations (access keys and window-system keys) give none.
+std::optional<int16_t> CharacterCode(const QKeyEvent& event);
+
+// A command button. Its caption wraps onto further lines when it is wider than the button; an
+// "&" marks the access key. A character typed on it goes to the key handler (when set) before
+// the button's own keyboard behaviour runs.
+class PanelButton : public QPushButton {
+ public:
+  explicit PanelButton(QWidget* parent);
+  void SetKeyHandler(std::function<void(int16_t)> handler) { key_handler_ = std::move(handler); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::function<void(int16_t)> key_handler_;
+};
+
+// A label that reports a click: the left button pressed and released over it.
+class KeyLabel : public QLabel {
+ public:
+  explicit KeyLabel(QWidget* parent);
+  void SetClickHandler(std::function<void()> handler) { click_handler_ = std::move(handler); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::function<void()> click_handler_;
+  bool pressed_ = false;
+};
+
+// A text box whose typed characters go to the key handler (when set) before they are edited in.
+class PanelTextBox : public QLineEdit {
+ public:
+  explicit PanelTextBox(QWidget* parent);
+  void SetKeyHandler(std::function<void(int16_t)> handler) { key_handler_ = std::move(handler); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void(int16_t)> key_handler_;
+};
+
+}  // namespace gm

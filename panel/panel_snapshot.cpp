@@ -1,0 +1,61 @@
+// Snapshots of the panel and the machine state.
+#include "panel/panel_snapshot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/machine_state.h"
+
+namespace gm {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "\"";
+}
+
+std::string RgbText(Rgb c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+}  // namespace
+
+std::vector<std::string> SnapshotLines(const MarkingPanel& panel) {
+  std::vector<std::string> lines;
+  for (const ControlDesign& d : PanelDesign()) {
+    lines.push_back(
+        std::string("control ") + d.name + " visible=" + (panel.ControlVisible(d.id) ? "1" : "0") +
+        " enabled=" + (panel.ControlEnabled(d.id) ? "1" : "0") +
+        " text=" + Quoted(panel.Caption(d.id)) + " bg=" + RgbText(panel.BackColor(d.id)) +
+        " fg=" + RgbText(panel.ForeColor(d.id)));
+  }
+  ForEachField([&](const std::string& name, const Loose& value) {
+    std::string shown = value.IsEmpty() ? std::string() : value.LabelText();
+    lines.push_back("field " + name + " " + (shown.empty() ? std::string("<empty>") : shown));
+  });
+  return lines;
+}
+
+bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "a");
+  if (!file) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  for (const std::string& line : SnapshotLines(panel)) {
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+  }
+  bool written = std::ferror(file) == 0;
+  if (std::fclose(file) != 0) written = false;
+  if (!written) *error = std::strerror(errno);
+  return written;
+}
+
+}  // namespace gm

@@ -1,0 +1,18 @@
+// A snapshot of what the panel shows and what the machine state holds, one line each:
+//   control NAME visible=0|1 enabled=0|1 text="..." bg=R,G,B fg=R,G,B   (every control)
+//   field NAME VALUE                                                     (every field)
+// Texts are quoted with \" and \\ escaped; values in label form, <empty> for an empty one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "panel/marking_panel.h"
+
+namespace gm {
+
+std::vector<std::string> SnapshotLines(const MarkingPanel& panel);
+// Appends the snapshot to `path`; false with `error` set when the file cannot be written.
+bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error);
+
+}  // namespace gm

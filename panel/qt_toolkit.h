@@ -1,0 +1,57 @@
+// The toolkit operations of the routines on the Qt window MarkingPanel.
+#pragma once
+
+#include <memory>
+
+#include "panel/marking_panel.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+class QtToolkit : public Toolkit {
+ public:
+  QtToolkit();
+  ~QtToolkit() override;
+
+  bool PanelExists() const override { return created_; }
+  void CreatePanel() override;
+  // Shows the window, not modal, with the focus on Command1 ("&Park").
+  void ShowPanel() override;
+
+  void SetCaption(ControlId id, const std::string& text) override;
+  std::string Caption(ControlId id) const override;
+  void SetBackColor(ControlId id, Rgb colour) override;
+  void SetForeColor(ControlId id, Rgb colour) override;
+  Rgb BackColor(ControlId id) const override;
+  Rgb ForeColor(ControlId id) const override;
+  void SetVisible(ControlId id, bool visible) override;
+  bool Visible(ControlId id) const override;
+  void SetEnabled(ControlId id, bool enabled) override;
+  bool Enabled(ControlId id) const override;
+  void MoveFocus(ControlId id) override;
+  ControlId Focused() const override;
+
+  // The whole window drawn now (QWidget::repaint); nothing to draw while it is hidden.
+  void Repaint() override;
+  // All pending events handled, then back; a handler that runs here may yield again.
+  void ProcessEvents() override;
+
+  double ScreenWidthTwips() const override;
+  double ScreenHeightTwips() const override;
+  double PanelWidthTwips() const override;
+  double PanelHeightTwips() const override;
+  void PlacePanelTwips(double left, double top) override;
+
+  // The window; null until the first repaint creates it.
+  MarkingPanel* panel() const { return created_ ? panel_.get() : nullptr; }
+
+ private:
+  // The window's widgets. An operation made before the first repaint finds them in their designed
+  // state; the window still counts as created (and its load handler runs) only at that repaint.
+  MarkingPanel& Panel() const;
+
+  mutable std::unique_ptr<MarkingPanel> panel_;
+  bool created_ = false;
+};
+
+}  // namespace gm

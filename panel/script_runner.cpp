@@ -1,0 +1,120 @@
+// Delivery of a script's commands, the @yield ones from a yield observer.
+#include "panel/script_runner.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+
+#include <cstdio>
+#include <string>
+
+#include "panel/error_report.h"
+#include "panel/operator_input.h"
+#include "panel/panel_snapshot.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+namespace {
+
+class Runner {
+ public:
+  explicit Runner(MarkingPanel& panel) : panel_(panel) {}
+
+  void Run(const std::vector<ScriptStep>& steps) {
+    int observer = AddYieldObserver([this](uint64_t number) { AtYield(number); });
+    for (const ScriptStep& step : steps) {
+      if (closed_) break;
+      QCoreApplication::processEvents();
+      pending_ = &step.at_yields;
+      next_ = 0;
+      base_ = YieldCount();
+      Give(step.command);
+      const std::vector<ScriptYield>* left = pending_;
+      pending_ = nullptr;
+      if (!closed_ && next_ < left->size()) {
+        Fail((*left)[next_].command.line, "@yield " + std::to_string((*left)[next_].yield_number) +
+                                              " not reached: the command yielded " +
+                                              std::to_string(YieldCount() - base_) + " times");
+      }
+    }
+    RemoveObserver(observer);
+    if (!closed_) {
+      QCoreApplication::processEvents();
+      Close();
+    }
+  }
+
+ private:
+  void AtYield(uint64_t number) {
+    // Several commands may wait for the same yield; each is given once.
+    while (!closed_ && pending_ && next_ < pending_->size() &&
+           number - base_ == (*pending_)[next_].yield_number) {
+      const ScriptCommand& command = (*pending_)[next_++].command;
+      Give(command);
+    }
+  }
+
+  void Give(const ScriptCommand& c) {
+    switch (c.kind) {
+      case ScriptCommand::Kind::Click:
+        if (!ClickControl(panel_, c.control))
+          Note(c.line,
+               std::string(ControlName(c.control)) + " is not showing; the click missed it");
+        break;
+      case ScriptCommand::Kind::Key:
+        PressKey(panel_, c.argument);
+        break;
+      case ScriptCommand::Kind::Focus:
+        if (!FocusControl(panel_, c.control))
+          Note(c.line, std::string(ControlName(c.control)) + " cannot take the focus");
+        break;
+      case ScriptCommand::Kind::Type:
+        if (!TypeText(panel_, c.control, c.argument))
+          Note(c.line,
+               std::string(ControlName(c.control)) + " cannot take the focus; nothing typed");
+        break;
+      case ScriptCommand::Kind::Snapshot: {
+        std::string error;
+        if (!AppendSnapshot(panel_, c.argument, &error))
+          Fail(c.line, "cannot write the snapshot to " + c.argument + ": " + error);
+        break;
+      }
+      case ScriptCommand::Kind::Grab:
+        if (!panel_.grab().save(QString::fromStdString(c.argument), "PNG"))
+          Fail(c.line, "cannot save the picture of the window to " + c.argument);
+        break;
+      case ScriptCommand::Kind::Close:
+        Close();
+        break;
+    }
+  }
+
+  void Close() {
+    closed_ = true;
+    panel_.close();  // the unload handler runs and ends the process
+  }
+
+  // Something the operator could not do on the window as it stood; the script goes on.
+  static void Note(int line, const std::string& message) {
+    std::fprintf(stderr, "girdlemark: line %d: %s\n", line, message.c_str());
+  }
+  // A command that could not be carried out: reported, and the exit status becomes 1.
+  static void Fail(int line, const std::string& message) {
+    Note(line, message);
+    NoteFailure();
+  }
+
+  MarkingPanel& panel_;
+  const std::vector<ScriptYield>* pending_ = nullptr;
+  size_t next_ = 0;
+  uint64_t base_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps) {
+  Runner(panel).Run(steps);
+}
+
+}  // namespace gm

@@ -1,0 +1,18 @@
+// Runs a checked script of operator input on the shown window once start-up is done, then closes
+// the window as the operator closes it (its unload handler ends the process).
+#pragma once
+
+#include <vector>
+
+#include "panel/command_script.h"
+#include "panel/marking_panel.h"
+
+namespace gm {
+
+// Gives each command in turn, handling the window's pending events before each. The @yield
+// commands of a step are given from inside the yields of its command. A command that cannot be
+// carried out (a snapshot file that cannot be written, a yield that never came) is reported on
+// the standard error stream and makes the exit status 1; the script goes on.
+void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps);
+
+}  // namespace gm

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Failures that end girdlemark with the error report: status 1, the error named on the standard
+# error stream, and nothing written after the failure.
+# Usage: panel_errors.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
+set -u
+PANEL="$1"
+# shellcheck source=panel_common.bash
+. "$(dirname "$0")/panel_common.bash"
+
+printf 'key +\nsnapshot snap.txt\n' >script.txt
+
+# No parameter file: the start ends at the first read; no window is closed, no position saved.
+make_home "$WORK/nopara"
+rm "$WORK/nopara/para.txt"
+run 1 --home "$WORK/nopara"
+has err.txt "girdlemark: Run-time error '53': File not found: $WORK/nopara/para.txt"
+absent "$WORK/nopara/last.txt"
+run 1 --home "$WORK/nopara" --trace trace.txt --commands script.txt
+has err.txt "File not found"
+absent "$WORK/nopara/last.txt"
+absent snap.txt
+lacks trace.txt 'out 888'
+
+# A parameter file one label short.
+make_home "$WORK/short"
+sed -i '$ d' "$WORK/short/para.txt"
+printf '1\r\n' >>"$WORK/short/para.txt"
+run 1 --home "$WORK/short" --commands script.txt
+has err.txt "Run-time error '62': Input past end of file"
+absent "$WORK/short/last.txt"
+
+# A port file whose control register lies past the largest 16-bit port.
+make_home "$WORK/highport"
+printf '32766\r\n' >"$WORK/highport/drive_c/windows/pci.dll"
+run 1 --home "$WORK/highport" --commands script.txt
+has err.txt "Run-time error '6': Overflow"
+absent "$WORK/highport/last.txt"
+
+# Files and devices the program cannot use.
+make_home "$WORK/home"
+run 1 --home "$WORK/home" --marks "$WORK/no-such-dir/marks.txt" --commands script.txt
+has err.txt "girdlemark: Run-time error"
+has err.txt "$WORK/no-such-dir/marks.txt"
+run 1 --home "$WORK/home" --trace "$WORK/no-such-dir/trace.txt" --commands script.txt
+has err.txt "$WORK/no-such-dir/trace.txt"
+: >not-a-port
+run 1 --home "$WORK/home" --ports "ppdev:$WORK/not-a-port" --commands script.txt
+has err.txt "girdlemark: Run-time error"
+has err.txt "$WORK/not-a-port"
+absent "$WORK/home/last.txt"
+absent snap.txt
+
+# The unload cannot save the positions (last.txt is a folder): reported, status 1.
+mkdir "$WORK/home/last.txt"
+run 1 --home "$WORK/home" --commands script.txt
+has err.txt "girdlemark: Run-time error"
+has err.txt "$WORK/home/last.txt"
+has snap.txt 'field JogSpeedIndex 2'
+rmdir "$WORK/home/last.txt"
+
+# The direct backend on a stand-in file for the I/O space: the start and the close reach the
+# register block at 888 (the data register holds the last output byte, the control register 0).
+head -c 4096 /dev/zero >io-space.bin
+run 0 --home "$WORK/home" --ports "dev-port:$WORK/io-space.bin" --commands script.txt
+quiet
+[ "$(od -An -tu1 -j 888 -N 3 io-space.bin | tr -s ' ')" = " 3 0 0" ] && pass ||
+  fail "io-space.bin at 888: $(od -An -tu1 -j 888 -N 3 io-space.bin)"
+has "$WORK/home/last.txt" ' 0 -10000 -10000'
+
+# A snapshot that cannot be written: reported with its line, the session still closes normally
+# (positions saved) and ends with status 1.
+rm -f "$WORK/home/last.txt"
+printf 'key +\nsnapshot %s\n' "$WORK/no-such-dir/snap.txt" >badsnap.txt
+run 1 --home "$WORK/home" --commands badsnap.txt
+has err.txt "girdlemark: line 2: cannot write the snapshot to $WORK/no-such-dir/snap.txt"
+has "$WORK/home/last.txt" ' 0 -10000 -10000'
+
+finish

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# girdlemark's command line: help, version, refused options and refused command scripts, all
+# before anything is started or written.
+# Usage: panel_options.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
+set -u
+PANEL="$1"
+# shellcheck source=panel_common.bash
+. "$(dirname "$0")/panel_common.bash"
+
+run 0 --help
+has out.txt "Usage: girdlemark [OPTION]..."
+for option in --home --drive-c --ports --switch-card-port --trace --sim-height-switch \
+  --sim-focus-switch --sim-laser-active --sim-base --marks --commands; do
+  has out.txt "$option"
+done
+run 0 --version
+has out.txt "girdlemark 0.1.0"
+
+# Options that cannot be used: status 2, the option named, nothing written.
+make_home "$WORK/home"
+while IFS='|' read -r message args; do
+  # shellcheck disable=SC2086
+  run 2 --home "$WORK/home" --trace "$WORK/trace.txt" $args
+  has err.txt "$message"
+  has err.txt "Try 'girdlemark --help'."
+done <<'CASES'
+unknown option '--frobnicate'|--frobnicate
+unknown option 'extra'|extra
+--ports needs sim, ppdev:DEVICE or dev-port[:PATH], not 'usb'|--ports usb
+--ports needs sim, ppdev:DEVICE or dev-port[:PATH], not 'ppdev:'|--ports ppdev:
+--sim-base needs a whole number, not '0x378'|--sim-base 0x378
+--sim-base needs a port from 0 to 65535|--sim-base 70000
+--sim-height-switch needs a whole number, not '1.5'|--sim-height-switch 1.5
+--sim-focus-switch needs a value|--sim-focus-switch
+--sim-laser-active needs high or low, not 'on'|--sim-laser-active on
+the --sim-* and --marks options need --ports sim|--ports dev-port --sim-base 632
+the --sim-* and --marks options need --ports sim|--ports ppdev:/dev/parport0 --marks m.txt
+--switch-card-port needs --ports dev-port|--switch-card-port 800
+--help takes no value|--help=yes
+CASES
+absent "$WORK/trace.txt"
+absent "$WORK/home/last.txt"
+
+# Command scripts are read and checked before anything runs: status 1, the line named.
+while IFS='|' read -r message script; do
+  printf '%b' "$script" >"$WORK/bad.txt"
+  run 1 --home "$WORK/home" --trace "$WORK/trace.txt" --commands "$WORK/bad.txt"
+  has err.txt "$message"
+done <<'CASES'
+bad.txt: line 2: unknown command 'press'|key +\npress Command1\n
+bad.txt: line 3: unknown control 'Label99'|# comment\n\nclick Label99\n
+bad.txt: line 1: @yield must follow a command|@yield 5 key Esc\n
+bad.txt: line 2: unknown key 'Escape'|click Command3\n@yield 5 key Escape\n
+CASES
+run 1 --home "$WORK/home" --commands "$WORK/no-such-script.txt"
+has err.txt "cannot read the commands file $WORK/no-such-script.txt"
+absent "$WORK/trace.txt"
+absent "$WORK/home/last.txt"
+
+finish
