@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/laser_level.h"
+#include "core/machine_state.h"
+#include "motion/stepper.h"
+
 namespace gm {
 
 namespace {
@@ -61,6 +65,12 @@ void RunGuarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const RuntimeError& error) {
+    // The program ends here, possibly in the middle of a marking run or a turn with the laser
+    // on: one last latch with the laser bit at its off level, whatever fails on the way.
+    ResumeNext([] {
+      Machine().OutputBits = WithLaserLevel(Machine().OutputBits, false);
+      LatchPhases();
+    });
     ReportRuntimeError(error);
     EndProcess(1);
   }

@@ -25,7 +25,8 @@ void ClearNotedFailure();
 void SetProcessEndHook(std::function<void(int status)> hook);
 
 // Runs an event handler of the window: a RuntimeError that escapes it ends the program with the
-// error report and status 1, as for any failure that nothing handles.
+// error report and status 1, as for any failure that nothing handles, after one last latch with
+// the laser bit at its off level.
 void RunGuarded(const std::function<void()>& handler);
 
 }  // namespace gm
