@@ -1,0 +1,45 @@
+// The two marking buttons: "MARK " runs the marking pass over the point file as it stands;
+// "Get Data and MARK" first turns the planning export into the point files.
+#include "marking/marking_run.h"
+#include "panel/commands/button_clicks.h"
+#include "platform/runtime_error.h"
+#include "platform/toolkit.h"
+
+namespace gm {
+
+// The marking-data pipeline on the fixed paths (pathdata): import, densify and convert into the
+// three point files, all or none; a RuntimeError names the file at fault.
+void ConvertExport();
+
+namespace {
+
+void ShowStatus(const std::string& caption) {
+  SetVisible(ControlId::Label7, true);
+  SetCaption(ControlId::Label7, caption);
+  RepaintNow();
+}
+
+}  // namespace
+
+void Command6Click() {
+  RunMarking();
+}
+
+void Command2Click() {
+  ShowStatus("");
+  try {
+    ConvertExport();
+  } catch (const RuntimeError& error) {
+    // Nothing is marked from a conversion that failed; the reason stays on the status line.
+    ShowStatus(error.detail().empty() ? error.what() : error.detail());
+    return;
+  }
+  ShowStatus("Data Conversion Over");
+  RunMarking();
+  // A run that could not mark its path leaves its reason on the status line.
+  if (!MarkingRunProblem().empty()) return;
+  SetVisible(ControlId::Label7, false);
+  RepaintNow();
+}
+
+}  // namespace gm
