@@ -25,6 +25,8 @@ class RecordWriter {
   void Close();
 
   const std::string& path() const { return path_; }
+  // True once a write did not reach the file (a full disk); Close() then reports it.
+  bool failed() const { return failed_; }
 
  private:
   void Put(const std::string& text);

@@ -1,7 +1,231 @@
-// girdlemark-path: the marking-data pipeline (being built).
+// girdlemark-path: the marking-data pipeline on the command line — import the planning export,
+// densify the path, convert it to polar records, all three at once, and preview a polar file.
+// Exit status 0 on success, 1 with a message naming the file and the line or item at fault.
+#include <QGuiApplication>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("girdlemark-path: being built");
+#include "arguments.h"
+#include "core/loose.h"
+#include "image_canvas.h"
+#include "parameter_items.h"
+#include "pathdata/convert_export.h"
+#include "pathdata/point_files.h"
+#include "pathdata/sawing_line.h"
+#include "platform/runtime_error.h"
+#include "preview.h"
+#include "svg_canvas.h"
+
+namespace gm::path_tool {
+namespace {
+
+const char kOverview[] =
+    "girdlemark-path: the marking data of the girdle-marking station\n"
+    "\n"
+    "Usage:\n"
+    "  girdlemark-path import EXPORT ABC1\n"
+    "  girdlemark-path densify ABC1 ABC3 --max-gap N\n"
+    "  girdlemark-path polar ABC3 ABC\n"
+    "  girdlemark-path convert EXPORT DIR (--max-gap N | --para PARA)\n"
+    "  girdlemark-path preview ABC -o OUT.png|OUT.svg [--marks FILE] [--para PARA]\n"
+    "  girdlemark-path COMMAND --help\n"
+    "\n"
+    "import   the sawing-line entries of a planning export -> Cartesian points (abc1.txt)\n"
+    "densify  insert points where neighbours lie too far apart, close the loop (abc3.txt)\n"
+    "polar    each point -> radius, height and angle (abc.txt)\n"
+    "convert  all three into DIR; the three files are replaced only when all were made\n"
+    "preview  a picture of a polar point file, and of what the station marked\n";
+
+const std::map<std::string, std::string> kHelp = {
+    {"import",
+     "Usage: girdlemark-path import EXPORT ABC1\n"
+     "\n"
+     "Reads the planning export EXPORT item by item and writes every sawing-line entry\n"
+     "(Sawing_line_xxxxx=first second third, millimetres) to ABC1 as a point in microns:\n"
+     "x = first, y (height) = third, z = second, rounded half to even.\n"
+     "An entry whose value text does not hold three numbers separated by single spaces is\n"
+     "refused with its line, and ABC1 is left as it was; so is an export with no entry.\n"},
+    {"densify",
+     "Usage: girdlemark-path densify ABC1 ABC3 --max-gap N\n"
+     "\n"
+     "Copies the points of ABC1 to ABC3, inserting n = gap \\ N evenly spaced points wherever\n"
+     "two neighbours differ by more than N microns on one coordinate, and closes the loop\n"
+     "with the segment back to the first point and the first point again. N rounds half to\n"
+     "even; an N that rounds to 0 while a gap exceeds it is refused.\n"},
+    {"polar",
+     "Usage: girdlemark-path polar ABC3 ABC\n"
+     "\n"
+     "Writes one record per point of ABC3 to ABC: radius sqrt(x*x + z*z), height y, and the\n"
+     "angle from +x towards +z in degrees (0 to 360), each rounded to 2 decimals.\n"},
+    {"convert",
+     "Usage: girdlemark-path convert EXPORT DIR (--max-gap N | --para PARA)\n"
+     "\n"
+     "Imports EXPORT, densifies and converts it into DIR/abc1.txt, DIR/abc3.txt and\n"
+     "DIR/abc.txt, as \"Get Data and MARK\" does. The largest point gap is N, or item 14 of\n"
+     "the parameter file PARA. The three files are made beside the old ones and replace\n"
+     "them only when all three were made: on any failure the last good files stay.\n"
+     "DIR must exist (the point folder belongs to the planning program).\n"},
+    {"preview",
+     "Usage: girdlemark-path preview ABC -o OUT.png|OUT.svg [--marks FILE] [--para PARA]\n"
+     "\n"
+     "Draws the polar point file ABC: the path unrolled around the girdle (angle 0 to 360\n"
+     "across, height up) and the radius (focus) below, a dot for each record, the start.\n"
+     "--marks FILE draws over it what the simulated station marked: lines ROT HEIGHT FOCUS of\n"
+     "motor half-steps. They are converted with the scales of PARA (required with --marks):\n"
+     "degree = rot / (1600/360) mod 360, height / HeightStepsPerMicron (item 8), focus /\n"
+     "FocusStepsPerMicron (item 9), negated for an inverted axis (items 10 to 12). The\n"
+     "station counts from where its counters were zero, so each series is shifted to put\n"
+     "the first mark on the first record.\n"},
+};
+
+Loose GapValue(const std::string& text) {
+  double v;
+  if (!ParseWholeNumber(text, &v)) throw UsageError("--max-gap: \"" + text + "\" is not a number");
+  return Loose::Real(v);
+}
+
+int Import(const Arguments& a) {
+  ExpectPositional(a, 2, "EXPORT ABC1");
+  long points = ImportSawingLineChecked(a.positional[0], a.positional[1]);
+  std::printf("%s: %ld points\n", a.positional[1].c_str(), points);
   return 0;
+}
+
+int Densify(const Arguments& a) {
+  ExpectPositional(a, 2, "ABC1 ABC3");
+  if (!a.Has("--max-gap")) throw UsageError("--max-gap N is required");
+  DensifyPath(a.positional[0], a.positional[1], GapValue(a.Option("--max-gap")));
+  return 0;
+}
+
+int Polar(const Arguments& a) {
+  ExpectPositional(a, 2, "ABC3 ABC");
+  ConvertToPolar(a.positional[0], a.positional[1]);
+  return 0;
+}
+
+int Convert(const Arguments& a) {
+  ExpectPositional(a, 2, "EXPORT DIR");
+  if (a.Has("--max-gap") == a.Has("--para"))
+    throw UsageError("give the largest point gap either as --max-gap N or as --para PARA");
+  Loose gap = a.Has("--max-gap") ? GapValue(a.Option("--max-gap"))
+                                 : ReadParameterItems(a.Option("--para")).MaxPointGap();
+  ConvertExport(a.positional[0], a.positional[1], gap);
+  std::printf("%s: abc1.txt, abc3.txt, abc.txt written\n", a.positional[1].c_str());
+  return 0;
+}
+
+bool EndsWith(std::string text, const std::string& suffix) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Qt's notes about its surroundings (no runtime folder and the like) are not the operator's
+// business; its real failures are.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "girdlemark-path: %s\n", message.toLocal8Bit().constData());
+}
+
+int Preview(const Arguments& a, int argc, char** argv) {
+  ExpectPositional(a, 1, "ABC");
+  if (!a.Has("-o")) throw UsageError("-o OUT.png or -o OUT.svg is required");
+  const std::string& out = a.Option("-o");
+  bool png = EndsWith(out, ".png");
+  if (!png && !EndsWith(out, ".svg"))
+    throw UsageError("-o " + out + ": the picture is written as .png or .svg");
+  if (a.Has("--marks") && !a.Has("--para"))
+    throw UsageError("--marks needs --para PARA: its scales turn half-steps into microns");
+
+  ParameterItems parameters;
+  PreviewInput input;
+  input.abc_path = a.positional[0];
+  if (a.Has("--para")) {
+    input.parameters_path = a.Option("--para");
+    parameters = ReadParameterItems(input.parameters_path);
+    input.parameters = &parameters;
+  }
+  if (a.Has("--marks")) input.marks_path = a.Option("--marks");
+
+  const int width = 1200, height = 860;
+  if (!png) {
+    SvgCanvas canvas(out, width, height);
+    DrawPreview(input, canvas);
+    return 0;
+  }
+  // Fonts need a GUI application; the offscreen platform needs no display and shows no window.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler(QuietQt);
+  QGuiApplication app(argc, argv);
+  ImageCanvas canvas(out, width, height);
+  DrawPreview(input, canvas);
+  return 0;
+}
+
+// The plain words of a failure: its detail when that names what it concerns, else the full
+// report.
+std::string Message(const RuntimeError& e) {
+  if (!e.detail().empty() &&
+      (e.subject().empty() || e.detail().find(e.subject()) != std::string::npos))
+    return e.detail();
+  return e.what();
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::fputs(kOverview, args.empty() ? stderr : stdout);
+    return args.empty() ? 1 : 0;
+  }
+  const std::string command = args[0];
+  auto help = kHelp.find(command);
+  if (help == kHelp.end()) {
+    std::fprintf(stderr, "girdlemark-path: unknown command \"%s\"\n\n%s", command.c_str(),
+                 kOverview);
+    return 1;
+  }
+  try {
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    Arguments a = ParseArguments(rest, {"--max-gap", "--para", "--marks", "-o"});
+    if (a.help) {
+      std::fputs(help->second.c_str(), stdout);
+      return 0;
+    }
+    const std::map<std::string, std::vector<std::string>> allowed = {
+        {"import", {}},
+        {"densify", {"--max-gap"}},
+        {"polar", {}},
+        {"convert", {"--max-gap", "--para"}},
+        {"preview", {"-o", "--marks", "--para"}}};
+    for (const auto& option : a.options) {
+      const auto& ok = allowed.at(command);
+      if (std::find(ok.begin(), ok.end(), option.first) == ok.end())
+        throw UsageError(option.first + " is not an option of " + command);
+    }
+    if (command == "import") return Import(a);
+    if (command == "densify") return Densify(a);
+    if (command == "polar") return Polar(a);
+    if (command == "convert") return Convert(a);
+    return Preview(a, argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "girdlemark-path %s: %s\n(see girdlemark-path %s --help)\n",
+                 command.c_str(), e.what(), command.c_str());
+  } catch (const RuntimeError& e) {
+    std::fprintf(stderr, "girdlemark-path %s: %s\n", command.c_str(), Message(e).c_str());
+  }
+  return 1;
+}
+
+}  // namespace
+}  // namespace gm::path_tool
+
+int main(int argc, char** argv) {
+  return gm::path_tool::Run(argc, argv);
 }

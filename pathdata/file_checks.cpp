@@ -1,0 +1,39 @@
+// Existence checks that report in plain words which file or folder is missing.
+#include "pathdata/file_checks.h"
+
+#include "platform/paths.h"
+
+namespace gm {
+
+std::string ParentFolder(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void RequireFile(const std::string& path, const std::string& what) {
+  if (FileExists(path)) return;
+  if (FolderExists(path))
+    throw RuntimeError(ErrorCode::PathFileAccessError, path,
+                       what + " is a folder, not a file: " + path);
+  std::string folder = ParentFolder(path);
+  if (!FolderExists(folder))
+    throw RuntimeError(ErrorCode::PathNotFound, path,
+                       what + " not found: " + path + " (no folder " + folder + ")");
+  throw RuntimeError(ErrorCode::FileNotFound, path, what + " not found: " + path);
+}
+
+void RequireFolderFor(const std::string& path, const std::string& what) {
+  std::string folder = ParentFolder(path);
+  if (!FolderExists(folder))
+    throw RuntimeError(ErrorCode::PathNotFound, folder,
+                       "Folder not found: " + folder + " (cannot write " + what + " " + path + ")");
+}
+
+RuntimeError WithContext(const RuntimeError& e, const std::string& context) {
+  std::string detail = e.detail().empty() ? ErrorName(e.code()) : e.detail();
+  return RuntimeError(e.code(), e.subject(), context + ": " + detail);
+}
+
+}  // namespace gm

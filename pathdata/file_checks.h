@@ -1,0 +1,21 @@
+// Plain-word checks and reports for the files of the marking data: a file that must exist before
+// it is read, the folder a file is to be written into.
+#pragma once
+
+#include <string>
+
+#include "platform/runtime_error.h"
+
+namespace gm {
+
+// The folder part of a local path ("." when it has none).
+std::string ParentFolder(const std::string& path);
+// Raises unless `path` is a regular file: "<what> not found: <path>" (53), its folder missing
+// (76) or a folder where the file should be (75).
+void RequireFile(const std::string& path, const std::string& what);
+// Raises path not found (76) unless the folder that `path` is to be written into exists.
+void RequireFolderFor(const std::string& path, const std::string& what);
+// The same error with `detail` put in front of its detail, naming where it happened.
+RuntimeError WithContext(const RuntimeError& e, const std::string& context);
+
+}  // namespace gm

@@ -1,0 +1,137 @@
+// The pipeline stages: point and polar file writers, the tee and the densifier.
+#include "pathdata/point_stream.h"
+
+#include <cmath>
+
+#include "pathdata/file_checks.h"
+#include "pathdata/point_files.h"
+#include "platform/runtime_error.h"
+
+namespace gm {
+
+namespace {
+std::string ValueText(const Loose& v) {
+  return v.IsEmpty() ? std::string("(empty)") : v.LabelText();
+}
+}  // namespace
+
+PointFileSink::PointFileSink(const std::string& path, const std::string& shown) : shown_(shown) {
+  RequireFolderFor(shown, "point file");
+  try {
+    writer_ = std::make_unique<RecordWriter>(path);
+  } catch (const RuntimeError& e) {
+    throw WithContext(e, "Cannot write point file " + shown);
+  }
+}
+
+void PointFileSink::Take(const CartesianPoint& p) {
+  Write(p.x, p.y, p.z);
+}
+
+void PointFileSink::Close() {
+  try {
+    writer_->Close();
+  } catch (const RuntimeError& e) {
+    throw WithContext(e, "Cannot write point file " + shown_);
+  }
+}
+
+void PolarFileSink::Take(const CartesianPoint& p) {
+  ++taken_;
+  PolarRecord r = ToPolar(p);
+  if (!std::isfinite(r.radius))
+    throw RuntimeError(ErrorCode::Overflow, source_,
+                       "Point file " + source_ + ", record " + std::to_string(taken_) +
+                           ": the point (" + LabelForm(p.x) + ", " + LabelForm(p.y) + ", " +
+                           LabelForm(p.z) + ") lies too far from the axis for a radius");
+  Write(r.radius, r.height, r.angle);
+}
+
+Densifier::Densifier(const Loose& max_point_gap, PointSink& out, const std::string& source)
+    : max_point_gap_(max_point_gap), out_(out), source_(source) {
+  try {
+    limit_ = max_point_gap.ToDouble();
+  } catch (const RuntimeError& e) {
+    throw RuntimeError(e.code(), source,
+                       "MaxPointGap (parameter 14, the largest point gap) is not a number: \"" +
+                           ValueText(max_point_gap) + "\"; cannot densify " + source);
+  }
+  divisor_is_zero_ = RoundHalfEven(limit_) == 0.0;
+}
+
+void Densifier::Take(const CartesianPoint& p) {
+  if (++taken_ == 1) {
+    first_ = current_ = p;
+    return;
+  }
+  Pass(current_);
+  Insert(current_, p, taken_ - 1, taken_);
+  current_ = p;
+}
+
+void Densifier::Finish() {
+  if (taken_ == 0)
+    throw RuntimeError(ErrorCode::InputPastEndOfFile, source_,
+                       "Point file " + source_ + " holds no point");
+  Pass(current_);
+  // The closing segment back to the start, then the start once more: the loop is closed.
+  Insert(current_, first_, taken_, 1);
+  Pass(first_);
+}
+
+void Densifier::Pass(const CartesianPoint& p) {
+  if (++passed_on_ > kMostDensifiedPoints)
+    throw RuntimeError(ErrorCode::Overflow, source_,
+                       "The densified path of " + source_ + " grows beyond " +
+                           std::to_string(kMostDensifiedPoints) + " points at record " +
+                           std::to_string(taken_) +
+                           "; check the coordinates and the largest point gap (parameter 14)");
+  out_.Take(p);
+}
+
+void Densifier::Insert(const CartesianPoint& a, const CartesianPoint& b, long from, long to) {
+  // The gap is the largest single-coordinate difference, not the straight-line distance.
+  double gap = std::fabs(b.x - a.x);
+  if (std::fabs(b.y - a.y) > gap) gap = std::fabs(b.y - a.y);
+  if (std::fabs(b.z - a.z) > gap) gap = std::fabs(b.z - a.z);
+  if (!(gap > limit_)) return;
+  std::string where =
+      " between records " + std::to_string(from) + " and " + std::to_string(to) + " of " + source_;
+  if (divisor_is_zero_)
+    throw RuntimeError(ErrorCode::DivisionByZero, source_,
+                       "MaxPointGap " + ValueText(max_point_gap_) + " rounds to 0, so the gap of " +
+                           LabelForm(gap) + " microns" + where +
+                           " cannot be divided; set the largest point gap (parameter 14) to 1 "
+                           "or more");
+  // n = gap \ MaxPointGap: both rounded half to even, the quotient truncated.
+  Loose count;
+  try {
+    count = IntDiv(Loose::Real(gap), max_point_gap_);
+  } catch (const RuntimeError& e) {
+    throw RuntimeError(e.code(), source_,
+                       "The gap of " + LabelForm(gap) + " microns" + where +
+                           " is too large to divide by MaxPointGap " + ValueText(max_point_gap_));
+  }
+  // A count below 1 (a negative MaxPointGap) inserts nothing. The n points split the segment
+  // into n + 1 equal parts before rounding; + 0.0 writes a rounded -0 as the 0 it prints as.
+  long n = static_cast<long>(count.ToDouble());
+  // Counted as points of the densified path: those passed on, these n, the rest of the path at
+  // least one more each, and the first point again.
+  if (n > 0 && static_cast<double>(passed_on_) + static_cast<double>(n) + 2 > kMostDensifiedPoints)
+    throw RuntimeError(ErrorCode::Overflow, source_,
+                       "The gap of " + LabelForm(gap) + " microns" + where + " asks for " +
+                           std::to_string(n) + " inserted points at MaxPointGap " +
+                           ValueText(max_point_gap_) + ", more than a path may hold (" +
+                           std::to_string(kMostDensifiedPoints) +
+                           " points); check the coordinates and the largest point gap "
+                           "(parameter 14)");
+  double parts = 1.0 + static_cast<double>(n);
+  for (long i = 1; i <= n; ++i) {
+    double step = static_cast<double>(i);
+    Pass(CartesianPoint{RoundHalfEven(a.x + ((b.x - a.x) * step) / parts) + 0.0,
+                        RoundHalfEven(a.y + ((b.y - a.y) * step) / parts) + 0.0,
+                        RoundHalfEven(a.z + ((b.z - a.z) * step) / parts) + 0.0});
+  }
+}
+
+}  // namespace gm

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# girdlemark-path through its command line: exit codes, messages naming the file and line at
+# fault, byte-exact point files, and the previews.
+# Usage: path_cli.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
+set -u
+TOOL="$2"
+WORK="$(mktemp -d /tmp/girdlemark-path-cli-XXXXXX)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+
+# run EXPECTED_STATUS ARGS...: runs the tool, keeps stdout in out.txt and stderr in err.txt.
+run() {
+  local want="$1"
+  shift
+  "$TOOL" "$@" >out.txt 2>err.txt
+  local got=$?
+  if [ "$got" -eq "$want" ]; then pass; else fail "exit $got, wanted $want: $* ($(cat err.txt))"; fi
+}
+# err_has TEXT: stderr of the last run holds TEXT.
+err_has() {
+  if grep -qF -- "$1" err.txt; then pass; else fail "stderr lacks [$1]: $(cat err.txt)"; fi
+}
+# same FILE EXPECTED_TEXT (printf format): the file holds exactly those bytes.
+same() {
+  # shellcheck disable=SC2059
+  printf "$2" >expected.bin
+  if cmp -s "$1" expected.bin; then pass; else
+    fail "$1 differs: $(od -c "$1" | head -5) wanted $(od -c expected.bin | head -5)"
+  fi
+}
+
+# --- help and usage -------------------------------------------------------------------------
+run 0 --help
+grep -q "girdlemark-path convert EXPORT DIR" out.txt && pass || fail "overall help"
+run 1
+err_has "Usage:"
+for cmd in import densify polar convert preview; do
+  run 0 "$cmd" --help
+  grep -q "Usage: girdlemark-path $cmd" out.txt && pass || fail "$cmd --help"
+done
+run 1 frobnicate
+err_has 'unknown command "frobnicate"'
+run 1 polar only-one
+err_has "missing argument: expected ABC3 ABC"
+run 1 densify a b
+err_has "--max-gap N is required"
+run 1 densify a b --max-gap ten
+err_has '--max-gap: "ten" is not a number'
+run 1 polar a b --max-gap 3
+err_has "--max-gap is not an option of polar"
+
+# --- import ---------------------------------------------------------------------------------
+printf '[Stone]\r\nName=Oval, "cut, round"\r\nSawing_line_00002=1 2 3 \r\n\r\n' >plane1.osf
+printf 'Sawing_line_00001=0.25 -0.5 0.0625 7,5\r\nsawing_line_00003=9 9 9 \r\n' >>plane1.osf
+printf 'Sawing_line_00004= 1 2 3 4\r\nSawing_line_00005=1 2 3\r\n' >>plane1.osf
+run 0 import plane1.osf abc1.txt
+same abc1.txt ' 1000  3000  2000 \r\n 250  62 -500 \r\n 1000  3000  2000 \r\n 1000  0  2000 \r\n'
+grep -q "abc1.txt: 4 points" out.txt && pass || fail "import summary: $(cat out.txt)"
+
+printf 'Sawing_line_00001=1 2 3 \r\nSawing_line_00002=1  2 3 \r\n' >bad.osf
+run 1 import bad.osf abc1.txt
+err_has 'Planning export bad.osf, line 2: sawing-line entry "Sawing_line_00002=1  2 3 " has two adjacent spaces'
+same abc1.txt ' 1000  3000  2000 \r\n 250  62 -500 \r\n 1000  3000  2000 \r\n 1000  0  2000 \r\n'
+printf 'Sawing_line_00001=1 2\r\n' >short.osf
+run 1 import short.osf abc1.txt
+err_has 'line 1: sawing-line entry "Sawing_line_00001=1 2" gives no point'
+printf 'Name=x\r\n' >none.osf
+run 1 import none.osf abc1.txt
+err_has "No sawing-line entry"
+run 1 import missing.osf abc1.txt
+err_has "Planning export not found: missing.osf"
+
+# --- densify and polar ----------------------------------------------------------------------
+printf ' 0  0  0 \r\n 250  0  100 \r\n' >path1.txt
+run 0 densify path1.txt path3.txt --max-gap 100
+same path3.txt ' 0  0  0 \r\n 83  0  33 \r\n 167  0  67 \r\n 250  0  100 \r\n 167  0  67 \r\n 83  0  33 \r\n 0  0  0 \r\n'
+run 1 densify path1.txt path3.txt --max-gap 0.4
+err_has "MaxPointGap 0.4 rounds to 0"
+err_has "between records 1 and 2 of path1.txt"
+printf ' 1  2  3 \r\n 4  5 \r\n' >short1.txt
+run 1 densify short1.txt path3.txt --max-gap 100
+err_has "Point file short1.txt, record 2 (line 2): fewer than three numbers"
+same path3.txt ' 0  0  0 \r\n 83  0  33 \r\n 167  0  67 \r\n 250  0  100 \r\n 167  0  67 \r\n 83  0  33 \r\n 0  0  0 \r\n'
+
+printf ' 300  0  400 \r\n-300  0  400 \r\n 300  0 -400 \r\n 0  0  5 \r\n 0  0 -5 \r\n 0 -1500  0 \r\n 1  0  1 \r\n-1  0 -1 \r\n' >polar3.txt
+run 0 polar polar3.txt polar.txt
+same polar.txt ' 500  0  53.16 \r\n 500  0  126.84 \r\n 500  0  306.84 \r\n 5  0  90 \r\n 5  0  270 \r\n 0 -1500  270 \r\n 1.41  0  45.02 \r\n 1.41  0  225.02 \r\n'
+run 1 polar nowhere.txt polar.txt
+err_has "Point file not found: nowhere.txt"
+
+# --- convert --------------------------------------------------------------------------------
+mkdir tesk3d
+printf 'Sawing_line_00001=0 0 0 \r\nSawing_line_00002=0.25 0.1 0 \r\n' >plane2.osf
+{
+  for i in $(seq 1 13); do printf '%d Item %d\r\n' "$i" "$i"; done
+  printf '100 Largest point gap\r\n1 Laser inverted\r\n1 Manual control\r\n'
+} >para.txt
+run 0 convert plane2.osf tesk3d --para para.txt
+same tesk3d/abc1.txt ' 0  0  0 \r\n 250  0  100 \r\n'
+same tesk3d/abc3.txt ' 0  0  0 \r\n 83  0  33 \r\n 167  0  67 \r\n 250  0  100 \r\n 167  0  67 \r\n 83  0  33 \r\n 0  0  0 \r\n'
+same tesk3d/abc.txt ' 0  0  270 \r\n 89.32  0  21.69 \r\n 179.94  0  21.87 \r\n 269.26  0  21.81 \r\n 179.94  0  21.87 \r\n 89.32  0  21.69 \r\n 0  0  270 \r\n'
+cp tesk3d/abc.txt good_abc.txt
+run 1 convert plane2.osf tesk3d --max-gap 0.4
+err_has "MaxPointGap 0.4 rounds to 0"
+err_has "tesk3d/abc1.txt"
+cmp -s tesk3d/abc.txt good_abc.txt && pass || fail "abc.txt changed by a failed convert"
+[ "$(ls -A tesk3d | tr '\n' ' ')" = "abc.txt abc1.txt abc3.txt " ] && pass || fail "leftovers: $(ls -A tesk3d)"
+run 1 convert bad.osf tesk3d --max-gap 100
+err_has "line 2"
+cmp -s tesk3d/abc.txt good_abc.txt && pass || fail "abc.txt changed by a refused export"
+run 1 convert plane2.osf missing-folder --max-gap 100
+err_has "Point folder not found: missing-folder"
+[ ! -e missing-folder ] && pass || fail "point folder was created"
+run 1 convert plane2.osf tesk3d --max-gap 100 --para para.txt
+err_has "either as --max-gap N or as --para PARA"
+printf '1 a\r\n2 b\r\n' >short_para.txt
+run 1 convert plane2.osf tesk3d --para short_para.txt
+err_has "Parameter file short_para.txt ends before the value of item 3 (line 3)"
+
+# --- preview --------------------------------------------------------------------------------
+run 0 preview tesk3d/abc.txt -o plan.png
+[ "$(head -c 8 plan.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] && pass || fail "plan.png is not a PNG"
+run 0 preview tesk3d/abc.txt -o plan.svg
+grep -q "<polyline" plan.svg && grep -q "abc.txt — 7 records" plan.svg && tail -1 plan.svg | grep -q "</svg>" && pass || fail "plan.svg"
+printf '0 0 0\n1 0 0\n2 0 0\n' >marks.txt
+run 1 preview tesk3d/abc.txt -o marks.svg --marks marks.txt
+err_has "--marks needs --para"
+run 0 preview tesk3d/abc.txt -o marks.svg --marks marks.txt --para para.txt
+grep -q "marked: marks.txt, 3 steps" marks.svg && pass || fail "marks legend"
+printf '0 0 0\n1 0\n' >bad_marks.txt
+run 1 preview tesk3d/abc.txt -o marks.png --marks bad_marks.txt --para para.txt
+err_has "Marks file bad_marks.txt, record 2 (line 2): fewer than three numbers"
+run 1 preview tesk3d/abc.txt -o plan.jpg
+err_has "written as .png or .svg"
+run 1 preview empty.txt -o plan.png
+err_has "Polar point file not found: empty.txt"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
