@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +97,38 @@ size_t ScanNumber(const std::string& text, size_t i) {
 }
 
 double ToNumber(const std::string& text, size_t begin, size_t end) {
+  // from_chars rounds as strtod does; it takes no '+' and leaves out-of-range values to strtod.
+  size_t from = begin < end && text[begin] == '+' ? begin + 1 : begin;
+  double v;
+  auto result = std::from_chars(text.data() + from, text.data() + end, v);
+  if (result.ec == std::errc() && result.ptr == text.data() + end) return v;
   return std::strtod(text.substr(begin, end - begin).c_str(), nullptr);
+}
+
+// The 15-digit general form of a value that is a whole number of hundredths below 1e13 (every
+// coordinate and polar value of the point files), from its integer hundredths: the same text as
+// the printf form gives, since such a decimal has at most 15 digits and is the nearest to v.
+bool HundredthsForm(double v, std::string* text) {
+  if (!(std::fabs(v) < 1e13)) return false;
+  double k = std::nearbyint(v * 100);
+  if (k / 100 != v || k == 0) return false;
+  long long hundredths = static_cast<long long>(std::fabs(k));
+  char digits[24];
+  int n = 0;
+  for (; hundredths > 0 || n < 3; hundredths /= 10)
+    digits[n++] = static_cast<char>('0' + hundredths % 10);
+  // digits[] holds the number backwards: digits[0] and [1] are the hundredths and tenths.
+  char out[32];
+  int length = 0;
+  if (k < 0) out[length++] = '-';
+  for (int i = n - 1; i >= 2; --i) out[length++] = digits[i];
+  int last = digits[0] != '0' ? 0 : digits[1] != '0' ? 1 : 2;
+  if (last < 2) {
+    out[length++] = '.';
+    for (int i = 1; i >= last; --i) out[length++] = digits[i];
+  }
+  text->assign(out, static_cast<size_t>(length));
+  return true;
 }
 
 }  // namespace
@@ -310,6 +342,8 @@ double LeadingNumber(const std::string& text, bool* found) {
 
 std::string LabelForm(double v) {
   if (v == 0.0) return "0";  // also -0
+  std::string text;
+  if (HundredthsForm(v, &text)) return text;
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.15G", v);
   return buffer;
