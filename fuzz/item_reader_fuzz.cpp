@@ -1,0 +1,68 @@
+// The item reader on any bytes: read to the end as items, as loose values and as numbers. Each
+// call must take something from the file (or the reads would never end), a number item must be
+// finite, and the line count can only grow and never pass the file's line ends.
+#include <cmath>
+#include <string>
+
+#include "core/item_reader.h"
+#include "fuzz_support.h"
+
+namespace {
+
+long LineEnds(const uint8_t* data, size_t size) {
+  long ends = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') ++ends;
+    if (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')) ++ends;
+  }
+  return ends;
+}
+
+enum class Way { Items, Values, Numbers };
+
+void ReadToEnd(const std::string& path, Way way, size_t size, long line_ends) {
+  gm::ItemReader reader(path);
+  size_t calls = 0;
+  long line = reader.line();
+  while (!reader.AtEnd()) {
+    if (++calls > size + 1) gm::fuzz::Finding("the item reader stopped taking bytes");
+    gm::fuzz::Expect([&] {
+      switch (way) {
+        case Way::Items: {
+          gm::ItemReader::Item item = reader.Next();
+          if (item.numeric && !std::isfinite(item.number))
+            gm::fuzz::Finding("a number item that is not finite: " + item.text);
+          break;
+        }
+        case Way::Values:
+          reader.NextValue();
+          break;
+        case Way::Numbers:
+          if (!std::isfinite(reader.NextNumber())) gm::fuzz::Finding("NextNumber not finite");
+          break;
+      }
+    });
+    if (reader.line() < line) gm::fuzz::Finding("the line count went back");
+    line = reader.line();
+    if (line > line_ends + 1) gm::fuzz::Finding("more lines counted than the file has");
+  }
+  // At the end every read is input past end of file, nothing else.
+  bool raised = false;
+  try {
+    reader.Next();
+  } catch (const gm::RuntimeError& e) {
+    raised = e.code() == gm::ErrorCode::InputPastEndOfFile;
+  }
+  if (!raised) gm::fuzz::Finding("a read at the end did not raise input past end of file");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = gm::fuzz::Scratch() + "/items.txt";
+  gm::fuzz::PutFile(path, data, size);
+  long line_ends = LineEnds(data, size);
+  for (Way way : {Way::Items, Way::Values, Way::Numbers})
+    gm::fuzz::Expect([&] { ReadToEnd(path, way, size, line_ends); });
+  return 0;
+}
