@@ -73,8 +73,10 @@ std::string ParseCommand(const std::string& text, int line, ScriptCommand* comma
     command->argument = key;
     return {};
   }
-  if (word == "snapshot" || word == "grab") {
-    command->kind = word == "snapshot" ? ScriptCommand::Kind::Snapshot : ScriptCommand::Kind::Grab;
+  if (word == "snapshot" || word == "grab" || word == "geometry") {
+    command->kind = word == "snapshot" ? ScriptCommand::Kind::Snapshot
+                    : word == "grab"   ? ScriptCommand::Kind::Grab
+                                       : ScriptCommand::Kind::Geometry;
     command->argument = Trim(rest);
     if (command->argument.empty()) return word + " needs a file name";
     return {};

@@ -5,6 +5,7 @@
 //   type NAME TEXT      the focus moved to NAME, then TEXT typed there keystroke by keystroke
 //   snapshot FILE       every control's state and every machine-state field appended to FILE
 //   grab FILE           a picture of the window saved to FILE (PNG)
+//   geometry FILE       where every control stands on the screen, appended to FILE
 //   close               the window closed as the operator closes it
 //   @yield N COMMAND    COMMAND given at the N-th yield counted from the start of the last
 //                       command above that is not an @yield line
@@ -22,7 +23,7 @@
 namespace gm {
 
 struct ScriptCommand {
-  enum class Kind { Click, Key, Focus, Type, Snapshot, Grab, Close };
+  enum class Kind { Click, Key, Focus, Type, Snapshot, Grab, Geometry, Close };
   Kind kind = Kind::Close;
   ControlId control = ControlId::None;  // click, focus, type
   std::string argument;                 // the key name, the text typed, or the file

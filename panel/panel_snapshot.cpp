@@ -1,6 +1,9 @@
 // Snapshots of the panel and the machine state.
 #include "panel/panel_snapshot.h"
 
+#include <QPoint>
+#include <QWidget>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,13 +45,31 @@ std::vector<std::string> SnapshotLines(const MarkingPanel& panel) {
   return lines;
 }
 
-bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error) {
+std::vector<std::string> GeometryLines(const MarkingPanel& panel) {
+  std::vector<std::string> lines;
+  lines.push_back("dpi " + std::to_string(panel.logicalDpiX()) + " " +
+                  std::to_string(panel.logicalDpiY()));
+  lines.push_back("client " + std::to_string(panel.width()) + " " + std::to_string(panel.height()));
+  for (const ControlDesign& d : PanelDesign()) {
+    const QWidget* widget = panel.Control(d.id);
+    QPoint at = widget->mapTo(&panel, QPoint(0, 0));
+    lines.push_back(std::string("geometry ") + d.name +
+                    " visible=" + (widget->isVisible() ? "1" : "0") + " " + std::to_string(at.x()) +
+                    " " + std::to_string(at.y()) + " " + std::to_string(widget->width()) + " " +
+                    std::to_string(widget->height()));
+  }
+  return lines;
+}
+
+namespace {
+bool AppendLines(const std::vector<std::string>& lines, const std::string& path,
+                 std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (!file) {
     *error = std::strerror(errno);
     return false;
   }
-  for (const std::string& line : SnapshotLines(panel)) {
+  for (const std::string& line : lines) {
     std::fputs(line.c_str(), file);
     std::fputc('\n', file);
   }
@@ -56,6 +77,15 @@ bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::str
   if (std::fclose(file) != 0) written = false;
   if (!written) *error = std::strerror(errno);
   return written;
+}
+}  // namespace
+
+bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error) {
+  return AppendLines(SnapshotLines(panel), path, error);
+}
+
+bool AppendGeometry(const MarkingPanel& panel, const std::string& path, std::string* error) {
+  return AppendLines(GeometryLines(panel), path, error);
 }
 
 }  // namespace gm

@@ -2,6 +2,10 @@
 //   control NAME visible=0|1 enabled=0|1 text="..." bg=R,G,B fg=R,G,B   (every control)
 //   field NAME VALUE                                                     (every field)
 // Texts are quoted with \" and \\ escaped; values in label form, <empty> for an empty one.
+// The layout of the window as it stands on the screen, one line each:
+//   dpi X Y                                    the screen's logical resolution
+//   client W H                                 the window's client area in pixels
+//   geometry NAME visible=0|1 X Y W H          every control, relative to the client area
 #pragma once
 
 #include <string>
@@ -14,5 +18,7 @@ namespace gm {
 std::vector<std::string> SnapshotLines(const MarkingPanel& panel);
 // Appends the snapshot to `path`; false with `error` set when the file cannot be written.
 bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error);
+std::vector<std::string> GeometryLines(const MarkingPanel& panel);
+bool AppendGeometry(const MarkingPanel& panel, const std::string& path, std::string* error);
 
 }  // namespace gm

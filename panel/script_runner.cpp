@@ -79,6 +79,12 @@ class Runner {
           Fail(c.line, "cannot write the snapshot to " + c.argument + ": " + error);
         break;
       }
+      case ScriptCommand::Kind::Geometry: {
+        std::string error;
+        if (!AppendGeometry(panel_, c.argument, &error))
+          Fail(c.line, "cannot write the geometry to " + c.argument + ": " + error);
+        break;
+      }
       case ScriptCommand::Kind::Grab:
         if (!panel_.grab().save(QString::fromStdString(c.argument), "PNG"))
           Fail(c.line, "cannot save the picture of the window to " + c.argument);
