@@ -2,14 +2,11 @@
 // "Get Data and MARK" first turns the planning export into the point files.
 #include "marking/marking_run.h"
 #include "panel/commands/button_clicks.h"
+#include "pathdata/convert_export.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
 namespace gm {
-
-// The marking-data pipeline on the fixed paths (pathdata): import, densify and convert into the
-// three point files, all or none; a RuntimeError names the file at fault.
-void ConvertExport();
 
 namespace {
 
