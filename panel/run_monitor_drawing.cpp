@@ -1,0 +1,369 @@
+// How the run monitor draws: the two plots of the unrolled girdle kept in a picture that grows
+// stroke by stroke, the machine's position on top, the side panel of texts and the legend.
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+#include "panel/run_monitor.h"
+#include "platform/paths.h"
+
+namespace gm {
+
+namespace {
+
+const QColor kPlanColour(0, 0, 128);      // the planned path: dark blue
+const QColor kMarkedColour(220, 0, 0);    // marked so far: red
+const QColor kDryColour(255, 140, 0);     // laser commanded on, held off: orange
+const QColor kPositionColour(0, 170, 0);  // the program's position: green
+const QColor kStationColour(0, 0, 0);     // the station's motors: black ring
+const QColor kBannerColour(255, 255, 0);  // the dry-run banner: yellow
+const QColor kAlertColour(200, 0, 0);
+const QColor kGridColour(215, 215, 215);
+const QColor kPlotBackground(255, 255, 255);
+const QColor kWindowBackground(240, 240, 240);
+const QColor kSideBackground(250, 250, 250);
+
+constexpr double kSideWidth = 310;
+constexpr double kValueColumn = 122;  // where the values of the side panel start
+
+QPen PlanPen() {
+  return QPen(kPlanColour, 1.6);
+}
+QPen MarkedPen() {
+  return QPen(kMarkedColour, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+QPen DryPen() {
+  return QPen(kDryColour, 3.5, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin);
+}
+
+// Tick spacing of 1, 2 or 5 times a power of ten giving about `count` ticks over `span`.
+double NiceStep(double span, int count) {
+  double raw = span / count;
+  double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0})
+    if (raw <= m * power) return m * power;
+  return 10 * power;
+}
+
+// One plot: degrees 0 to 360 across, the value up.
+struct Plot {
+  QRectF frame;
+  ValueSpan y;
+  QPointF Map(double degree, double value) const {
+    double x = frame.left() + frame.width() * degree / 360.0;
+    double t = (value - y.lo) / (y.hi - y.lo);
+    return {x, frame.bottom() - frame.height() * t};
+  }
+};
+
+// Draws the lines from where `from` says the picture ends, and moves `from` to their end.
+template <typename DrawnUpTo>
+void DrawLines(QPainter& p, const Plot& plot, const GirdleLines& lines, bool focus, double adjust,
+               const QPen& pen, DrawnUpTo* from) {
+  p.save();
+  p.setClipRect(plot.frame);
+  p.setPen(pen);
+  for (size_t li = from->line; li < lines.lines.size(); ++li) {
+    const auto& line = lines.lines[li];
+    size_t first = li == from->line ? from->point : 0;
+    if (first >= line.size()) continue;
+    auto at = [&](size_t i) {
+      const GirdlePoint& g = line[i];
+      return plot.Map(g.degree, focus ? g.focus + adjust : g.height);
+    };
+    if (line.size() == 1) {
+      p.drawPoint(at(0));  // a single place: a dot of the pen's width
+      continue;
+    }
+    QPainterPath path(at(first == 0 ? 0 : first - 1));
+    for (size_t i = first == 0 ? 1 : first; i < line.size(); ++i) path.lineTo(at(i));
+    p.drawPath(path);
+  }
+  if (!lines.lines.empty()) *from = {lines.lines.size() - 1, lines.lines.back().size()};
+  p.restore();
+}
+
+void DrawFrame(QPainter& p, const Plot& plot, const QString& title, const QString& unit) {
+  p.save();
+  const QRectF& f = plot.frame;
+  p.fillRect(f, kPlotBackground);
+  QFont small = p.font();
+  small.setPointSizeF(8.5);
+  QFont bold = p.font();
+  bold.setBold(true);
+  p.setFont(small);
+  QFontMetrics fm(small);
+  // Degrees across, every 45.
+  for (int d = 0; d <= 360; d += 45) {
+    double x = f.left() + f.width() * d / 360.0;
+    p.setPen(QPen(kGridColour, 1));
+    p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
+    p.setPen(Qt::black);
+    QString text = QString::number(d) + QChar(0x00B0);
+    p.drawText(QRectF(x - 30, f.bottom() + 2, 60, fm.height()), Qt::AlignHCenter, text);
+  }
+  // The value up.
+  double step = NiceStep(plot.y.hi - plot.y.lo, 5);
+  for (double v = std::ceil(plot.y.lo / step) * step; v <= plot.y.hi; v += step) {
+    QPointF q = plot.Map(0, v);
+    p.setPen(QPen(kGridColour, 1));
+    p.drawLine(QPointF(f.left(), q.y()), QPointF(f.right(), q.y()));
+    p.setPen(Qt::black);
+    double shown = std::fabs(v) < step * 1e-6 ? 0 : v;
+    p.drawText(QRectF(f.left() - 70, q.y() - fm.height() / 2.0, 64, fm.height()),
+               Qt::AlignRight | Qt::AlignVCenter, QString::number(shown, 'g', 7));
+  }
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(f);
+  p.setFont(bold);
+  QFontMetrics bm(bold);
+  p.drawText(QPointF(f.left(), f.top() - 6), title);
+  p.setFont(small);
+  p.drawText(QPointF(f.left() + bm.horizontalAdvance(title) + 8, f.top() - 6), unit);
+  p.restore();
+}
+
+// The program's position (a green dot on a dashed line across the plot) or the station's motors
+// (a black ring). A position beyond the plot's span sits at its edge as an arrow with the value.
+void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focus, bool ring) {
+  p.save();
+  const double value = focus ? g.focus : g.height;
+  QPointF q = plot.Map(NormalisedDegree(g.degree), value);
+  const QRectF& f = plot.frame;
+  int beyond = q.y() < f.top() ? -1 : q.y() > f.bottom() ? 1 : 0;
+  if (beyond != 0) q.setY(beyond < 0 ? f.top() : f.bottom());
+  if (ring) {
+    p.setPen(QPen(kStationColour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(q, 9, 9);
+  } else {
+    p.setPen(QPen(kPositionColour, 1, Qt::DashLine));
+    p.drawLine(QPointF(q.x(), f.top()), QPointF(q.x(), f.bottom()));
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(kPositionColour);
+    if (beyond == 0) {
+      p.drawEllipse(q, 6, 6);
+    } else {
+      // An arrow pointing out of the plot, and the value beside it.
+      double d = beyond * 12.0;
+      QPointF tip(q.x(), q.y() + beyond * 2.0);
+      QPolygonF arrow{tip, QPointF(q.x() - 8, tip.y() - d), QPointF(q.x() + 8, tip.y() - d)};
+      p.drawPolygon(arrow);
+      QString text = QString::number(value, 'f', 0);
+      QFont bold = p.font();
+      bold.setBold(true);
+      p.setFont(bold);
+      QFontMetrics fm(bold);
+      double tx = q.x() + 12;
+      if (tx + fm.horizontalAdvance(text) > f.right() - 4)
+        tx = q.x() - 12 - fm.horizontalAdvance(text);
+      double ty = beyond < 0 ? f.top() + fm.ascent() + 2 : f.bottom() - fm.descent() - 2;
+      p.setPen(kPositionColour.darker(150));
+      p.drawText(QPointF(tx, ty), text);
+    }
+  }
+  p.restore();
+}
+
+}  // namespace
+
+RunMonitor::Layout RunMonitor::ComputeLayout() const {
+  Layout l;
+  const double w = width(), h = height();
+  double top = 10;
+  if (interlock_on_) {
+    l.banner = QRectF(10, 10, w - 20, 34);
+    top = 54;
+  }
+  l.side = QRectF(w - kSideWidth - 10, top, kSideWidth, h - top - 10);
+  const double left = 84, right = l.side.left() - 18;
+  const double title_room = 24, tick_room = 22;
+  const double free_height = h - top - 10 - 2 * (title_room + tick_room);
+  const double upper = free_height * 0.56;
+  l.height_plot = QRectF(left, top + title_room, right - left, upper);
+  l.focus_plot = QRectF(left, l.height_plot.bottom() + tick_room + title_room, right - left,
+                        free_height - upper);
+  return l;
+}
+
+void RunMonitor::RenderLayer(const Layout& l) {
+  const qreal ratio = devicePixelRatioF();
+  layer_ = QPixmap(size() * ratio);
+  layer_.setDevicePixelRatio(ratio);
+  layer_.fill(kWindowBackground);
+  QPainter p(&layer_);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont base = font();
+  base.setPointSizeF(10);
+  p.setFont(base);
+  if (interlock_on_) {
+    p.fillRect(l.banner, kBannerColour);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawRect(l.banner);
+    QFont big = base;
+    big.setBold(true);
+    big.setPointSizeF(13);
+    p.setFont(big);
+    p.drawText(l.banner, Qt::AlignCenter,
+               QStringLiteral("DRY RUN - laser interlock ON: the laser is held off"));
+    p.setFont(base);
+  }
+  const Plot height_plot{l.height_plot, shown_height_}, focus_plot{l.focus_plot, shown_focus_};
+  DrawFrame(p, height_plot, QStringLiteral("Girdle unrolled: Y-Height over the angle"),
+            QStringLiteral("microns / degrees"));
+  DrawFrame(p, focus_plot, QStringLiteral("Focus over the angle"),
+            QStringLiteral("microns (radius + focus adjust) / degrees"));
+  for (const Plot* plot : {&height_plot, &focus_plot}) {
+    bool focus = plot == &focus_plot;
+    DrawnUpTo all;
+    DrawLines(p, *plot, plan_lines_, focus, focus ? machine_.focus_adjust : 0, PlanPen(), &all);
+  }
+  p.end();
+  drawn_marks_ = drawn_sampled_ = DrawnUpTo{};
+  layer_state_ = {size(),        plan_version_, station_marks_.generation, sampled_.generation,
+                  shown_height_, shown_focus_,  machine_.focus_adjust};
+  layer_valid_ = true;
+  ExtendLayer(l);
+}
+
+void RunMonitor::ExtendLayer(const Layout& l) {
+  QPainter p(&layer_);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Plot height_plot{l.height_plot, shown_height_}, focus_plot{l.focus_plot, shown_focus_};
+  auto both = [&](const GirdleLines& lines, const QPen& pen, DrawnUpTo* drawn) {
+    DrawnUpTo upper = *drawn;
+    DrawLines(p, height_plot, lines, false, 0, pen, &upper);
+    DrawLines(p, focus_plot, lines, true, 0, pen, drawn);
+  };
+  if (station_) {
+    both(station_marks_, MarkedPen(), &drawn_marks_);
+    if (interlock_on_) both(sampled_, DryPen(), &drawn_sampled_);
+  } else {
+    both(sampled_, interlock_on_ ? DryPen() : MarkedPen(), &drawn_sampled_);
+  }
+}
+
+void RunMonitor::paintEvent(QPaintEvent*) {
+  const Layout l = ComputeLayout();
+  const LayerState now{size(),        plan_version_, station_marks_.generation, sampled_.generation,
+                       shown_height_, shown_focus_,  machine_.focus_adjust};
+  if (!layer_valid_ || !(now == layer_state_))
+    RenderLayer(l);
+  else
+    ExtendLayer(l);
+
+  QPainter p(this);
+  p.drawPixmap(0, 0, layer_);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont base = font();
+  base.setPointSizeF(10);
+  p.setFont(base);
+  QFont bold = base;
+  bold.setBold(true);
+
+  const Plot height_plot{l.height_plot, shown_height_}, focus_plot{l.focus_plot, shown_focus_};
+  GirdlePoint station_at;
+  const bool station_known = StationPosition(&station_at);
+  for (const Plot* plot : {&height_plot, &focus_plot}) {
+    bool focus = plot == &focus_plot;
+    if (station_known) DrawPosition(p, *plot, station_at, focus, true);
+    DrawPosition(p, *plot, machine_.position, focus, false);
+  }
+  if (planned_.empty()) {
+    p.setPen(kAlertColour);
+    p.setFont(bold);
+    p.drawText(l.height_plot.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
+               QString::fromStdString(std::string("No planned path: ") + plan_status_));
+    p.setFont(base);
+  }
+
+  // The side panel: the run, the position, the station, the legend.
+  const QRectF& side = l.side;
+  p.fillRect(side, kSideBackground);
+  p.setPen(QPen(QColor(160, 160, 160), 1));
+  p.drawRect(side);
+  QFontMetrics fm(base);
+  const double row_h = fm.height() + 3;
+  double y = side.top() + 8;
+  const double label_x = side.left() + 10, value_x = side.left() + kValueColumn;
+  const double value_w = side.right() - value_x - 8;
+  auto heading = [&](const QString& text) {
+    p.setFont(bold);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(label_x, y + fm.ascent()), text);
+    y += row_h + 2;
+    p.setFont(base);
+  };
+  auto rows = [&](const std::vector<Row>& list) {
+    for (const Row& r : list) {
+      p.setPen(QColor(70, 70, 70));
+      p.setFont(base);
+      p.drawText(QPointF(label_x, y + fm.ascent()), QString::fromStdString(r.label));
+      p.setFont(r.alert ? bold : base);
+      p.setPen(r.alert ? kAlertColour : QColor(Qt::black));
+      QString value = QString::fromStdString(r.value);
+      QFontMetrics vm(p.font());
+      if (vm.horizontalAdvance(value) <= value_w) {
+        p.drawText(QPointF(value_x, y + fm.ascent()), value);
+        y += row_h;
+        continue;
+      }
+      // A long value (a point file problem) wraps onto the lines below, up to four.
+      QRectF box(value_x, y, value_w, row_h * 4);
+      QRectF used = vm.boundingRect(box.toRect(), Qt::TextWrapAnywhere, value);
+      p.drawText(box, Qt::TextWrapAnywhere, value);
+      y += std::min(used.height(), row_h * 4) + 3;
+    }
+    y += 8;
+  };
+  heading(QStringLiteral("Marking run and position"));
+  rows(RunRows());
+  if (progress_.running && progress_.total > 0) {
+    // A bar of the records reached.
+    QRectF bar(label_x, y - 4, side.width() - 20, 12);
+    double done = std::clamp(static_cast<double>(progress_.record) / progress_.total, 0.0, 1.0);
+    p.setPen(QPen(QColor(120, 120, 120), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(bar);
+    p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * done, bar.height()), kMarkedColour);
+    y += 18;
+  }
+  if (station_) {
+    heading(QStringLiteral("Simulated station"));
+    rows(StationRows());
+  }
+  heading(QStringLiteral("Legend"));
+  auto legend = [&](const QPen& pen, const QString& text, int kind) {
+    double cy = y + fm.height() / 2.0;
+    p.save();
+    if (kind == 0) {
+      p.setPen(pen);
+      p.drawLine(QPointF(label_x, cy), QPointF(label_x + 34, cy));
+    } else if (kind == 1) {
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(kPositionColour);
+      p.drawEllipse(QPointF(label_x + 17, cy), 6, 6);
+    } else {
+      p.setPen(QPen(kStationColour, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(label_x + 17, cy), 8, 8);
+    }
+    p.restore();
+    p.setPen(Qt::black);
+    p.drawText(QPointF(label_x + 44, y + fm.ascent()), text);
+    y += row_h + 2;
+  };
+  legend(PlanPen(), QStringLiteral("planned path (abc.txt)"), 0);
+  if (station_ || !interlock_on_) legend(MarkedPen(), QStringLiteral("marked so far"), 0);
+  if (interlock_on_) legend(DryPen(), QStringLiteral("laser commanded, held off"), 0);
+  legend(QPen(), QStringLiteral("position (program)"), 1);
+  if (station_) legend(QPen(), QStringLiteral("motors (station)"), 2);
+}
+
+}  // namespace gm
