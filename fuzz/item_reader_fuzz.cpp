@@ -1,7 +1,12 @@
 // The item reader on any bytes: read to the end as items, as loose values and as numbers. Each
 // call must take something from the file (or the reads would never end), a number item must be
-// finite, and the line count can only grow and never pass the file's line ends.
+// finite, and the line count can only grow and never pass the file's line ends. Every number is
+// also checked against the C library: its value is what strtod gives for its text, its label
+// form is printf's 15-digit general form, and its print form reads back to the same text.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/item_reader.h"
@@ -18,6 +23,24 @@ long LineEnds(const uint8_t* data, size_t size) {
   return ends;
 }
 
+// The number forms of the reader and the printer against the C library's.
+void CheckNumber(const gm::ItemReader::Item& item) {
+  if (!std::isfinite(item.number))
+    gm::fuzz::Finding("a number item that is not finite: " + item.text);
+  double reference = std::strtod(item.text.c_str(), nullptr);
+  if (std::memcmp(&reference, &item.number, sizeof reference) != 0 &&
+      !(reference == 0 && item.number == 0))
+    gm::fuzz::Finding("the number \"" + item.text + "\" is read unlike strtod");
+  char printed[40];
+  std::snprintf(printed, sizeof printed, "%.15G", item.number);
+  std::string label = gm::LabelForm(item.number);
+  if (item.number != 0 && label != printed)
+    gm::fuzz::Finding("label form " + label + " of \"" + item.text + "\", printf gives " + printed);
+  double again = 0;
+  if (!gm::ParseWholeNumber(gm::PrintForm(item.number), &again) || gm::LabelForm(again) != label)
+    gm::fuzz::Finding("the print form \"" + gm::PrintForm(item.number) + "\" does not read back");
+}
+
 enum class Way { Items, Values, Numbers };
 
 void ReadToEnd(const std::string& path, Way way, size_t size, long line_ends) {
@@ -30,8 +53,7 @@ void ReadToEnd(const std::string& path, Way way, size_t size, long line_ends) {
       switch (way) {
         case Way::Items: {
           gm::ItemReader::Item item = reader.Next();
-          if (item.numeric && !std::isfinite(item.number))
-            gm::fuzz::Finding("a number item that is not finite: " + item.text);
+          if (item.numeric) CheckNumber(item);
           break;
         }
         case Way::Values:

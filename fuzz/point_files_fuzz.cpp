@@ -1,7 +1,8 @@
 // The point-file readers on a fuzzed file: DensifyPath reads it as the first point file,
 // ConvertToPolar as the second, and the marking run's check and record reader as the polar file.
-// What the two conversions write must itself be fit: the densified file converts, and the polar
-// file it gives passes the marking run's check with as many records as it holds lines.
+// What the two conversions write must itself be fit: the densified file converts (unless a radius
+// is beyond the number range), and the polar file it gives passes the marking run's check with as
+// many records as it holds lines.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,10 +14,10 @@
 
 namespace {
 
-// DensifyPath puts no bound of its own on the points it inserts: a coordinate of 2e9 microns
-// with the shipped gap of 100 asks for 2e7 points (regressions/point_files/open-*). The largest
-// point gap here keeps every file of a few kilobytes below about 2e5 inserted points, so that the
-// fuzzer reaches the rest of the readers instead of waiting on that one path.
+// DensifyPath refuses a path of more than 20 million points, but one just within that bound takes
+// many seconds to write (a coordinate of 2e9 microns with the shipped gap of 100 asks for 2e7
+// points). The largest point gap here keeps every file of a few kilobytes below about 2e5
+// inserted points, so that the fuzzer reaches the rest of the readers instead of waiting there.
 const double kMaxPointGap = 1e7;
 
 long Lines(const std::string& path) {
@@ -26,20 +27,6 @@ long Lines(const std::string& path) {
   for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) lines += c == '\n';
   std::fclose(f);
   return lines;
-}
-
-// OPEN finding, kept in regressions/point_files/open-polar-infinite-radius.txt: ConvertToPolar
-// squares the coordinates, so a point beyond about 1.3e154 microns gets the radius "INF", which
-// the marking run's check then refuses as "not three numbers". Until ConvertToPolar reports it
-// itself, that one outcome is let through here so the fuzzer can look for others.
-bool WritesAnInfiniteRadius(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text.find("INF") != std::string::npos;
 }
 
 // The marking run's record reader over the whole file, as the run reads it.
@@ -73,12 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gm::fuzz::PutFile(input, data, size);
 
   if (gm::fuzz::Expect([&] { gm::DensifyPath(input, abc3, gm::Loose::Real(kMaxPointGap)); })) {
-    if (!gm::fuzz::Expect([&] { gm::ConvertToPolar(abc3, abc); }))
-      gm::fuzz::Finding("the densified point file does not convert");
-    std::string problem = gm::PointFileProblem(abc);
-    if (!problem.empty() && !WritesAnInfiniteRadius(abc))
-      gm::fuzz::Finding("the converted polar file is unfit: " + problem);
-    if (Lines(abc) != Lines(abc3)) gm::fuzz::Finding("the polar file lost records");
+    // A point too far from the axis for its radius to be a number is refused (overflow); every
+    // other densified file converts.
+    bool converted = false;
+    try {
+      gm::ConvertToPolar(abc3, abc);
+      converted = true;
+    } catch (const gm::RuntimeError& e) {
+      if (e.code() != gm::ErrorCode::Overflow)
+        gm::fuzz::Finding("the densified point file does not convert: " + e.Report());
+    }
+    if (converted) {
+      std::string problem = gm::PointFileProblem(abc);
+      if (!problem.empty()) gm::fuzz::Finding("the converted polar file is unfit: " + problem);
+      if (Lines(abc) != Lines(abc3)) gm::fuzz::Finding("the polar file lost records");
+    }
   }
   gm::fuzz::Expect([&] { gm::ConvertToPolar(input, direct); });
   gm::fuzz::Expect([&] { gm::PointFileProblem(input); });

@@ -19,9 +19,7 @@ bool WholeCoordinate(double v) {
 long CheckPoints(const std::string& abc1) {
   gm::RecordReader in(abc1, "Point file");
   long records = 0;
-  while (!in.AtEnd()) {
-    double x, y, z;
-    in.Read(&x, &y, &z);
+  for (double x, y, z; in.Next(&x, &y, &z);) {
     if (!WholeCoordinate(x) || !WholeCoordinate(y) || !WholeCoordinate(z))
       gm::fuzz::Finding("the import wrote a point that is not whole microns in range");
     ++records;

@@ -1,6 +1,5 @@
-// OPEN findings of the fuzzers in code this folder does not own, kept as disabled regression
-// tests until the owning routines are mended (run with --gtest_also_run_disabled_tests). Their
-// inputs are also in fuzz/regressions/point_files/open-*.
+// Point files beyond what the conversions can make, found by the fuzzers (their inputs are in
+// fuzz/regressions/point_files/): a radius beyond the number range, a path without end.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,10 +15,9 @@
 namespace gm::test {
 namespace {
 
-// ConvertToPolar squares the coordinates: a point beyond about 1.3e154 microns gets the radius
-// "INF", which the marking run then refuses as "not three numbers". The conversion should say so
-// itself, naming the record.
-TEST_F(FaultTest, DISABLED_OpenFindingConvertToPolarWritesNoInfiniteRadius) {
+// The radius squares the coordinates: a point beyond about 1.3e154 microns would get the radius
+// "INF", which the marking run refuses as "not three numbers". The conversion says so itself.
+TEST_F(FaultTest, ConvertToPolarWritesNoInfiniteRadius) {
   const std::string input = WriteFile("abc3.txt", " 11e192 \r 111 1");
   const std::string output = scratch + "/abc.txt";
   bool raised = false;
@@ -49,11 +47,9 @@ void DensifyInBoundedChild(const std::string& input, const std::string& output) 
   std::_Exit(1);
 }
 
-// DensifyPath puts no bound on the points it inserts: two points 2e9 microns apart with a largest
-// point gap of 1 ask for 2e9 points (60 GB, hours), and a full disk does not stop the loop either,
-// since the writer reports only when the file is closed. The densify should refuse such a path
-// with a clear error.
-TEST_F(FaultTest, DISABLED_OpenFindingDensifyPathRefusesAPathWithoutEnd) {
+// Two points 2e9 microns apart with a largest point gap of 1 ask for 2e9 points (60 GB, hours):
+// the densify refuses such a path with an error instead of writing it.
+TEST_F(FaultTest, DensifyPathRefusesAPathWithoutEnd) {
   const std::string input = WriteFile("abc1.txt", " 0  0  0 \r\n 2000000000  0  0 \r\n");
   const std::string output = scratch + "/abc3.txt";
   EXPECT_EXIT(DensifyInBoundedChild(input, output), ::testing::ExitedWithCode(0), "");
