@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
   if (!snapshots.empty()) {
     status = Snapshots(snapshots);
   } else {
+    // One run first, so that every timed run starts from the path's first record.
+    gm::RunMarking();
     int bench_argc = static_cast<int>(rest.size());
     benchmark::Initialize(&bench_argc, rest.data());
     if (benchmark::ReportUnrecognizedArguments(bench_argc, rest.data())) {

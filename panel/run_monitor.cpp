@@ -212,7 +212,12 @@ void RunMonitor::ReadMachine() {
   v.focus_adjust = Number(m.FocusAdjust);
   // Bit 6 of the output byte is the laser: with LaserInverted 0 it fires while the bit is 1,
   // otherwise while it is 0.
-  bool bit6 = (static_cast<int64_t>(Number(m.OutputBits)) & 64) != 0;
+  bool bit6 = false;
+  try {
+    bit6 = (m.OutputBits.ToInt32() & 64) != 0;
+  } catch (const RuntimeError&) {
+    // Not a byte: the port writes would fail on it too; the laser bit counts as off.
+  }
   v.laser_on_level = bit6 == (Number(m.LaserInverted) == 0);
   v.steps_per_unit = {Number(m.StepsPerDegree), Number(m.HeightStepsPerMicron),
                       Number(m.FocusStepsPerMicron)};
