@@ -149,6 +149,7 @@ RunMonitor::~RunMonitor() {
 }
 
 void RunMonitor::OnRoutineEvent() {
+  if (station_) PairAtRunStart();
   const Clock::time_point now = Clock::now();
   if (now - last_refresh_ < kRefreshInterval) return;
   last_refresh_ = now;
@@ -328,6 +329,27 @@ void RunMonitor::FollowStation() {
     station_marks_.Add(p);
   }
   marks_taken_ = marks.size();
+}
+
+// The marking run reaches its first record with the laser still off and zeroes its counters
+// there: the surest moment to pair the station's motors with the program's coordinates (homing
+// and the operator's moves may have left no still moment since). Checked at every routine event,
+// not only at the throttled refreshes, since the moment lasts one repaint.
+void RunMonitor::PairAtRunStart() {
+  const MarkingProgress& p = CurrentMarkingProgress();
+  if (!p.running) {
+    paired_this_run_ = false;
+    return;
+  }
+  if (paired_this_run_ || p.record != 1) return;
+  ReadMachine();
+  if (machine_.laser_on_level) return;
+  paired_this_run_ = true;
+  calibrated_ = true;
+  calibration_point_ = machine_.position;
+  for (int a = 0; a < 3; ++a) calibration_steps_[a] = station_->position(static_cast<SimAxis>(a));
+  // The spindle carries the rotation offset during the run; the pairing is kept without it.
+  calibration_steps_[0] -= static_cast<int32_t>(machine_.sign[0] * machine_.rot_offset_steps);
 }
 
 GirdlePoint RunMonitor::FromStation(int32_t rotation, int32_t height, int32_t focus) const {

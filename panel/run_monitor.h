@@ -145,6 +145,7 @@ class RunMonitor : public QWidget {
   void ReloadPlanIfChanged();
   void FollowRun(std::chrono::steady_clock::time_point now);
   void FollowStation();
+  void PairAtRunStart();
   void SampleLaser();
   // A station position converted into the machine's units by the last calibration.
   GirdlePoint FromStation(int32_t rotation, int32_t height, int32_t focus) const;
@@ -212,6 +213,7 @@ class RunMonitor : public QWidget {
   StationView station_view_;
   std::array<int32_t, 3> station_at_last_refresh_{};
   bool calibrated_ = false;
+  bool paired_this_run_ = false;
   GirdlePoint calibration_point_;
   std::array<int32_t, 3> calibration_steps_{};
   size_t marks_taken_ = 0;

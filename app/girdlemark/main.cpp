@@ -13,14 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "core/machine_state.h"
 #include "core/startup/startup.h"
 #include "motion/focus_adjust.h"
 #include "options.h"
 #include "panel/command_script.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
+#include "panel/run_monitor.h"
 #include "panel/script_runner.h"
 #include "platform/direct_ports.h"
+#include "platform/laser_interlock.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/runtime_error.h"
@@ -54,24 +57,34 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps) {
   return true;
 }
 
-// The program's folder and the drive folder; the backend, traced when asked. Raises RuntimeError
-// for a device, trace or marks file that cannot be used.
-void PrepareMachine(const Options& o) {
+// The program's folder and the drive folder; the backend, held to a dry run and traced when asked.
+// Returns the simulated station, or null on a real machine. Raises RuntimeError for a device,
+// trace or marks file that cannot be used.
+std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   const std::string home =
       o.home.empty() ? QCoreApplication::applicationDirPath().toStdString() : o.home;
   SetProgramFolder(home);
   SetDriveCFolder(o.drive_c.empty() ? ProgramFile("drive_c") : o.drive_c);
 
+  std::shared_ptr<SimulatedStation> station;
   std::shared_ptr<PortBackend> backend;
-  if (o.ports == "sim")
-    backend = std::make_shared<SimulatedStation>(o.sim);
-  else
+  if (o.ports == "sim") {
+    station = std::make_shared<SimulatedStation>(o.sim);
+    backend = station;
+  } else {
     backend = MakeDirectBackend(o.ports, o.switch_card_port);
+  }
+  if (o.laser_interlock) {
+    // Below the trace, so that the trace shows the bytes as they are sent.
+    backend = MakeLaserInterlock(backend, [] { return Machine().LaserInverted != 0; });
+    std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
+  }
   if (!o.trace.empty()) {
     StartTrace(o.trace);
     backend = MakeTracingBackend(backend);
   }
   InstallPortBackend(backend);
+  return station;
 }
 
 int Run(int argc, char** argv) {
@@ -104,8 +117,9 @@ int Run(int argc, char** argv) {
   SetErrorDialogs(!scripted && platform != QLatin1String("offscreen") &&
                   platform != QLatin1String("minimal"));
 
+  std::shared_ptr<SimulatedStation> station;
   try {
-    PrepareMachine(options);
+    station = PrepareMachine(options);
   } catch (const RuntimeError& e) {
     ReportRuntimeError(e);
     EndProcess(1);
@@ -123,6 +137,12 @@ int Run(int argc, char** argv) {
   } catch (const RuntimeError& e) {
     ReportRuntimeError(e);
     EndProcess(1);
+  }
+
+  std::unique_ptr<RunMonitor> monitor;
+  if (options.monitor) {
+    monitor = std::make_unique<RunMonitor>(station, options.laser_interlock);
+    monitor->show();
   }
 
   if (scripted && toolkit->panel()) RunScript(*toolkit->panel(), script);  // ends in closing it

@@ -49,6 +49,8 @@ const char* HelpText() {
          "                           needs CAP_SYS_RAWIO on the real device\n"
          "  --switch-card-port N     with dev-port: the port input_byte(1) reads\n"
          "  --trace FILE             every port call, delay and yield written to FILE\n"
+         "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
+         "                           whatever the routines write (all other bits unchanged)\n"
          "Simulated station (with --ports sim):\n"
          "  --sim-height-switch N    height switch closed at or below N half-steps (-200)\n"
          "  --sim-focus-switch N     focus switch closed at or above N half-steps (200)\n"
@@ -56,6 +58,10 @@ const char* HelpText() {
          "                           level of output bit 6 that fires the laser (high)\n"
          "  --sim-base N             where the register block answers (888)\n"
          "  --marks FILE             every step made while the laser fires, appended to FILE\n"
+         "Watching:\n"
+         "  --monitor                a run monitor window beside the panel: the planned path,\n"
+         "                           the position, what was marked, the run's progress and, on\n"
+         "                           the simulated station, the station's own state\n"
          "Operator input:\n"
          "  --commands FILE          run a script of operator input once start-up is done,\n"
          "                           then close the panel; errors go to the standard error\n"
@@ -139,6 +145,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->switch_card_port_set = true;
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
+    } else if (arg == "--monitor") {
+      o->monitor = true;
+    } else if (arg == "--laser-interlock") {
+      o->laser_interlock = true;
     } else if (arg == "--commands") {
       if (!text(&o->commands)) return false;
     } else if (arg == "--marks") {

@@ -19,6 +19,8 @@ struct Options {
   bool switch_card_port_set = false;
   std::string trace;
   std::string commands;
+  bool monitor = false;          // the run monitor window beside the panel
+  bool laser_interlock = false;  // dry run: the laser bit held at its off level in every byte sent
   SimSettings sim;
   bool sim_settings_set = false;  // any --sim-* or --marks option
 };
