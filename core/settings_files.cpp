@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "core/file_errors.h"
 #include "core/item_reader.h"
 #include "core/machine_state.h"
@@ -49,20 +51,34 @@ void ReadPositionFile() {
 
 void WritePositionFile() {
   const MachineState& m = Machine();
+  const Loose values[4] = {m.CurDegree, m.CurHeight, m.CurFocus, m.FocusAdjust};
+  // An empty value is written as nothing. Before a value that is not empty that would shift the
+  // values after it on the next read (an unknown focus after an interrupted homing taking the
+  // focus adjustment's place), so such a line separates its values by commas, which every reader
+  // of the file takes as item ends: " 0 ,-10000 ,,12.5".
+  bool empty_before_value = false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 4; ++j)
+      if (values[i].IsEmpty() && !values[j].IsEmpty()) empty_before_value = true;
+  const Loose comma = Loose::Text(",");
+
   std::string path = ProgramFile(kPositionFileName);
   std::string beside = path + ".new";
   try {
     RecordWriter file(beside);
-    file.WriteRecord({m.CurDegree, m.CurHeight, m.CurFocus, m.FocusAdjust});
+    if (empty_before_value)
+      file.WriteRecord({values[0], comma, values[1], comma, values[2], comma, values[3]});
+    else
+      file.WriteRecord({values[0], values[1], values[2], values[3]});
     file.Close();
   } catch (const RuntimeError& e) {
-    std::remove(beside.c_str());
+    ::unlink(beside.c_str());  // a file only: never a folder of that name
     // Name the file the operator knows, not the one beside it.
     throw RuntimeError(e.code(), path, e.detail());
   }
   if (std::rename(beside.c_str(), path.c_str()) != 0) {
     int error = errno;
-    std::remove(beside.c_str());
+    ::unlink(beside.c_str());
     throw WriteError(path, error);
   }
 }

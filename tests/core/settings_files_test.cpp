@@ -97,6 +97,31 @@ TEST_F(SettingsFilesTest, PositionFileLayoutAndReadBack) {
   EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 0 -10000 -10000 12.5\r\n");
 }
 
+TEST_F(SettingsFilesTest, EmptyPositionBeforeAValueKeepsItsPlace) {
+  // After an interrupted homing the focus is unknown (empty) while the adjustment is set.
+  m().CurDegree = 0;
+  m().CurHeight = -10000;
+  m().FocusAdjust = Loose::Text("12.5");
+  WritePositionFile();
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 0 ,-10000 ,,12.5\r\n");
+  ResetMachine();
+  m().CurFocus = -10000;
+  ReadPositionFile();
+  EXPECT_EQ(m().CurHeight, -10000);
+  EXPECT_TRUE(m().CurFocus.IsEmpty());
+  EXPECT_EQ(m().FocusAdjust.LabelText(), "12.5");
+
+  ResetMachine();
+  m().CurFocus = 7;
+  WritePositionFile();
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt")), ",, 7 ,\r\n");
+  ResetMachine();
+  ReadPositionFile();
+  EXPECT_TRUE(m().CurDegree.IsEmpty());
+  EXPECT_TRUE(m().CurHeight.IsEmpty());
+  EXPECT_EQ(m().CurFocus, 7);
+}
+
 TEST_F(SettingsFilesTest, PositionFileReadersAcceptCommasLinesAndShortFiles) {
   struct Case {
     const char* content;
