@@ -32,7 +32,7 @@ long Lines(const std::string& path) {
 // The marking run's record reader over the whole file, as the run reads it.
 void ReadAllRecords(const std::string& path, size_t size) {
   std::string problem;
-  std::unique_ptr<gm::ItemReader> reader = gm::OpenPointFile(path, &problem);
+  std::unique_ptr<gm::RecordReader> reader = gm::OpenPointFile(path, &problem);
   if (!reader) {
     if (problem.empty()) gm::fuzz::Finding("a point file not opened, and no reason given");
     return;

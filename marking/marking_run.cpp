@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 
-#include "core/item_reader.h"
 #include "core/machine_state.h"
 #include "marking/axis_moves.h"
 #include "marking/marking_progress.h"
@@ -109,7 +108,7 @@ struct ProgressKeeper {
 
 // The path with the laser on, from the first record to the end of the data, a stop request or a
 // record that cannot be read. Leaves the last record reached in *last; true when a read failed.
-bool MarkPath(ItemReader& file, PathPoint* last) {
+bool MarkPath(RecordReader& file, PathPoint* last) {
   MachineState& m = Machine();
   Status("Marking in Progress... LASER ON!!!  ");
   SetLaserBit(true);
@@ -165,7 +164,7 @@ void RunMarking() {
   Status("Marking in Progress... Adjusting Initial Position");
   OffsetMove(true);
 
-  std::unique_ptr<ItemReader> file = OpenPointFile(path, &problem);
+  std::unique_ptr<RecordReader> file = OpenPointFile(path, &problem);
   const Loose start_degree = m.CurDegree;
   PathPoint last{m.CurFocus, m.CurHeight, m.CurDegree};
   PolarValues values;

@@ -1,8 +1,6 @@
 // Reading and checking the polar point file of the marking run.
 #include "marking/point_records.h"
 
-#include <cmath>
-
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 
@@ -36,36 +34,21 @@ std::string RecordProblem(const RuntimeError& error, long number) {
   }
 }
 
-double FiniteNumber(ItemReader& reader) {
-  double v = reader.NextNumber();
-  if (!std::isfinite(v)) throw RuntimeError(ErrorCode::Overflow, reader.path());
-  return v;
-}
-
 }  // namespace
 
-std::unique_ptr<ItemReader> OpenPointFile(const std::string& path, std::string* problem) {
+std::unique_ptr<RecordReader> OpenPointFile(const std::string& path, std::string* problem) {
   try {
-    return std::make_unique<ItemReader>(path);
+    return std::make_unique<RecordReader>(path, "Point file");
   } catch (const RuntimeError& error) {
     *problem = OpenProblem(error);
     return nullptr;
   }
 }
 
-RecordRead ReadPolarRecord(ItemReader& reader, long number, PolarValues* record,
+RecordRead ReadPolarRecord(RecordReader& reader, long number, PolarValues* record,
                            std::string* problem) {
   try {
-    if (reader.AtEnd()) return RecordRead::End;
-    try {
-      record->radius = FiniteNumber(reader);
-    } catch (const RuntimeError& error) {
-      // Nothing but blanks and line ends was left before the end: the data is over.
-      if (error.code() == ErrorCode::InputPastEndOfFile) return RecordRead::End;
-      throw;
-    }
-    record->height = FiniteNumber(reader);
-    record->angle = FiniteNumber(reader);
+    if (!reader.Next(&record->radius, &record->height, &record->angle)) return RecordRead::End;
     return RecordRead::Record;
   } catch (const RuntimeError& error) {
     *problem = RecordProblem(error, number);
@@ -75,7 +58,7 @@ RecordRead ReadPolarRecord(ItemReader& reader, long number, PolarValues* record,
 
 std::string PointFileProblem(const std::string& path, long* count) {
   std::string problem;
-  std::unique_ptr<ItemReader> reader = OpenPointFile(path, &problem);
+  std::unique_ptr<RecordReader> reader = OpenPointFile(path, &problem);
   if (!reader) return problem;
   PolarValues record;
   long records = 0;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/item_reader.h"
+#include "pathdata/record_reader.h"
 
 namespace gm {
 
@@ -18,11 +18,11 @@ struct PolarValues {
 enum class RecordRead { Record, End, Failed };
 
 // Opens the point file at `path`; on failure null, with the reason in plain words in *problem.
-std::unique_ptr<ItemReader> OpenPointFile(const std::string& path, std::string* problem);
+std::unique_ptr<RecordReader> OpenPointFile(const std::string& path, std::string* problem);
 // Reads record number `number` (counting from 1). End when only blanks and line ends are left;
 // Failed when the record is cut short, holds an item that is not a finite number, or the file
 // cannot be read, with the reason in plain words in *problem.
-RecordRead ReadPolarRecord(ItemReader& reader, long number, PolarValues* record,
+RecordRead ReadPolarRecord(RecordReader& reader, long number, PolarValues* record,
                            std::string* problem);
 // Reads the whole file one record at a time (nothing kept) and tells what makes it unfit to mark:
 // missing, unreadable, empty, or a record that is not three numbers. Empty when it is fit; the

@@ -30,7 +30,14 @@ bool RecordReader::ReadNumber(int index, double* value) {
                              " (line " + std::to_string(record_line_) +
                              "): fewer than three numbers");
     }
-    ItemReader::Item item = reader_.Next();
+    ItemReader::Item item;
+    try {
+      item = reader_.Next();
+    } catch (const RuntimeError& e) {
+      // Only blanks were left after the last line end: the data is over before a record.
+      if (index == 0 && e.code() == ErrorCode::InputPastEndOfFile) return false;
+      throw;
+    }
     if (item.numeric) {
       if (index == 0) record_line_ = line;
       *value = item.number;
