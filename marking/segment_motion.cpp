@@ -2,6 +2,7 @@
 // between two records, the laser bit and the reaction to a stop request.
 #include "marking/segment_motion.h"
 
+#include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "marking/axis_moves.h"
 #include "motion/delay.h"
@@ -107,11 +108,10 @@ void MoveSegment(const PathPoint& previous, const PathPoint& next) {
 }
 
 void SetLaserBit(bool on) {
+  // Bit 6 (64) drives the laser. Its on level is 1, or 0 when LaserInverted is not 0. Only the
+  // variable changes; LatchCycles takes it to the output port.
   MachineState& m = Machine();
-  // Bit 6 (64) drives the laser. Its on level is 1, or 0 when LaserInverted is not 0.
-  const Loose cleared = BitAnd(m.OutputBits, 191);
-  const bool bit_set = on == (m.LaserInverted == 0);
-  m.OutputBits = bit_set ? BitOr(cleared, 64) : cleared;
+  m.OutputBits = WithLaserLevel(m.OutputBits, on);
 }
 
 void InterruptSequence() {
