@@ -3,6 +3,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -61,6 +63,54 @@ void PanelButton::paintEvent(QPaintEvent*) {
 }
 
 KeyLabel::KeyLabel(QWidget* parent) : QLabel(parent) {}
+
+bool KeyLabel::DrawsAsSingleLine() const {
+  if (!single_line_ || !isEnabled() || textFormat() != Qt::PlainText || frameShape() != NoFrame ||
+      margin() != 0 || indent() > 0 ||
+      (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
+    return false;
+  if ((alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) !=
+      (Qt::AlignLeft | Qt::AlignTop))
+    return false;
+  // A number offers no place to break a line: the label shows it on one line whether or not it
+  // fits, cut off at the label's edge where it is wider.
+  for (QChar c : text()) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'E' ||
+          u == u'e'))
+      return false;
+  }
+  return true;
+}
+
+void KeyLabel::SetSingleLineDrawing(bool on) {
+  single_line_ = on;
+  // Such a label fills its own background, in the same pass as its text: one painter less.
+  setAttribute(Qt::WA_OpaquePaintEvent, on);
+}
+
+void KeyLabel::paintEvent(QPaintEvent* event) {
+  if (!single_line_) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().brush(backgroundRole()));
+  if (!DrawsAsSingleLine()) {
+    painter.end();
+    QLabel::paintEvent(event);
+    return;
+  }
+  const QString shown = text();
+  if (shown.isEmpty()) return;
+  QStyleOption option;
+  option.initFrom(this);
+  // The pen a style draws a label's text with: the foreground role in the current colour group.
+  painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+  // A top-aligned line: its baseline one ascent below the top.
+  const QRect area = contentsRect();
+  painter.drawText(QPointF(area.left(), area.top() + QFontMetricsF(font()).ascent()), shown);
+}
 
 void KeyLabel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressed_ = true;

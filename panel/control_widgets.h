@@ -41,14 +41,23 @@ class KeyLabel : public QLabel {
  public:
   explicit KeyLabel(QWidget* parent);
   void SetClickHandler(std::function<void()> handler) { click_handler_ = std::move(handler); }
+  // A label whose caption is a number that changes often (a position) can draw it as one plain
+  // run of glyphs, without the label's line layout: the same pixels, drawn sooner. It does so
+  // only while it is enabled, left- and top-aligned, plain text without frame, margin or indent,
+  // and only for a caption of digits, signs, points and exponents; otherwise it draws as any
+  // label. Such a label is opaque: it fills its background itself, in its background colour.
+  void SetSingleLineDrawing(bool on);
+  bool DrawsAsSingleLine() const;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   std::function<void()> click_handler_;
   bool pressed_ = false;
+  bool single_line_ = false;
 };
 
 // A text box whose typed characters go to the key handler (when set) before they are edited in.

@@ -35,6 +35,13 @@ QFont DesignFont(double points, bool bold) {
   return font;
 }
 
+// The position labels: they show numbers only and are redrawn at every record of a marking run.
+// Their text is laid out without shaping and drawn as one line, the cheaper ways (a number has
+// no place to break a line, and digits, signs and points no kerning): they look the same.
+bool ShowsNumbersOnly(ControlId id) {
+  return id == ControlId::Label1 || id == ControlId::Label2 || id == ControlId::Label3;
+}
+
 QColor ToQColor(Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
@@ -63,8 +70,6 @@ QPalette::ColorRole ForeRole(ControlKind kind) {
       return QPalette::WindowText;
   }
 }
-
-const char* const kCaptionProperty = "gmCaption";
 
 }  // namespace
 
@@ -145,6 +150,7 @@ QWidget* MarkingPanel::MakeControl(const ControlDesign& d) {
       label->setWordWrap(true);
       label->setAlignment((d.align_right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
       label->setFocusPolicy(Qt::NoFocus);
+      label->SetSingleLineDrawing(ShowsNumbersOnly(d.id));
       widget = label;
       break;
     }
@@ -155,7 +161,11 @@ QWidget* MarkingPanel::MakeControl(const ControlDesign& d) {
   }
   widget->setObjectName(QString::fromLatin1(d.name));
   widget->setGeometry(PixelsX(d.left), PixelsY(d.top), PixelsX(d.width), PixelsY(d.height));
-  if (d.font_points > 0) widget->setFont(DesignFont(d.font_points, d.bold));
+  if (d.font_points > 0) {
+    QFont font = DesignFont(d.font_points, d.bold);
+    if (ShowsNumbersOnly(d.id)) font.setStyleStrategy(QFont::PreferNoShaping);
+    widget->setFont(font);
+  }
   widget->setAutoFillBackground(true);
   widget->setToolTip(QString::fromLatin1(d.tooltip));
   controls_[d.id] = widget;
@@ -233,10 +243,21 @@ ControlId MarkingPanel::IdOf(const QWidget* widget) const {
   return ControlId::None;
 }
 
-void MarkingPanel::SetCaption(ControlId id, const std::string& text) {
+bool MarkingPanel::SetCaption(ControlId id, const std::string& text) {
   QWidget* w = controls_.at(id);
+  const ControlKind kind = DesignOf(id).kind;
+  if (kind == ControlKind::TextBox) {
+    auto* box = static_cast<QLineEdit*>(w);
+    const QString caption = QString::fromStdString(text);
+    const bool changed = box->text() != caption;
+    box->setText(caption);  // its change handler runs on a change
+    return changed;
+  }
+  auto known = captions_.find(id);
+  if (known != captions_.end() && known->second == text) return false;
+  captions_[id] = text;
   const QString caption = QString::fromStdString(text);
-  switch (DesignOf(id).kind) {
+  switch (kind) {
     case ControlKind::Frame:
       static_cast<QGroupBox*>(w)->setTitle(caption);
       break;
@@ -244,44 +265,43 @@ void MarkingPanel::SetCaption(ControlId id, const std::string& text) {
       static_cast<QPushButton*>(w)->setText(caption);
       break;
     case ControlKind::Label:
-      w->setProperty(kCaptionProperty, caption);
       static_cast<QLabel*>(w)->setText(ShownLabelText(caption));
       break;
     case ControlKind::TextBox:
-      static_cast<QLineEdit*>(w)->setText(caption);  // its change handler runs on a change
       break;
   }
+  return true;
 }
 
 std::string MarkingPanel::Caption(ControlId id) const {
-  QWidget* w = controls_.at(id);
-  switch (DesignOf(id).kind) {
-    case ControlKind::Frame:
-      return static_cast<QGroupBox*>(w)->title().toStdString();
-    case ControlKind::Button:
-      return static_cast<QPushButton*>(w)->text().toStdString();
-    case ControlKind::Label:
-      return w->property(kCaptionProperty).toString().toStdString();
-    case ControlKind::TextBox:
-      return static_cast<QLineEdit*>(w)->text().toStdString();
-  }
-  return {};
+  if (DesignOf(id).kind == ControlKind::TextBox)
+    return static_cast<QLineEdit*>(controls_.at(id))->text().toStdString();
+  auto known = captions_.find(id);
+  return known == captions_.end() ? std::string() : known->second;
 }
 
-void MarkingPanel::SetBackColor(ControlId id, Rgb colour) {
+bool MarkingPanel::SetBackColor(ControlId id, Rgb colour) {
+  auto known = back_colours_.find(id);
+  if (known != back_colours_.end() && known->second == colour) return false;
+  back_colours_[id] = colour;
   QWidget* w = controls_.at(id);
   QPalette palette = w->palette();
   palette.setColor(BackRole(DesignOf(id).kind), ToQColor(colour));
   w->setPalette(palette);
+  return true;
 }
 
-void MarkingPanel::SetForeColor(ControlId id, Rgb colour) {
+bool MarkingPanel::SetForeColor(ControlId id, Rgb colour) {
+  auto known = fore_colours_.find(id);
+  if (known != fore_colours_.end() && known->second == colour) return false;
+  fore_colours_[id] = colour;
   QWidget* w = controls_.at(id);
   QPalette palette = w->palette();
   // Disabled controls keep the style's greyed text.
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
     palette.setColor(group, ForeRole(DesignOf(id).kind), ToQColor(colour));
   w->setPalette(palette);
+  return true;
 }
 
 Rgb MarkingPanel::BackColor(ControlId id) const {
@@ -292,8 +312,10 @@ Rgb MarkingPanel::ForeColor(ControlId id) const {
   return ToRgb(controls_.at(id)->palette().color(QPalette::Active, ForeRole(DesignOf(id).kind)));
 }
 
-void MarkingPanel::SetControlVisible(ControlId id, bool visible) {
+bool MarkingPanel::SetControlVisible(ControlId id, bool visible) {
+  if (ControlVisible(id) == visible) return false;
   controls_.at(id)->setVisible(visible);
+  return true;
 }
 
 bool MarkingPanel::ControlVisible(ControlId id) const {
@@ -303,18 +325,24 @@ bool MarkingPanel::ControlVisible(ControlId id) const {
            w->testAttribute(Qt::WA_WState_Hidden));
 }
 
-void MarkingPanel::SetControlEnabled(ControlId id, bool enabled) {
+bool MarkingPanel::SetControlEnabled(ControlId id, bool enabled) {
+  const bool changed = ControlEnabled(id) != enabled;
   controls_.at(id)->setEnabled(enabled);
+  return changed;
 }
 
 bool MarkingPanel::ControlEnabled(ControlId id) const {
   return !controls_.at(id)->testAttribute(Qt::WA_ForceDisabled);
 }
 
-void MarkingPanel::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
+void MarkingPanel::RunPaintHandler() {
   const auto& paint = CurrentPanelHandlers().paint;
   if (paint) RunGuarded(paint);
+}
+
+void MarkingPanel::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  RunPaintHandler();
 }
 
 void MarkingPanel::closeEvent(QCloseEvent* event) {

@@ -28,18 +28,23 @@ class MarkingPanel : public QWidget {
   double TwipsY(double pixels) const;
 
   // The control's caption or text as the routines read and write it: "&" marks an access key
-  // and "&&" stands for one ampersand, on labels and buttons alike.
-  void SetCaption(ControlId id, const std::string& text);
+  // and "&&" stands for one ampersand, on labels and buttons alike. Each setter says whether it
+  // changed what the control shows; setting a caption, colour or state it already has leaves the
+  // widget alone (a text box still takes its text, so that it behaves as when typed over).
+  bool SetCaption(ControlId id, const std::string& text);
   std::string Caption(ControlId id) const;
-  void SetBackColor(ControlId id, Rgb colour);
-  void SetForeColor(ControlId id, Rgb colour);
+  bool SetBackColor(ControlId id, Rgb colour);
+  bool SetForeColor(ControlId id, Rgb colour);
   Rgb BackColor(ControlId id) const;
   Rgb ForeColor(ControlId id) const;
   // The control's own visibility and enabled state, whether or not the window is shown.
-  void SetControlVisible(ControlId id, bool visible);
+  bool SetControlVisible(ControlId id, bool visible);
   bool ControlVisible(ControlId id) const;
-  void SetControlEnabled(ControlId id, bool enabled);
+  bool SetControlEnabled(ControlId id, bool enabled);
   bool ControlEnabled(ControlId id) const;
+
+  // The routines' paint handler, which runs on every paint of the window.
+  static void RunPaintHandler();
 
  protected:
   // Runs the paint handler of the routines on every paint of the window.
@@ -55,6 +60,10 @@ class MarkingPanel : public QWidget {
 
   double dpi_x_ = 96, dpi_y_ = 96;
   std::map<ControlId, QWidget*> controls_;
+  // The captions of frames, buttons and labels as last set (a text box's is its live text), and
+  // the colours as last set.
+  std::map<ControlId, std::string> captions_;
+  std::map<ControlId, Rgb> back_colours_, fore_colours_;
 };
 
 // The text a label shows for a caption: "&&" becomes "&", a single "&" disappears.

@@ -2,7 +2,10 @@
 #include "panel/qt_toolkit.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace gm {
 
@@ -27,16 +30,16 @@ void QtToolkit::ShowPanel() {
 }
 
 void QtToolkit::SetCaption(ControlId id, const std::string& text) {
-  Panel().SetCaption(id, text);
+  Changed(id, Panel().SetCaption(id, text));
 }
 std::string QtToolkit::Caption(ControlId id) const {
   return Panel().Caption(id);
 }
 void QtToolkit::SetBackColor(ControlId id, Rgb colour) {
-  Panel().SetBackColor(id, colour);
+  Changed(id, Panel().SetBackColor(id, colour));
 }
 void QtToolkit::SetForeColor(ControlId id, Rgb colour) {
-  Panel().SetForeColor(id, colour);
+  Changed(id, Panel().SetForeColor(id, colour));
 }
 Rgb QtToolkit::BackColor(ControlId id) const {
   return Panel().BackColor(id);
@@ -45,16 +48,21 @@ Rgb QtToolkit::ForeColor(ControlId id) const {
   return Panel().ForeColor(id);
 }
 void QtToolkit::SetVisible(ControlId id, bool visible) {
-  Panel().SetControlVisible(id, visible);
+  Changed(id, Panel().SetControlVisible(id, visible));
 }
 bool QtToolkit::Visible(ControlId id) const {
   return Panel().ControlVisible(id);
 }
 void QtToolkit::SetEnabled(ControlId id, bool enabled) {
-  Panel().SetControlEnabled(id, enabled);
+  Changed(id, Panel().SetControlEnabled(id, enabled));
 }
 bool QtToolkit::Enabled(ControlId id) const {
   return Panel().ControlEnabled(id);
+}
+
+void QtToolkit::Changed(ControlId id, bool changed) {
+  if (changed && std::find(changed_.begin(), changed_.end(), id) == changed_.end())
+    changed_.push_back(id);
 }
 
 void QtToolkit::MoveFocus(ControlId id) {
@@ -67,7 +75,27 @@ ControlId QtToolkit::Focused() const {
 }
 
 void QtToolkit::Repaint() {
-  if (created_) panel_->repaint();
+  if (!created_) return;
+  MarkingPanel& panel = *panel_;
+  // A window not on the screen draws nothing now; it is drawn whole when it shows.
+  if (!panel.isVisible() || !panel.testAttribute(Qt::WA_Mapped)) {
+    changed_.clear();
+    return;
+  }
+  // The paint handler first, so that what it changes (the focus box's enabled state) is drawn
+  // in this pass too.
+  MarkingPanel::RunPaintHandler();
+  // Every control that changed is marked for drawing (Qt marks most changes itself); a hidden
+  // one left its place to its container, which Qt marked when it was hidden.
+  for (ControlId id : changed_)
+    if (QWidget* w = panel.Control(id); w->isVisible()) w->update();
+  changed_.clear();
+  // Draws everything marked, the changed controls and whatever else waits, in one pass into the
+  // window's backing store, and brings it to the screen; the rest of the window stands as drawn.
+  // (A repaint() of the window draws its whole background too; a repaint() of each control
+  // draws and flushes once per control.)
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(&panel, &request);
 }
 
 void QtToolkit::ProcessEvents() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "panel/marking_panel.h"
 #include "platform/toolkit.h"
@@ -31,7 +32,10 @@ class QtToolkit : public Toolkit {
   void MoveFocus(ControlId id) override;
   ControlId Focused() const override;
 
-  // The whole window drawn now (QWidget::repaint); nothing to draw while it is hidden.
+  // Draws now what changed since the last repaint: the window's paint handler runs, then every
+  // pending change of a caption, colour, visibility or enabled state is drawn and brought to the
+  // screen in one pass; the rest of the window is left as drawn. Nothing is drawn while the
+  // window is not on the screen (showing it draws it whole).
   void Repaint() override;
   // All pending events handled, then back; a handler that runs here may yield again.
   void ProcessEvents() override;
@@ -50,8 +54,12 @@ class QtToolkit : public Toolkit {
   // state; the window still counts as created (and its load handler runs) only at that repaint.
   MarkingPanel& Panel() const;
 
+  // Notes a control whose look changed since the last repaint.
+  void Changed(ControlId id, bool changed);
+
   mutable std::unique_ptr<MarkingPanel> panel_;
   bool created_ = false;
+  std::vector<ControlId> changed_;
 };
 
 }  // namespace gm
