@@ -34,11 +34,15 @@
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
 #include "platform/toolkit.h"
+#include "record_pause_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using gm::bench::Clock;
+using gm::bench::Micros;
+using gm::bench::Report;
+using gm::bench::WritePath;
 
 enum class Kind { Step, Repaint, Yield };
 struct Event {
@@ -116,29 +120,6 @@ const char kParameters[] =
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// A closed girdle line of `records` points, about 50 microns apart as the densified path is.
-void WritePath(const std::string& path, int records) {
-  gm::RecordWriter writer(path);
-  for (int i = 0; i <= records; ++i) {
-    double a = 360.0 * (i % records) / records;
-    double t = a * M_PI / 180;
-    writer.WriteRecordOfNumbers(std::round(3000 + 200 * std::sin(3 * t)),
-                                std::round(500 + 120 * std::cos(2 * t)), a);
-  }
-  writer.Close();
-}
-
-double Micros(Clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
-
-void Report(const char* what, std::vector<double> v) {
-  if (v.empty()) return;
-  std::sort(v.begin(), v.end());
-  std::printf("%-40s n=%-6zu median %7.2f us  p90 %7.2f us  p99 %7.2f us  max %7.2f us\n", what,
-              v.size(), v[v.size() / 2], v[v.size() * 9 / 10], v[v.size() * 99 / 100], v.back());
 }
 
 }  // namespace
