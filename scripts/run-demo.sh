@@ -13,8 +13,8 @@ cp -r "$src/demo/." "$work/"
 panel=("$BUILD_DIR/app/girdlemark" --home "$work" --drive-c "$work/drive_c" --ports sim
        --marks "$work/marks.txt")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Starting the panel on the simulated station; settings in $work"
-  exec "${panel[@]}"
+  echo "Starting the panel and the run monitor on the simulated station; settings in $work"
+  exec "${panel[@]}" --monitor
 fi
 echo "No display: running the panel offscreen on $work/demo-commands.txt"
 rm -f "$work/snapshot.txt"
