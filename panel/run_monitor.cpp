@@ -3,6 +3,8 @@
 // run_monitor_drawing.cpp.
 #include "panel/run_monitor.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +153,23 @@ RunMonitor::~RunMonitor() {
 void RunMonitor::OnRoutineEvent() {
   if (station_) PairAtRunStart();
   const Clock::time_point now = Clock::now();
-  if (now - last_refresh_ < kRefreshInterval) return;
+  if (now - last_refresh_ < kRefreshInterval) {
+    // The last change before the machine comes to rest (the laser off, the run over) must not
+    // stay unseen: one refresh follows when the event loop next runs, after the interval.
+    if (!trailing_refresh_) {
+      trailing_refresh_ = true;
+      auto wait =
+          std::chrono::ceil<std::chrono::milliseconds>(kRefreshInterval - (now - last_refresh_));
+      QTimer::singleShot(static_cast<int>(wait.count()), this, [this] {
+        trailing_refresh_ = false;
+        try {
+          RefreshNow();
+        } catch (...) {
+        }
+      });
+    }
+    return;
+  }
   last_refresh_ = now;
   // Whatever goes wrong in the monitor stays in the monitor: the routine it watches goes on.
   try {

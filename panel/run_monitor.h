@@ -187,6 +187,7 @@ class RunMonitor : public QWidget {
   bool interlock_on_;
   int repaint_observer_ = 0, yield_observer_ = 0;
   std::chrono::steady_clock::time_point last_refresh_{};
+  bool trailing_refresh_ = false;  // a refresh is due once the interval has passed
   int refreshes_ = 0;
 
   // The point file and when it was read.
