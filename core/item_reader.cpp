@@ -1,7 +1,12 @@
 // Item-by-item reading of the system's text files.
 #include "core/item_reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/file_errors.h"
 #include "platform/paths.h"
@@ -16,6 +21,42 @@ bool IsBlank(int c) {
 bool IsLineEnd(int c) {
   return c == '\r' || c == '\n';
 }
+
+// Classes of the characters that end an item or part of one.
+enum : unsigned char { kBlank = 1, kComma = 2, kLineEnd = 4 };
+struct CharClasses {
+  unsigned char of[256] = {};
+  constexpr CharClasses() {
+    of[static_cast<unsigned char>(' ')] = kBlank;
+    of[static_cast<unsigned char>('\t')] = kBlank;
+    of[static_cast<unsigned char>(',')] = kComma;
+    of[static_cast<unsigned char>('\r')] = kLineEnd;
+    of[static_cast<unsigned char>('\n')] = kLineEnd;
+  }
+};
+constexpr CharClasses kClasses;
+
+// The first comma or line end from `p` on, or blank too when `blanks`; `end` when there is none.
+const char* FindStop(const char* p, const char* end, bool blanks) {
+#if defined(__SSE2__)
+  // Sixteen characters at a time.
+  const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  for (; end - p >= 16; p += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(chunk, comma),
+                               _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+    if (blanks)
+      hit =
+          _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+  const int stops = kComma | kLineEnd | (blanks ? kBlank : 0);
+  while (p < end && (kClasses.of[static_cast<unsigned char>(*p)] & stops) == 0) ++p;
+  return p;
+}
 }  // namespace
 
 ItemReader::ItemReader(const std::string& path) : path_(path) {
@@ -28,8 +69,7 @@ ItemReader::~ItemReader() {
   if (file_) std::fclose(file_);
 }
 
-bool ItemReader::Fill() {
-  if (pos_ < len_) return true;
+bool ItemReader::Refill() {
   if (eof_) return false;
   len_ = std::fread(buffer_, 1, sizeof buffer_, file_);
   pos_ = 0;
@@ -40,14 +80,6 @@ bool ItemReader::Fill() {
     return false;
   }
   return true;
-}
-
-int ItemReader::Peek() {
-  return Fill() ? static_cast<unsigned char>(buffer_[pos_]) : EOF;
-}
-
-int ItemReader::Get() {
-  return Fill() ? static_cast<unsigned char>(buffer_[pos_++]) : EOF;
 }
 
 bool ItemReader::AtEnd() {
@@ -78,51 +110,103 @@ void ItemReader::TakeDelimiter() {
   }
 }
 
+int ItemReader::Gather(bool blanks, std::string& text) {
+  while (Fill()) {
+    const char* begin = buffer_ + pos_;
+    const char* stop = FindStop(begin, buffer_ + len_, blanks);
+    text.append(begin, static_cast<size_t>(stop - begin));
+    pos_ += static_cast<size_t>(stop - begin);
+    if (pos_ < len_) return kClasses.of[static_cast<unsigned char>(*stop)];
+  }
+  return 0;
+}
+
 ItemReader::Item ItemReader::Next() {
+  Item item;
+  Next(item);
+  return item;
+}
+
+void ItemReader::Next(Item& item) {
   SkipBlanks();
   int c = Peek();
   if (c == EOF) throw RuntimeError(ErrorCode::InputPastEndOfFile, path_);
-  Item item;
+  item.text.clear();
+  item.quoted = false;
+  item.numeric = false;
+  item.number = 0;
   if (IsLineEnd(c)) {
     TakeLineEnd();
-    return item;
+    return;
   }
   if (c == '"') {
     ++pos_;
     item.quoted = true;
-    for (c = Get(); c != EOF && c != '"'; c = Get()) {
-      if (c == '\n') ++line_;
-      item.text.push_back(static_cast<char>(c));
+    // Up to the closing quote, or the end of the file; line feeds inside count as line ends.
+    while (Fill()) {
+      const char* begin = buffer_ + pos_;
+      size_t left = len_ - pos_;
+      const char* quote = static_cast<const char*>(std::memchr(begin, '"', left));
+      size_t taken = quote ? static_cast<size_t>(quote - begin) : left;
+      line_ += std::count(begin, begin + taken, '\n');
+      item.text.append(begin, taken);
+      pos_ += taken;
+      if (quote) {
+        ++pos_;
+        break;
+      }
     }
     TakeDelimiter();
-    return item;
+    return;
   }
-  // Gather up to the next comma or line end; a number ends at the first blank.
-  std::string rest;
-  size_t first_blank = std::string::npos;
-  for (c = Peek(); c != EOF && c != ',' && !IsLineEnd(c); c = Peek()) {
-    if (IsBlank(c) && first_blank == std::string::npos) {
-      double v;
-      if (ParseWholeNumber(rest, &v)) {
-        item.text = rest;
-        item.numeric = true;
-        item.number = v;
-        TakeDelimiter();
-        return item;
-      }
-      first_blank = rest.size();
-    }
-    rest.push_back(static_cast<char>(c));
-    ++pos_;
-  }
+  // Up to the next comma or line end; a number ends at the first blank. Most items lie whole in
+  // the buffer and are taken from it at once; one that runs past its end is gathered in parts.
   double v;
-  if (first_blank == std::string::npos && ParseWholeNumber(rest, &v)) {
+  const char* begin = buffer_ + pos_;
+  const char* const limit = buffer_ + len_;
+  const char* stop = FindStop(begin, limit, true);
+  if (stop < limit && !IsBlank(*stop)) {
+    item.text.assign(begin, stop);
+    pos_ = static_cast<size_t>(stop - buffer_);
+    if (ParseWholeNumber(item.text, &v)) {
+      item.numeric = true;
+      item.number = v;
+    }
+    TakeDelimiter();
+    return;
+  }
+  if (stop < limit) {
+    std::string_view before_blank(begin, static_cast<size_t>(stop - begin));
+    if (ParseWholeNumber(before_blank, &v)) {
+      item.text.assign(before_blank);
+      item.numeric = true;
+      item.number = v;
+      pos_ = static_cast<size_t>(stop - buffer_);
+      TakeDelimiter();
+      return;
+    }
+    const char* end = FindStop(stop, limit, false);
+    if (end < limit) {
+      item.text.assign(begin, end);
+      pos_ = static_cast<size_t>(end - buffer_);
+      TakeDelimiter();
+      return;
+    }
+  }
+  int stop_kind = Gather(true, item.text);
+  if (stop_kind == kBlank) {
+    if (ParseWholeNumber(item.text, &v)) {
+      item.numeric = true;
+      item.number = v;
+      TakeDelimiter();
+      return;
+    }
+    Gather(false, item.text);
+  } else if (ParseWholeNumber(item.text, &v)) {
     item.numeric = true;
     item.number = v;
   }
-  item.text = std::move(rest);
   TakeDelimiter();
-  return item;
 }
 
 Loose ItemReader::NextValue() {

@@ -34,6 +34,8 @@ class ItemReader {
   };
   // The next item; input past end of file (62) when nothing is left.
   Item Next();
+  // The same into `item`, whose text keeps its storage from one item to the next.
+  void Next(Item& item);
   // The next item as a loose value: a number as a double, an empty item as empty, text as text.
   Loose NextValue();
   // The next item where a number is expected: line ends before it are skipped; text that is not
@@ -45,9 +47,14 @@ class ItemReader {
   long line() const { return line_; }
 
  private:
-  int Peek();
-  int Get();
-  bool Fill();
+  int Peek() { return Fill() ? static_cast<unsigned char>(buffer_[pos_]) : EOF; }
+  int Get() { return Fill() ? static_cast<unsigned char>(buffer_[pos_++]) : EOF; }
+  // True when a character is there to read, refilling the buffer when it is used up.
+  bool Fill() { return pos_ < len_ || Refill(); }
+  bool Refill();
+  // Appends to `text` up to the next comma or line end, or blank too when `blanks`, which is
+  // left unread; returns the kind of character it stopped at, 0 at the end of the file.
+  int Gather(bool blanks, std::string& text);
   void SkipBlanks();
   bool AtLineEnd();
   void TakeLineEnd();

@@ -1,12 +1,12 @@
 // Loose-number arithmetic, conversions and text forms.
 #include "core/loose.h"
 
-#include <cctype>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/runtime_error.h"
@@ -69,66 +69,196 @@ bool Narrow(const Loose& x) {
   return x.kind() == Loose::Kind::Empty || x.kind() == Loose::Kind::Int16;
 }
 
-// Scans a number at text[i]: sign, digits, point and digits, exponent. Returns the end index,
-// or `i` when there is no number there.
-size_t ScanNumber(const std::string& text, size_t i) {
-  size_t start = i, n = text.size();
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  if (i < n && text[i] == '.') {
-    size_t after_point = i + 1, frac = 0;
-    while (after_point < n && std::isdigit(static_cast<unsigned char>(text[after_point])))
-      ++after_point, ++frac;
-    if (digits + frac > 0) {
-      i = after_point;
-      digits += frac;
-    }
+// Takes the digits from `p` on into `digits` (which wraps when there are more than 19 of them);
+// returns the end of the digits.
+inline const char* TakeDigits(const char* p, const char* end, uint64_t& digits) {
+  for (; p < end; ++p) {
+    unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) break;
+    digits = digits * 10 + digit;
   }
-  if (digits == 0) return start;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    size_t e = i + 1;
-    if (e < n && (text[e] == '+' || text[e] == '-')) ++e;
-    size_t exp_digits = 0;
-    while (e < n && std::isdigit(static_cast<unsigned char>(text[e]))) ++e, ++exp_digits;
-    if (exp_digits > 0) i = e;
-  }
-  return i;
+  return p;
 }
 
-double ToNumber(const std::string& text, size_t begin, size_t end) {
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMostExactPower = 22;
+
+// The value of the number text [begin, end) as strtod reads it.
+[[gnu::noinline]] double ConvertNumber(const char* begin, const char* end) {
   // from_chars rounds as strtod does; it takes no '+' and leaves out-of-range values to strtod.
-  size_t from = begin < end && text[begin] == '+' ? begin + 1 : begin;
   double v;
-  auto result = std::from_chars(text.data() + from, text.data() + end, v);
-  if (result.ec == std::errc() && result.ptr == text.data() + end) return v;
-  return std::strtod(text.substr(begin, end - begin).c_str(), nullptr);
+  const char* from = begin < end && *begin == '+' ? begin + 1 : begin;
+  auto result = std::from_chars(from, end, v);
+  if (result.ec == std::errc() && result.ptr == end) return v;
+  return std::strtod(std::string(begin, end).c_str(), nullptr);
 }
+
+// Reads a number at `p`: sign, digits, point and digits, exponent. Returns its end, or `p` when
+// there is no number there; `*value` gets its value as strtod reads it.
+inline const char* ReadNumber(const char* p, const char* end, double* value) {
+  const char* const begin = p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint64_t digits = 0;
+  const char* whole_end = TakeDigits(p, end, digits);
+  ptrdiff_t count = whole_end - p;
+  int scale = 0;
+  p = whole_end;
+  if (p < end && *p == '.') {
+    const char* fraction_end = TakeDigits(p + 1, end, digits);
+    ptrdiff_t fraction = fraction_end - (p + 1);
+    if (count + fraction > 0) {
+      p = fraction_end;
+      count += fraction;
+      scale = -static_cast<int>(fraction);
+    }
+  }
+  if (count == 0) return begin;
+  bool fits = count <= 19;  // else the digits have wrapped
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* e = p + 1;
+    bool exponent_negative = false;
+    if (e < end && (*e == '+' || *e == '-')) exponent_negative = *e++ == '-';
+    uint64_t exponent = 0;
+    const char* exponent_end = TakeDigits(e, end, exponent);
+    if (exponent_end > e) {
+      p = exponent_end;
+      if (exponent_end - e > 6) fits = false;
+      int shift = static_cast<int>(exponent % 10000000);
+      scale += exponent_negative ? -shift : shift;
+    }
+  }
+  // Digits that make a whole number below 2^53 and a power of ten of at most 22 are both exact
+  // doubles, so one multiplication or division gives the correctly rounded value.
+  if (fits && digits <= (uint64_t{1} << 53) && scale >= -kMostExactPower &&
+      scale <= kMostExactPower) {
+    double v = static_cast<double>(digits);
+    v = scale < 0 ? v / kExactPowersOfTen[-scale] : v * kExactPowersOfTen[scale];
+    *value = negative ? -v : v;
+  } else {
+    *value = ConvertNumber(begin, p);
+  }
+  return p;
+}
+
+// "00" to "99": two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of v (1 for 0).
+int DigitCount(uint32_t v) {
+  if (v < 10000) return v < 100 ? (v < 10 ? 1 : 2) : (v < 1000 ? 3 : 4);
+  if (v < 100000000) return v < 1000000 ? (v < 100000 ? 5 : 6) : (v < 10000000 ? 7 : 8);
+  return v < 1000000000 ? 9 : 10;
+}
+int DigitCount(uint64_t v) {
+  int count = 1;
+  for (; v >= 10; v /= 10) ++count;
+  return count;
+}
+
+// Writes the decimal digits of `v` at `out` ("0" for 0); returns the end.
+template <typename Unsigned>
+char* WriteDigits(Unsigned v, char* out) {
+  char* end = out + DigitCount(v);
+  char* p = end;
+  for (; v >= 100; v /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * v, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// The digits of 0 to 9999, each in four characters from the first on, and how many there are.
+struct ShortNumbers {
+  char digits[10000][4] = {};
+  unsigned char length[10000] = {};
+  constexpr ShortNumbers() {
+    for (int v = 0; v < 10000; ++v) {
+      int n = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+      length[v] = static_cast<unsigned char>(n);
+      for (int i = n - 1, rest = v; i >= 0; --i, rest /= 10)
+        digits[v][i] = static_cast<char>('0' + rest % 10);
+    }
+  }
+};
+constexpr ShortNumbers kShortNumbers;
+
+// The digits of v, quickest for the values below 10000 that most coordinates are. It may write up
+// to three characters past the end it returns.
+inline char* WriteShortDigits(uint32_t v, char* out) {
+  if (v < 10000) {
+    std::memcpy(out, kShortNumbers.digits[v], 4);
+    return out + kShortNumbers.length[v];
+  }
+  return WriteDigits(v, out);
+}
+
+// The characters a fraction of 0 to 99 hundredths takes: none, ".5" or ".25".
+struct FractionLengths {
+  unsigned char of[100] = {};
+  constexpr FractionLengths() {
+    for (int f = 1; f < 100; ++f) of[f] = f % 10 == 0 ? 2 : 3;
+  }
+};
+constexpr FractionLengths kFractionLengths;
 
 // The 15-digit general form of a value that is a whole number of hundredths below 1e13 (every
 // coordinate and polar value of the point files), from its integer hundredths: the same text as
 // the printf form gives, since such a decimal has at most 15 digits and is the nearest to v.
-bool HundredthsForm(double v, std::string* text) {
-  if (!(std::fabs(v) < 1e13)) return false;
-  double k = std::nearbyint(v * 100);
-  if (k / 100 != v || k == 0) return false;
-  long long hundredths = static_cast<long long>(std::fabs(k));
-  char digits[24];
-  int n = 0;
-  for (; hundredths > 0 || n < 3; hundredths /= 10)
-    digits[n++] = static_cast<char>('0' + hundredths % 10);
-  // digits[] holds the number backwards: digits[0] and [1] are the hundredths and tenths.
-  char out[32];
-  int length = 0;
-  if (k < 0) out[length++] = '-';
-  for (int i = n - 1; i >= 2; --i) out[length++] = digits[i];
-  int last = digits[0] != '0' ? 0 : digits[1] != '0' ? 1 : 2;
-  if (last < 2) {
-    out[length++] = '.';
-    for (int i = 1; i >= last; --i) out[length++] = digits[i];
+// Writes the digits of |v| (no zero before the point when `leading_zero` is false) and returns
+// the end, or nullptr when v is not such a value (nor when it is 0). It may write up to two
+// characters past the end it returns; the caller's room (kNumberFormRoom) holds them.
+char* HundredthsForm(double v, bool leading_zero, char* out) {
+  double magnitude = std::fabs(v);
+  if (!(magnitude < 1e13)) return nullptr;
+  uint64_t whole = static_cast<uint64_t>(static_cast<int64_t>(magnitude));
+  unsigned fraction = 0;
+  if (static_cast<double>(static_cast<int64_t>(whole)) != magnitude) {
+    // Half to even to whole hundredths: below 2^52, adding 2^52 and taking it away again leaves
+    // the nearest whole number, ties to even, in the rounding mode the program keeps (to
+    // nearest).
+    double k = (magnitude * 100 + 0x1p52) - 0x1p52;
+    if (k / 100 != magnitude) return nullptr;
+    uint64_t hundredths = static_cast<uint64_t>(static_cast<int64_t>(k));
+    whole = hundredths / 100;
+    fraction = static_cast<unsigned>(hundredths - whole * 100);
   }
-  text->assign(out, static_cast<size_t>(length));
-  return true;
+  if (whole == 0 && fraction == 0) return nullptr;
+  char* p = out;
+  if (whole != 0 || leading_zero) {
+    p = whole <= UINT32_MAX ? WriteDigits(static_cast<uint32_t>(whole), p) : WriteDigits(whole, p);
+  }
+  p[0] = '.';
+  p[1] = static_cast<char>('0' + fraction / 10);
+  p[2] = static_cast<char>('0' + fraction % 10);
+  return p + kFractionLengths.of[fraction];
+}
+
+// The label form of v at `out` (room for kNumberFormRoom characters); returns the end.
+char* WriteLabelForm(double v, char* out) {
+  if (v == 0.0) {  // also -0
+    *out = '0';
+    return out + 1;
+  }
+  char* digits = v < 0 ? out + 1 : out;
+  char* end = HundredthsForm(v, true, digits);
+  if (end) {
+    if (v < 0) *out = '-';
+    return end;
+  }
+  int length = std::snprintf(out, kNumberFormRoom, "%.15G", v);
+  return out + length;
 }
 
 }  // namespace
@@ -298,7 +428,9 @@ bool operator>=(const Loose& a, const Loose& b) {
 double RoundHalfEven(double v, int decimals) {
   // nearbyint rounds in the current mode, which the program never changes from to-nearest-even.
   if (decimals == 0) return std::nearbyint(v);
-  double scale = std::pow(10.0, decimals);
+  // 10^decimals: exact from the table (as pow gives it), pow itself only beyond the table.
+  double scale = decimals > 0 && decimals <= kMostExactPower ? kExactPowersOfTen[decimals]
+                                                             : std::pow(10.0, decimals);
   double scaled = v * scale;
   if (!std::isfinite(scaled)) return v;
   return std::nearbyint(scaled) / scale;
@@ -317,44 +449,93 @@ int32_t ToInt32Checked(double v) {
   return static_cast<int32_t>(r);
 }
 
-bool ParseWholeNumber(const std::string& text, double* value) {
-  size_t i = 0, n = text.size();
-  while (i < n && IsBlank(text[i])) ++i;
-  size_t end = ScanNumber(text, i);
-  if (end == i) return false;
-  size_t j = end;
-  while (j < n && IsBlank(text[j])) ++j;
-  if (j != n) return false;
-  *value = ToNumber(text, i, end);
-  return std::isfinite(*value);
+bool ParseWholeNumber(std::string_view text, double* value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && IsBlank(*p)) ++p;
+  double v;
+  const char* number_end = ReadNumber(p, end, &v);
+  if (number_end == p) return false;
+  while (number_end < end && IsBlank(*number_end)) ++number_end;
+  if (number_end != end) return false;
+  *value = v;
+  return std::isfinite(v);
 }
 
-double LeadingNumber(const std::string& text, bool* found) {
-  size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  size_t end = ScanNumber(text, i);
-  if (found) *found = end != i;
-  if (end == i) return 0.0;
-  double v = ToNumber(text, i, end);
+double LeadingNumber(std::string_view text, bool* found) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  double v = 0.0;
+  bool there = ReadNumber(p, end, &v) != p;
+  if (found) *found = there;
+  if (!there) return 0.0;
   if (!std::isfinite(v)) Fail(ErrorCode::Overflow);
   return v;
 }
 
 std::string LabelForm(double v) {
-  if (v == 0.0) return "0";  // also -0
-  std::string text;
-  if (HundredthsForm(v, &text)) return text;
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15G", v);
-  return buffer;
+  char text[kNumberFormRoom];
+  return std::string(text, WriteLabelForm(v, text));
+}
+
+namespace {
+
+// The print form of a value the quick paths of WritePrintForm leave: from its hundredths, or the
+// general form with its sign moved into the sign position and a zero before the point left out
+// ("-0.0001" is written as "-.0001 ").
+[[gnu::noinline]] char* WriteGeneralPrintForm(double v, char* out) {
+  char* end = HundredthsForm(v, false, out + 1);
+  if (!end) {
+    char label[kNumberFormRoom];
+    char* label_end = WriteLabelForm(v, label);
+    const char* digits = label;
+    *out = *digits == '-' ? '-' : ' ';
+    if (*digits == '-') ++digits;
+    if (label_end - digits > 1 && digits[0] == '0' && digits[1] == '.') ++digits;
+    size_t length = static_cast<size_t>(label_end - digits);
+    std::memcpy(out + 1, digits, length);
+    end = out + 1 + length;
+  }
+  *end = ' ';
+  return end + 1;
+}
+
+}  // namespace
+
+char* WritePrintForm(double v, char* out) {
+  *out = v < 0 ? '-' : ' ';
+  double magnitude = std::fabs(v);
+  if (magnitude < 4294967296.0) {
+    // Whole numbers below 2^32 (0 and -0 among them) straight from their digits, and the
+    // hundredths below 2^32 from their whole part and their two decimals (see HundredthsForm).
+    uint32_t whole = static_cast<uint32_t>(static_cast<int64_t>(magnitude));
+    char* p = out + 1;
+    if (static_cast<double>(whole) == magnitude) {
+      p = WriteShortDigits(whole, p);
+      *p = ' ';
+      return p + 1;
+    }
+    double k = (magnitude * 100 + 0x1p52) - 0x1p52;
+    if (k / 100 == magnitude) {
+      uint64_t hundredths = static_cast<uint64_t>(static_cast<int64_t>(k));
+      whole = static_cast<uint32_t>(hundredths / 100);
+      unsigned fraction = static_cast<unsigned>(hundredths - uint64_t{whole} * 100);
+      if (whole != 0) p = WriteShortDigits(whole, p);
+      p[0] = '.';
+      p[1] = static_cast<char>('0' + fraction / 10);
+      p[2] = static_cast<char>('0' + fraction % 10);
+      p += kFractionLengths.of[fraction];
+      *p = ' ';
+      return p + 1;
+    }
+  }
+  return WriteGeneralPrintForm(v, out);
 }
 
 std::string PrintForm(double v) {
-  std::string digits = LabelForm(v);
-  bool negative = !digits.empty() && digits[0] == '-';
-  if (negative) digits.erase(0, 1);
-  if (digits.size() > 1 && digits[0] == '0' && digits[1] == '.') digits.erase(0, 1);
-  return (negative ? "-" : " ") + digits + " ";
+  char text[kNumberFormRoom];
+  return std::string(text, WritePrintForm(v, text));
 }
 
 }  // namespace gm

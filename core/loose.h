@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace gm {
 
@@ -84,12 +85,17 @@ int16_t ToInt16Checked(double v);  // ties to even; overflow when it does not fi
 int32_t ToInt32Checked(double v);
 // Parses the whole of `text` (blanks around it allowed) as a decimal number with optional
 // sign, fraction and exponent. Returns false when it is not a number as a whole.
-bool ParseWholeNumber(const std::string& text, double* value);
+bool ParseWholeNumber(std::string_view text, double* value);
 // The leading number of a text after blanks: reading stops at the first character that cannot
 // continue a number; a text with no number gives 0. `found` tells whether there was one.
-double LeadingNumber(const std::string& text, bool* found = nullptr);
+double LeadingNumber(std::string_view text, bool* found = nullptr);
 // The two text forms of a double.
 std::string LabelForm(double v);
 std::string PrintForm(double v);
+// The print form written at `out`, which has room for kNumberFormRoom characters; returns the end
+// (the characters after it may have been written over). For writers that put many numbers into a
+// buffer of their own.
+constexpr int kNumberFormRoom = 48;
+char* WritePrintForm(double v, char* out);
 
 }  // namespace gm

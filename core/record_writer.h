@@ -29,11 +29,17 @@ class RecordWriter {
   bool failed() const { return failed_; }
 
  private:
-  void Put(const std::string& text);
+  void Put(const char* text, size_t size);
+  // Hands the buffered records to the file.
+  void Drain();
   std::string path_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   int errno_ = 0;
+  // Records gather here and reach the file in blocks of the buffer's size.
+  static constexpr size_t kBufferSize = 1 << 16;
+  char buffer_[kBufferSize];
+  size_t used_ = 0;
 };
 
 }  // namespace gm

@@ -95,31 +95,35 @@ void Densifier::Insert(const CartesianPoint& a, const CartesianPoint& b, long fr
   if (std::fabs(b.y - a.y) > gap) gap = std::fabs(b.y - a.y);
   if (std::fabs(b.z - a.z) > gap) gap = std::fabs(b.z - a.z);
   if (!(gap > limit_)) return;
-  std::string where =
-      " between records " + std::to_string(from) + " and " + std::to_string(to) + " of " + source_;
+  // Where the segment lies, for the reports below.
+  auto where = [&] {
+    return " between records " + std::to_string(from) + " and " + std::to_string(to) + " of " +
+           source_;
+  };
   if (divisor_is_zero_)
     throw RuntimeError(ErrorCode::DivisionByZero, source_,
                        "MaxPointGap " + ValueText(max_point_gap_) + " rounds to 0, so the gap of " +
-                           LabelForm(gap) + " microns" + where +
+                           LabelForm(gap) + " microns" + where() +
                            " cannot be divided; set the largest point gap (parameter 14) to 1 "
                            "or more");
-  // n = gap \ MaxPointGap: both rounded half to even, the quotient truncated.
-  Loose count;
+  // n = gap \ MaxPointGap, the integer division of IntDiv: both rounded half to even to 32-bit
+  // whole numbers (overflow when one does not fit), the quotient truncated. The divisor is not 0
+  // here and the gap not negative, so the quotient always fits.
+  long n;
   try {
-    count = IntDiv(Loose::Real(gap), max_point_gap_);
+    n = static_cast<long>(ToInt32Checked(gap) / max_point_gap_.ToInt32());
   } catch (const RuntimeError& e) {
     throw RuntimeError(e.code(), source_,
-                       "The gap of " + LabelForm(gap) + " microns" + where +
+                       "The gap of " + LabelForm(gap) + " microns" + where() +
                            " is too large to divide by MaxPointGap " + ValueText(max_point_gap_));
   }
   // A count below 1 (a negative MaxPointGap) inserts nothing. The n points split the segment
   // into n + 1 equal parts before rounding; + 0.0 writes a rounded -0 as the 0 it prints as.
-  long n = static_cast<long>(count.ToDouble());
   // Counted as points of the densified path: those passed on, these n, the rest of the path at
   // least one more each, and the first point again.
   if (n > 0 && static_cast<double>(passed_on_) + static_cast<double>(n) + 2 > kMostDensifiedPoints)
     throw RuntimeError(ErrorCode::Overflow, source_,
-                       "The gap of " + LabelForm(gap) + " microns" + where + " asks for " +
+                       "The gap of " + LabelForm(gap) + " microns" + where() + " asks for " +
                            std::to_string(n) + " inserted points at MaxPointGap " +
                            ValueText(max_point_gap_) + ", more than a path may hold (" +
                            std::to_string(kMostDensifiedPoints) +

@@ -2,6 +2,9 @@
 #include "pathdata/sawing_line.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "core/item_reader.h"
 #include "core/loose.h"
@@ -19,12 +22,34 @@ const char kKey[] = "Sawing_line_";
 const size_t kKeyLength = 12;
 const size_t kEqualsIndex = 17;  // the 18th character
 
-bool AllSpaces(const std::string& text) {
-  return text.find_first_not_of(' ') == std::string::npos;
+// The positions of the first three spaces of `text` from `from` on, npos for those missing. Texts
+// as short as an entry's are searched eight characters at a time in a word, quicker than a
+// library search.
+void FindThreeSpaces(std::string_view text, size_t from, size_t found[3]) {
+  int n = 0;
+  size_t i = from;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; n < 3 && i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);  // the first character in the lowest byte
+    uint64_t x = word ^ 0x2020202020202020;  // a zero byte for each space
+    // The top bit of each zero byte, from sums that carry no byte into the next.
+    uint64_t spaces = ~(((x & 0x7F7F7F7F7F7F7F7F) + 0x7F7F7F7F7F7F7F7F) | x) & 0x8080808080808080;
+    for (; n < 3 && spaces != 0; spaces &= spaces - 1)
+      found[n++] = i + static_cast<size_t>(__builtin_ctzll(spaces)) / 8;
+  }
+#endif
+  for (; n < 3 && i < text.size(); ++i)
+    if (text[i] == ' ') found[n++] = i;
+  for (; n < 3; ++n) found[n] = std::string_view::npos;
+}
+
+bool AllSpaces(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
 // Millimetres to whole microns, half to even; false when it does not fit a 32-bit coordinate.
-bool ToMicrons(const std::string& field, double* microns) {
+bool ToMicrons(std::string_view field, double* microns) {
   double mm;
   try {
     mm = LeadingNumber(field);
@@ -56,9 +81,11 @@ long Import(const std::string& export_path, const std::string& abc1_path, Sawing
 void ReadSawingLines(const std::string& export_path, PointSink& out, SawingLineImport& report) {
   RequireFile(export_path, "Planning export");
   ItemReader in(export_path);
+  ItemReader::Item read;
+  const std::string& item = read.text;
   while (!in.AtEnd()) {
     long line = in.line();
-    std::string item = in.Next().text;
+    in.Next(read);
     SawingLineEntry entry = ReadSawingLineEntry(item);
     if (entry.kind == EntryKind::NotAnEntry) continue;
     if (entry.kind != EntryKind::Point) {
@@ -94,19 +121,25 @@ void RefuseUnusableExport(const std::string& export_path, const SawingLineImport
 
 SawingLineEntry ReadSawingLineEntry(const std::string& s) {
   SawingLineEntry entry;
-  size_t equals = s.find('=');
-  if (equals != kEqualsIndex || s.compare(0, kKeyLength, kKey) != 0) return entry;
-  std::string part = s.substr(equals + 1);
+  // The key first: with its twelve characters in place, the first "=" is the 18th character
+  // when none of the five after the key is one.
+  std::string_view text = s;
+  if (text.size() <= kEqualsIndex || std::memcmp(text.data(), kKey, kKeyLength) != 0 ||
+      text[kEqualsIndex] != '=')
+    return entry;
+  for (size_t i = kKeyLength; i < kEqualsIndex; ++i)
+    if (text[i] == '=') return entry;
+  std::string_view part = text.substr(kEqualsIndex + 1);
   // Separators: the first space from the second character on, then the next two spaces.
-  size_t a = part.find(' ', 1);
-  size_t b = a == std::string::npos ? a : part.find(' ', a + 1);
-  if (b == std::string::npos) {
+  size_t spaces[3];
+  FindThreeSpaces(part, 1, spaces);
+  size_t a = spaces[0], b = spaces[1], c = spaces[2];
+  if (b == std::string_view::npos) {
     entry.kind = EntryKind::NoDefinedPoint;
     return entry;
   }
-  size_t c = part.find(' ', b + 1);
   // An empty field between two adjacent spaces would read as 0.
-  if (AllSpaces(part.substr(0, a)) || b == a + 1 || (c != std::string::npos && c == b + 1)) {
+  if (AllSpaces(part.substr(0, a)) || b == a + 1 || (c != std::string_view::npos && c == b + 1)) {
     entry.kind = EntryKind::EmptyField;
     return entry;
   }
@@ -114,7 +147,7 @@ SawingLineEntry ReadSawingLineEntry(const std::string& s) {
   double first, second, third = 0;
   bool fits = ToMicrons(part.substr(0, a + 1), &first) &&
               ToMicrons(part.substr(a, b - a + 1), &second) &&
-              (c == std::string::npos || ToMicrons(part.substr(b, c - b + 1), &third));
+              (c == std::string_view::npos || ToMicrons(part.substr(b, c - b + 1), &third));
   if (!fits) {
     entry.kind = EntryKind::OutOfRange;
     return entry;
