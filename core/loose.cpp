@@ -503,7 +503,10 @@ namespace {
 
 }  // namespace
 
-char* WritePrintForm(double v, char* out) {
+namespace {
+
+// The print form at `out`, the quick forms inline (see WritePrintForm).
+[[gnu::always_inline]] inline char* PutPrintForm(double v, char* out) {
   *out = v < 0 ? '-' : ' ';
   double magnitude = std::fabs(v);
   if (magnitude < 4294967296.0) {
@@ -531,6 +534,18 @@ char* WritePrintForm(double v, char* out) {
     }
   }
   return WriteGeneralPrintForm(v, out);
+}
+
+}  // namespace
+
+char* WritePrintForm(double v, char* out) {
+  return PutPrintForm(v, out);
+}
+
+char* WritePrintForms(double a, double b, double c, char* out) {
+  // Three copies of the quick forms, one for each position of a record, so that each learns the
+  // kind of number (whole or hundredths) its position usually holds.
+  return PutPrintForm(c, PutPrintForm(b, PutPrintForm(a, out)));
 }
 
 std::string PrintForm(double v) {

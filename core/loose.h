@@ -97,5 +97,8 @@ std::string PrintForm(double v);
 // buffer of their own.
 constexpr int kNumberFormRoom = 48;
 char* WritePrintForm(double v, char* out);
+// The print forms of three numbers one after the other, as a record of the point files holds
+// them; `out` has room for 3 * kNumberFormRoom characters.
+char* WritePrintForms(double a, double b, double c, char* out);
 
 }  // namespace gm

@@ -54,9 +54,7 @@ void RecordWriter::WriteRecord(std::initializer_list<Loose> values) {
 void RecordWriter::WriteRecordOfNumbers(double a, double b, double c) {
   const size_t most = 3 * kNumberFormRoom + 2;
   if (used_ + most > kBufferSize) Drain();
-  char* end = WritePrintForm(a, buffer_ + used_);
-  end = WritePrintForm(b, end);
-  end = WritePrintForm(c, end);
+  char* end = WritePrintForms(a, b, c, buffer_ + used_);
   end[0] = '\r';
   end[1] = '\n';
   used_ = static_cast<size_t>(end + 2 - buffer_);

@@ -95,12 +95,19 @@ TEST(NumberFormsTest, PrintFormIsTheFifteenDigitFormInTheSignPosition) {
         values.push_back(v * std::pow(10.0, exponent(random)));
     }
   }
-  char buffer[kNumberFormRoom];
-  for (double v : values) {
+  char buffer[3 * kNumberFormRoom];
+  for (size_t i = 0; i < values.size(); ++i) {
+    double v = values[i];
     ASSERT_EQ(PrintForm(v), PrintfPrintForm(v)) << v;
     // Written into a buffer that holds other text: the end it returns closes the form.
-    std::fill(buffer, buffer + kNumberFormRoom, '#');
+    std::fill(buffer, buffer + sizeof buffer, '#');
     ASSERT_EQ(std::string(buffer, WritePrintForm(v, buffer)), PrintfPrintForm(v)) << v;
+    // Three in a row, as a record holds them.
+    double u = values[(i + 1) % values.size()], w = values[(i + 7) % values.size()];
+    std::fill(buffer, buffer + sizeof buffer, '#');
+    ASSERT_EQ(std::string(buffer, WritePrintForms(v, u, w, buffer)),
+              PrintfPrintForm(v) + PrintfPrintForm(u) + PrintfPrintForm(w))
+        << v << " " << u << " " << w;
   }
 }
 
