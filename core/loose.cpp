@@ -98,7 +98,8 @@ constexpr int kMostExactPower = 22;
 
 // Reads a number at `p`: sign, digits, point and digits, exponent. Returns its end, or `p` when
 // there is no number there; `*value` gets its value as strtod reads it.
-inline const char* ReadNumber(const char* p, const char* end, double* value) {
+[[gnu::always_inline]] inline const char* ReadNumber(const char* p, const char* end,
+                                                     double* value) {
   const char* const begin = p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
