@@ -14,18 +14,8 @@ parallel=0
 build="${FUZZ_BUILD_DIR:-$src/build-fuzz}"
 targets=(item_reader parameters position_file port_file sawing_line point_files)
 
-"$src/scripts/install-deps.sh"
 # Debian's clang, and its run-time libraries (libFuzzer, the sanitizers), which it only recommends.
-missing=()
-for p in clang libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+"$src/scripts/install-deps.sh" clang libclang-rt-dev
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGIRDLEMARK_FUZZ=ON -DGIRDLEMARK_BENCH=OFF >/dev/null

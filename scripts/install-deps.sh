@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing girdlemark needs, from Debian's packages.
+# Installs what building, running and testing girdlemark needs, from Debian's packages, and any
+# further packages named as arguments.
 set -euo pipefail
 packages=(
   cmake g++ make            # the build
@@ -8,6 +9,7 @@ packages=(
   libbenchmark-dev          # Google Benchmark, for bench/
   xvfb xauth                # a virtual display for the screenshot test
   fonts-dejavu-core         # a sans serif face for the panel's text
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -37,6 +37,15 @@ void ShowPositionLabels() {
   SetCaption(ControlId::Label3, m.CurFocus.LabelText());
 }
 
+// Where the machine is taken to stand before the position file is read: not homed.
+void SetStartPositions() {
+  MachineState& m = Machine();
+  m.HomedHeight = -10000;
+  m.CurDegree = 0;
+  m.CurHeight = -10000;
+  m.CurFocus = -10000;
+}
+
 }  // namespace
 
 void Main() {
@@ -44,10 +53,7 @@ void Main() {
   m.JogSpeedIndex = 1;
   m.JogSteps = 1;
   ReadPortFile();
-  m.HomedHeight = -10000;
-  m.CurDegree = 0;
-  m.CurHeight = -10000;
-  m.CurFocus = -10000;
+  SetStartPositions();
   LoadParameters();  // its repaint creates the window and runs the load handler
 
   // From here on a step that fails is abandoned and start-up goes on with the next one.
@@ -77,10 +83,7 @@ void PanelLoad() {
   m.HeightPhase = 0;
   m.FocusPhase = 0;
   LoadParameters();
-  m.HomedHeight = -10000;
-  m.CurDegree = 0;
-  m.CurHeight = -10000;
-  m.CurFocus = -10000;
+  SetStartPositions();
   ResumeNext([] { ReadPositionFile(); });
 
   ShowPositionLabels();
