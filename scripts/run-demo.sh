@@ -10,6 +10,7 @@ export BUILD_DIR="${BUILD_DIR:-$src/build}"
 work="${GIRDLEMARK_DEMO_DIR:-$HOME/girdlemark-demo}"
 mkdir -p "$work"
 cp -r "$src/demo/." "$work/"
+cd "$work"  # the demo script's files are named relative to the working folder
 panel=("$BUILD_DIR/app/girdlemark" --home "$work" --drive-c "$work/drive_c" --ports sim
        --marks "$work/marks.txt")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
