@@ -91,6 +91,11 @@ std::string ColourName(Rgb c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+std::string Look(const HeadlessToolkit& tk, ControlId id) {
+  return "\"" + tk.Caption(id) + "\" " + ColourName(tk.BackColor(id)) + "/" +
+         ColourName(tk.ForeColor(id));
+}
+
 std::vector<std::string> CommandTest::Labels() const {
   std::vector<std::string> labels;
   for (ControlId id : {ControlId::Label1, ControlId::Label2, ControlId::Label3, ControlId::Label6,

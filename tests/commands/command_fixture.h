@@ -47,5 +47,7 @@ class CommandTest : public StationTest {
 };
 
 std::string ColourName(Rgb colour);
+// A control as the operator sees it: "caption" background/text colour names.
+std::string Look(const HeadlessToolkit& tk, ControlId id);
 
 }  // namespace gm::test

@@ -10,11 +10,7 @@ namespace {
 
 using test::ColourName;
 using test::CommandTest;
-
-std::string Look(const HeadlessToolkit& tk, ControlId id) {
-  return "\"" + tk.Caption(id) + "\" " + ColourName(tk.BackColor(id)) + "/" +
-         ColourName(tk.ForeColor(id));
-}
+using test::Look;
 
 constexpr int kLaserBit = 64;
 
