@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "core/machine_state.h"
-#include "core/startup/startup.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "panel/qt_toolkit.h"
@@ -32,6 +31,7 @@
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
 #include "platform/toolkit.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ bool Prepare(const fs::path& demo) {
   g_station = std::make_shared<gm::SimulatedStation>();
   gm::InstallPortBackend(g_station);
   gm::InstallToolkit(std::make_shared<gm::QtToolkit>());
-  gm::SetPanelHandlers({gm::PanelLoad, gm::PanelPaint, nullptr});
+  gm::InstallPanelHandlers();
   try {
     gm::Main();
     gm::ConvertExport();

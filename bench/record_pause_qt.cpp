@@ -25,9 +25,7 @@
 
 #include "core/machine_state.h"
 #include "core/record_writer.h"
-#include "core/startup/startup.h"
 #include "marking/marking_run.h"
-#include "motion/focus_adjust.h"
 #include "panel/qt_toolkit.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
@@ -35,6 +33,7 @@
 #include "platform/sim_station.h"
 #include "platform/toolkit.h"
 #include "record_pause_support.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -147,10 +146,7 @@ int main(int argc, char** argv) {
   gm::InstallPortBackend(station);
   auto toolkit = std::make_shared<TimedToolkit>();
   gm::InstallToolkit(toolkit);
-  gm::SetPanelHandlers({gm::PanelLoad, gm::PanelPaint, [](gm::ControlId id) {
-                          if (id == gm::ControlId::Text4)
-                            gm::Text4Changed(gm::Caption(gm::ControlId::Text4));
-                        }});
+  gm::InstallPanelHandlers();
   auto clean_up = [&] {
     gm::InstallPortBackend(nullptr);
     std::error_code ignored;

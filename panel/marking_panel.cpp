@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/startup/startup.h"
 #include "motion/focus_adjust.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/command_keys.h"
@@ -348,7 +347,7 @@ void MarkingPanel::paintEvent(QPaintEvent* event) {
 void MarkingPanel::closeEvent(QCloseEvent* event) {
   event->accept();
   try {
-    PanelUnload();
+    if (const auto& unload = CurrentPanelHandlers().unload) unload();
   } catch (const RuntimeError& error) {
     // The position file is not written: the failing port write came first.
     ReportRuntimeError(error);

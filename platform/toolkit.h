@@ -56,10 +56,13 @@ void InstallToolkit(std::shared_ptr<Toolkit> toolkit);
 Toolkit& CurrentToolkit();
 
 // The window's handlers that the toolkit calls: the load handler runs when the first repaint
-// creates the window; the text-change handler runs for every change of a text box's text.
+// creates the window, the paint handler at every repaint, the unload handler when the operator
+// closes the window (the process ends after it), the text-change handler for every change of a
+// text box's text.
 struct PanelHandlers {
   std::function<void()> load;
   std::function<void()> paint;
+  std::function<void()> unload;
   std::function<void(ControlId)> text_changed;
 };
 void SetPanelHandlers(PanelHandlers handlers);

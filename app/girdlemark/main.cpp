@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "core/machine_state.h"
-#include "core/startup/startup.h"
-#include "motion/focus_adjust.h"
 #include "options.h"
 #include "panel/command_script.h"
 #include "panel/error_report.h"
@@ -30,6 +28,7 @@
 #include "platform/sim_station.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
+#include "startup/startup.h"
 
 #ifndef GIRDLEMARK_VERSION
 #define GIRDLEMARK_VERSION "0.1.0"
@@ -127,9 +126,7 @@ int Run(int argc, char** argv) {
 
   auto toolkit = std::make_shared<QtToolkit>();
   InstallToolkit(toolkit);
-  SetPanelHandlers({PanelLoad, PanelPaint, [](ControlId id) {
-                      if (id == ControlId::Text4) Text4Changed(Caption(ControlId::Text4));
-                    }});
+  InstallPanelHandlers();
 
   // Start-up: a failure in its first steps ends the program before anything is written.
   try {

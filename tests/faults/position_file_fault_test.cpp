@@ -5,8 +5,8 @@
 
 #include "core/machine_state.h"
 #include "core/settings_files.h"
-#include "core/startup/startup.h"
 #include "fault_fixture.h"
+#include "startup/startup.h"
 
 namespace gm::test {
 namespace {

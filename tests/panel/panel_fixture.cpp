@@ -7,10 +7,9 @@
 #include <cstdlib>
 
 #include "core/machine_state.h"
-#include "core/startup/startup.h"
-#include "motion/focus_adjust.h"
 #include "panel/error_report.h"
 #include "platform/paths.h"
+#include "startup/startup.h"
 
 namespace gm::test {
 
@@ -36,9 +35,7 @@ void PanelTest::SetUp() {
   TestApplication();
   qt = std::make_shared<QtToolkit>();
   InstallToolkit(qt);
-  SetPanelHandlers({PanelLoad, PanelPaint, [](ControlId id) {
-                      if (id == ControlId::Text4) Text4Changed(Caption(ControlId::Text4));
-                    }});
+  InstallPanelHandlers();
   SetProcessEndHook([this](int status) { end_status = status; });
   ClearNotedFailure();
 }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/machine_state.h"
-#include "core/startup/startup.h"
 #include "panel/control_widgets.h"
 #include "panel_fixture.h"
 #include "platform/toolkit.h"
+#include "startup/startup.h"
 
 namespace gm {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(PanelRepaintTest, PaintHandlerRunsAtEveryRepaintOfTheShownWindow) {
   EXPECT_EQ(OnScreen(), AsItStands());
 
   int paints = 0;
-  SetPanelHandlers({PanelLoad, [&] { ++paints; }, nullptr});
+  SetPanelHandlers({PanelLoad, [&] { ++paints; }, PanelUnload, nullptr});
   RepaintNow();
   RepaintNow();
   EXPECT_GE(paints, 2);

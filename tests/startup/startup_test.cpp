@@ -4,11 +4,10 @@
 #include <filesystem>
 
 #include "core/machine_state.h"
-#include "core/startup/startup.h"
-#include "motion/focus_adjust.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
+#include "startup/startup.h"
 #include "support/para_file.h"
 #include "support/station_fixture.h"
 
@@ -19,9 +18,7 @@ class StartupTest : public test::StationTest {
  protected:
   void SetUp() override {
     StationTest::SetUp();
-    SetPanelHandlers({PanelLoad, PanelPaint, [](ControlId id) {
-                        if (id == ControlId::Text4) Text4Changed(Caption(ControlId::Text4));
-                      }});
+    InstallPanelHandlers();
     WriteFile("para.txt", test::ParaText(para));
     WriteFile(MapWindowsPath(kPortFilePath), "888\r\n");
   }

@@ -10,5 +10,7 @@ void PanelLoad();
 void PanelPaint();
 // Last output byte, control register 0, position file written. The caller then ends the process.
 void PanelUnload();
+// Makes the four routines above, and the focus adjustment of Text4, the window's handlers.
+void InstallPanelHandlers();
 
 }  // namespace gm

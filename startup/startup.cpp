@@ -1,11 +1,12 @@
 // Main, and the window's load, paint and unload handlers.
-#include "core/startup/startup.h"
+#include "startup/startup.h"
 
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "core/parameters.h"
 #include "core/settings_files.h"
 #include "motion/delay.h"
+#include "motion/focus_adjust.h"
 #include "motion/output_port.h"
 #include "motion/park_home.h"
 #include "motion/stepper.h"
@@ -123,6 +124,12 @@ void PanelUnload() {
     outpor(769, last_byte.ToInt16());
   }
   WritePositionFile();
+}
+
+void InstallPanelHandlers() {
+  SetPanelHandlers({PanelLoad, PanelPaint, PanelUnload, [](ControlId id) {
+                      if (id == ControlId::Text4) Text4Changed(Caption(ControlId::Text4));
+                    }});
 }
 
 }  // namespace gm
