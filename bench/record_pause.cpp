@@ -17,6 +17,7 @@
 #include "core/record_writer.h"
 #include "marking/marking_run.h"
 #include "motion/stepper.h"
+#include "platform/headless_toolkit.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/sim_station.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/machine_state.h"
+#include "platform/headless_toolkit.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/sim_station.h"

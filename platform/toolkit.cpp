@@ -1,8 +1,9 @@
-// The toolkit operations as the routines call them, their observers, and the window-less toolkit.
+// The toolkit operations as the routines call them, and their observers.
 #include "platform/toolkit.h"
 
 #include <utility>
 
+#include "platform/headless_toolkit.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -31,6 +32,13 @@ bool g_loading = false;
 
 void InstallToolkit(std::shared_ptr<Toolkit> toolkit) {
   InstalledToolkit() = std::move(toolkit);
+}
+
+void ResetToolkitState() {
+  InstalledToolkit().reset();
+  Handlers() = {};
+  TheObservers() = {};
+  g_loading = false;
 }
 
 Toolkit& CurrentToolkit() {
@@ -128,64 +136,6 @@ void RemoveObserver(int handle) {
 
 uint64_t YieldCount() {
   return TheObservers().yields;
-}
-
-HeadlessToolkit::HeadlessToolkit() {
-  for (const ControlDesign& d : PanelDesign()) {
-    ControlState& s = state_[d.id];
-    s.caption = d.caption;
-    s.back = d.back;
-    s.fore = d.fore;
-    s.visible = d.visible;
-    s.enabled = d.enabled;
-  }
-}
-
-void HeadlessToolkit::CreatePanel() {
-  created_ = true;
-}
-
-void HeadlessToolkit::SetCaption(ControlId id, const std::string& text) {
-  ControlState& s = state_[id];
-  bool changed = s.caption != text;
-  s.caption = text;
-  captions_[id].push_back(text);
-  history_[id].push_back(text);
-  if (changed && DesignOf(id).kind == ControlKind::TextBox && Handlers().text_changed)
-    Handlers().text_changed(id);
-}
-
-void HeadlessToolkit::SetVisible(ControlId id, bool visible) {
-  state_[id].visible = visible;
-  history_[id].push_back(visible ? "<shown>" : "<hidden>");
-}
-
-void HeadlessToolkit::Repaint() {
-  ++repaints_;
-  if (Handlers().paint) Handlers().paint();
-}
-
-void HeadlessToolkit::ProcessEvents() {
-  // Events posted while these run wait for the next yield, as in a real event queue pass.
-  std::vector<std::function<void()>> pending;
-  pending.swap(events_);
-  for (auto& event : pending) event();
-}
-
-void HeadlessToolkit::Post(std::function<void()> event) {
-  events_.push_back(std::move(event));
-}
-
-const std::vector<std::string>& HeadlessToolkit::CaptionHistory(ControlId id) const {
-  static const std::vector<std::string> none;
-  auto it = captions_.find(id);
-  return it == captions_.end() ? none : it->second;
-}
-
-const std::vector<std::string>& HeadlessToolkit::History(ControlId id) const {
-  static const std::vector<std::string> none;
-  auto it = history_.find(id);
-  return it == history_.end() ? none : it->second;
 }
 
 }  // namespace gm

@@ -3,6 +3,7 @@
 
 #include "core/machine_state.h"
 #include "motion/stepper.h"
+#include "platform/headless_toolkit.h"
 #include "platform/ports.h"
 #include "platform/toolkit.h"
 

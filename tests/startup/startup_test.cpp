@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/machine_state.h"
+#include "platform/headless_toolkit.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"

@@ -8,16 +8,16 @@
 
 #include "platform/paths.h"
 #include "platform/trace.h"
+#include "support/process_globals.h"
 
 namespace gm::test {
 
 namespace fs = std::filesystem;
 
 void StationTest::SetUp() {
-  ResetMachine();
+  ResetProcessGlobals();
   toolkit = std::make_shared<HeadlessToolkit>();
   InstallToolkit(toolkit);
-  SetPanelHandlers({});
   station = std::make_shared<SimulatedStation>();
   InstallPortBackend(station);
   char pattern[] = "/tmp/girdlemark-test-XXXXXX";
@@ -28,10 +28,7 @@ void StationTest::SetUp() {
 }
 
 void StationTest::TearDown() {
-  StopTrace();
-  InstallPortBackend(nullptr);
-  InstallToolkit(nullptr);
-  SetPanelHandlers({});
+  ResetProcessGlobals();
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "platform/headless_toolkit.h"
 #include "platform/sim_station.h"
 #include "platform/toolkit.h"
 
