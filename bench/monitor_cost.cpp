@@ -138,8 +138,8 @@ int Snapshots(const fs::path& dir) {
   }
   {
     // The dry run: the interlock between the routines and the station.
-    gm::InstallPortBackend(
-        gm::MakeLaserInterlock(g_station, [] { return gm::Machine().LaserInverted != 0; }));
+    gm::InstallPortBackend(gm::MakeLaserInterlock(g_station, g_station->register_base(),
+                                                  [] { return gm::Machine().LaserInverted != 0; }));
     gm::RunMonitor monitor(g_station, true);
     monitor.show();
     WatchRun(monitor, dir, "monitor-dry-run.png");

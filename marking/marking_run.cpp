@@ -16,6 +16,7 @@
 #include "motion/show_position.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
+#include "platform/status_line.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -32,9 +33,7 @@ void Status(const char* caption) {
 // The problem stays on the status line after the run.
 void ReportProblem(const std::string& text) {
   g_problem = text;
-  SetVisible(ControlId::Label7, true);
-  SetCaption(ControlId::Label7, text);
-  RepaintNow();
+  ShowStatus(text);
 }
 
 // The rotation offset: applied (forward) before the run, taken back after it.
@@ -143,6 +142,11 @@ bool MarkPath(RecordReader& file, PathPoint* last) {
 
 const std::string& MarkingRunProblem() {
   return g_problem;
+}
+
+void ResetMarkingRunState() {
+  g_problem.clear();
+  CurrentMarkingProgress() = {};
 }
 
 void RunMarking() {

@@ -11,5 +11,7 @@ void RunMarking();
 // unreadable, empty or holds a bad record), in the plain words it left in Label7; empty when the
 // run ended normally or by a stop request.
 const std::string& MarkingRunProblem();
+// Back to the state of a new process: no problem kept, no run in progress.
+void ResetMarkingRunState();
 
 }  // namespace gm

@@ -10,6 +10,7 @@
 #include "motion/show_position.h"
 #include "motion/stepper.h"
 #include "platform/ports.h"
+#include "platform/status_line.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -44,12 +45,6 @@ int32_t StatusNibble() {
 // Delay(factor x RotDelay), the product converted to 32 bits (ties to even) at the call.
 void WaitRotDelayTimes(const Loose& factor) {
   Delay(factor * Machine().RotDelay);
-}
-
-void ShowStatus(const std::string& caption) {
-  SetVisible(ControlId::Label7, true);
-  SetCaption(ControlId::Label7, caption);
-  RepaintNow();
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ void EndProcess(int status) {
   std::_Exit(status);
 }
 
+void ResetErrorReport() {
+  g_dialogs = false;
+  g_failed = false;
+  EndHook() = nullptr;
+}
+
 void SetProcessEndHook(std::function<void(int status)> hook) {
   EndHook() = std::move(hook);
 }

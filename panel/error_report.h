@@ -23,6 +23,8 @@ void NoteFailure();
 void ClearNotedFailure();
 // Replaces the end of the process (for tests); an empty function restores it.
 void SetProcessEndHook(std::function<void(int status)> hook);
+// Back to the state of a new process: no dialogs, no failure noted, no end hook.
+void ResetErrorReport();
 
 // Runs an event handler of the window: a RuntimeError that escapes it ends the program with the
 // error report and status 1, as for any failure that nothing handles, after one last latch with

@@ -1,6 +1,7 @@
 // Record-by-record reading of three-number files through the item reader.
 #include "pathdata/record_reader.h"
 
+#include "core/message_text.h"
 #include "pathdata/file_checks.h"
 
 namespace gm {
@@ -12,8 +13,7 @@ const std::string& Checked(const std::string& path, const std::string& what) {
 }
 std::string Shown(const std::string& text) {
   if (text.empty()) return "an empty item";
-  std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
-  return "\"" + shown + "\"";
+  return "\"" + Shortened(text, 40) + "\"";
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "core/item_reader.h"
 #include "core/loose.h"
+#include "core/message_text.h"
 #include "pathdata/file_checks.h"
 #include "pathdata/pending_file.h"
 #include "pathdata/point_stream.h"
@@ -61,7 +62,7 @@ bool ToMicrons(std::string_view field, double* microns) {
 }
 
 std::string Shown(const std::string& text) {
-  return text.size() > 60 ? text.substr(0, 60) + "..." : text;
+  return Shortened(text, 60);
 }
 
 long Import(const std::string& export_path, const std::string& abc1_path, SawingLineImport& report,

@@ -4,27 +4,22 @@
 
 #include <utility>
 
-#include "platform/sim_station.h"
-
 namespace gm {
 
 namespace {
 
-constexpr int kLaserBit = 64;       // output byte bit 6: the laser (a focus coil in a motor byte)
-constexpr int kMotorStrobe = 4;     // control bit 2: the motor latch takes the data on its rise
-constexpr int kOutputStrobe = 2;    // control bit 1: the output latch takes the data on its fall
-constexpr int kOutputPort = 769;    // ut1's output port: the output latch, directly
-constexpr int32_t kFirstLpt = 888;  // where a register block sits until the port file says
+constexpr int kLaserBit = 64;     // output byte bit 6: the laser (a focus coil in a motor byte)
+constexpr int kMotorStrobe = 4;   // control bit 2: the motor latch takes the data on its rise
+constexpr int kOutputStrobe = 2;  // control bit 1: the output latch takes the data on its fall
+constexpr int kOutputPort = 769;  // ut1's output port: the output latch, directly
 
 class LaserInterlock : public PortBackend {
  public:
-  LaserInterlock(std::shared_ptr<PortBackend> inner, std::function<bool()> off_level_bit_set)
-      : inner_(std::move(inner)), off_level_bit_set_(std::move(off_level_bit_set)) {
-    // Until the register block is attached, watch the block where the station answers.
-    if (auto* station = dynamic_cast<SimulatedStation*>(inner_.get())) {
-      base_ = station->register_base();
-    }
-  }
+  LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t starting_base,
+                 std::function<bool()> off_level_bit_set)
+      : inner_(std::move(inner)),
+        off_level_bit_set_(std::move(off_level_bit_set)),
+        base_(starting_base) {}
 
   void Out(int16_t port, int16_t value) override {
     int16_t sent = static_cast<int16_t>(Before(port, value));
@@ -104,7 +99,7 @@ class LaserInterlock : public PortBackend {
 
   std::shared_ptr<PortBackend> inner_;
   std::function<bool()> off_level_bit_set_;
-  int32_t base_ = kFirstLpt;
+  int32_t base_;     // the data register; status and control follow it
   int control_ = 0;  // control register as last sent
   int data_ = 0;     // data register as last sent
   bool data_written_ = false;
@@ -114,8 +109,10 @@ class LaserInterlock : public PortBackend {
 }  // namespace
 
 std::shared_ptr<PortBackend> MakeLaserInterlock(std::shared_ptr<PortBackend> inner,
+                                                int32_t starting_base,
                                                 std::function<bool()> off_level_bit_set) {
-  return std::make_shared<LaserInterlock>(std::move(inner), std::move(off_level_bit_set));
+  return std::make_shared<LaserInterlock>(std::move(inner), starting_base,
+                                          std::move(off_level_bit_set));
 }
 
 }  // namespace gm

@@ -15,6 +15,7 @@
 // trace shows the bytes the routines sent.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -22,10 +23,12 @@
 
 namespace gm {
 
-// `off_level_bit_set` tells, at every byte, whether the laser's off level is bit 6 set (the
-// laser fires while the bit is 0) or clear; it is asked each time because the parameter that
-// sets the polarity can be read again while the program runs.
+// `starting_base` is where the register block is watched until the port file attaches it (the
+// base the backend answers at before that). `off_level_bit_set` tells, at every byte, whether the
+// laser's off level is bit 6 set (the laser fires while the bit is 0) or clear; it is asked each
+// time because the parameter that sets the polarity can be read again while the program runs.
 std::shared_ptr<PortBackend> MakeLaserInterlock(std::shared_ptr<PortBackend> inner,
+                                                int32_t starting_base,
                                                 std::function<bool()> off_level_bit_set);
 
 }  // namespace gm

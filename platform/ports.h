@@ -12,6 +12,9 @@
 
 namespace gm {
 
+// The register block of a PC's first parallel port (0x378): data, status, control.
+constexpr int32_t kFirstParallelPortBase = 888;
+
 class PortBackend {
  public:
   virtual ~PortBackend() = default;

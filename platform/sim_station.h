@@ -40,7 +40,8 @@
 namespace gm {
 
 struct SimSettings {
-  int32_t register_base = 888;      // where the register block answers until attached
+  int32_t register_base =
+      kFirstParallelPortBase;       // where the register block answers until attached
   int32_t height_switch_at = -200;  // height switch closed at or below this height position
   int32_t focus_switch_at = 200;    // focus switch closed at or above this focus position
   bool laser_active_high = true;    // laser fires while output bit 6 is 1 (else while it is 0)

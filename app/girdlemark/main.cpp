@@ -75,7 +75,11 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   }
   if (o.laser_interlock) {
     // Below the trace, so that the trace shows the bytes as they are sent.
-    backend = MakeLaserInterlock(backend, [] { return Machine().LaserInverted != 0; });
+    // Until the port file attaches the register block, it is watched where the station answers
+    // (or at the first parallel port's address on a real machine).
+    const int32_t starting_base = station ? o.sim.register_base : kFirstParallelPortBase;
+    backend =
+        MakeLaserInterlock(backend, starting_base, [] { return Machine().LaserInverted != 0; });
     std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
   }
   if (!o.trace.empty()) {

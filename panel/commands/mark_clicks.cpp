@@ -4,19 +4,10 @@
 #include "panel/commands/button_clicks.h"
 #include "pathdata/convert_export.h"
 #include "platform/runtime_error.h"
+#include "platform/status_line.h"
 #include "platform/toolkit.h"
 
 namespace gm {
-
-namespace {
-
-void ShowStatus(const std::string& caption) {
-  SetVisible(ControlId::Label7, true);
-  SetCaption(ControlId::Label7, caption);
-  RepaintNow();
-}
-
-}  // namespace
 
 void Command6Click() {
   RunMarking();

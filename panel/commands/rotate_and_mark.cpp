@@ -8,7 +8,7 @@
 #include "motion/show_position.h"
 #include "motion/stepper.h"
 #include "panel/commands/command_keys.h"
-#include "panel/commands/push_out.h"
+#include "panel/commands/error_ignoring_steps.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
@@ -19,15 +19,6 @@ namespace {
 constexpr int kStepsPerTurn = 1600;
 constexpr int kDwellFactor = 500;
 
-void Colour(ControlId id, Rgb back, Rgb fore) {
-  ResumeNext([&] { SetBackColor(id, back); });
-  ResumeNext([&] { SetForeColor(id, fore); });
-}
-
-void Repaint() {
-  ResumeNext([] { RepaintNow(); });
-}
-
 }  // namespace
 
 void RotateAndMark() {
@@ -36,15 +27,15 @@ void RotateAndMark() {
   ResumeNext([&] { m.StopRequested = 0; });
 
   ResumeNext([] { SetCaption(ControlId::Label10, "PLEASE WAIT"); });
-  Colour(ControlId::Label10, colours::kGreen, colours::kDarkBlue);
-  Repaint();
+  SetColoursIgnoringErrors(ControlId::Label10, colours::kGreen, colours::kDarkBlue);
+  RepaintIgnoringErrors();
 
   ResumeNext([&] { m.LaserState = 0; });
   ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, true); });  // bit 6: laser on
-  PushOut(2);
+  LatchCyclesIgnoringErrors(2);
   ResumeNext([] { SetVisible(ControlId::Label6, true); });
-  Colour(ControlId::Label8, colours::kGreen, colours::kDarkBlue);
-  Repaint();
+  SetColoursIgnoringErrors(ControlId::Label8, colours::kGreen, colours::kDarkBlue);
+  RepaintIgnoringErrors();
 
   // The dwell does not yield: an Esc typed now waits for the first step's yield.
   ResumeNext([&] { Delay(m.LaserDwell * kDwellFactor); });
@@ -58,10 +49,10 @@ void RotateAndMark() {
     if (ResumeNextTest([&] { return m.StopRequested == -1; })) {
       // Stopped: the laser goes off before anything else.
       ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
-      PushOut(4);
+      LatchCyclesIgnoringErrors(4);
       n = i + 1;  // the steps made
       ResumeNext([] { SetVisible(ControlId::Label6, false); });
-      Repaint();
+      RepaintIgnoringErrors();
       break;
     }
   }
@@ -73,15 +64,15 @@ void RotateAndMark() {
   ResumeNext([] { ShowPosition(); });
 
   ResumeNext([] { SetCaption(ControlId::Label10, "ROTATE MOTOR"); });
-  Colour(ControlId::Label10, colours::kRed, colours::kWhite);
-  Repaint();
+  SetColoursIgnoringErrors(ControlId::Label10, colours::kRed, colours::kWhite);
+  RepaintIgnoringErrors();
 
   ResumeNext([&] { m.LaserState = 1; });
   ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });  // bit 6: laser off
-  PushOut(2);
+  LatchCyclesIgnoringErrors(2);
   ResumeNext([] { SetVisible(ControlId::Label6, false); });
   ResumeNext([] { SetCaption(ControlId::Label8, "START LASER"); });
-  Colour(ControlId::Label8, colours::kRed, colours::kWhite);
+  SetColoursIgnoringErrors(ControlId::Label8, colours::kRed, colours::kWhite);
   // No repaint: the window redraws when the event loop runs again.
 }
 

@@ -5,7 +5,7 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "panel/commands/command_keys.h"
-#include "panel/commands/push_out.h"
+#include "panel/commands/error_ignoring_steps.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
@@ -23,11 +23,6 @@ void SetOutputBit(int mask, int bit, bool one) {
   ResumeNext([&] {
     m.OutputBits = one ? BitOr(BitAnd(m.OutputBits, mask), bit) : BitAnd(m.OutputBits, mask);
   });
-}
-
-void Colour(ControlId id, Rgb back, Rgb fore) {
-  ResumeNext([&] { SetBackColor(id, back); });
-  ResumeNext([&] { SetForeColor(id, fore); });
 }
 
 // Any state other than 0, not only 1, counts as the second position of a toggle.
@@ -50,8 +45,8 @@ void ToggleLaser() {
     ResumeNext([] { SetVisible(ControlId::Label6, true); });  // "LASER    ON"
   }
   // The laser key label Label8 keeps its caption and colours here.
-  PushOut(2);
-  ResumeNext([] { RepaintNow(); });
+  LatchCyclesIgnoringErrors(2);
+  RepaintIgnoringErrors();
 }
 
 void ToggleVacuum() {
@@ -60,15 +55,15 @@ void ToggleVacuum() {
     ResumeNext([&] { m.VacuumState = 1; });
     SetOutputBit(kVacuumMask, kVacuumBit, true);  // vacuum off
     ResumeNext([] { SetCaption(ControlId::Label9, "START VACUUM"); });
-    Colour(ControlId::Label9, colours::kRed, colours::kWhite);
+    SetColoursIgnoringErrors(ControlId::Label9, colours::kRed, colours::kWhite);
   } else {
     ResumeNext([&] { m.VacuumState = 0; });
     SetOutputBit(kVacuumMask, kVacuumBit, false);  // vacuum on
     ResumeNext([] { SetCaption(ControlId::Label9, "STOP VACUUM"); });
-    Colour(ControlId::Label9, colours::kGreen, colours::kDarkBlue);
+    SetColoursIgnoringErrors(ControlId::Label9, colours::kGreen, colours::kDarkBlue);
   }
-  PushOut(2);
-  ResumeNext([] { RepaintNow(); });
+  LatchCyclesIgnoringErrors(2);
+  RepaintIgnoringErrors();
 }
 
 void ToggleCameraView() {
@@ -76,15 +71,15 @@ void ToggleCameraView() {
   // The two colours only tell the views apart; the caption stays. Start-up cleared bit 4, so
   // the first press leaves it at 0.
   if (StateIsZero(m.ViewState)) {
-    Colour(ControlId::Label11, colours::kGreen, colours::kBlue);
+    SetColoursIgnoringErrors(ControlId::Label11, colours::kGreen, colours::kBlue);
     ResumeNext([&] { m.ViewState = 1; });
     SetOutputBit(kViewMask, kViewBit, false);
   } else {
-    Colour(ControlId::Label11, colours::kRed, colours::kWhite);
+    SetColoursIgnoringErrors(ControlId::Label11, colours::kRed, colours::kWhite);
     ResumeNext([&] { m.ViewState = 0; });
     SetOutputBit(kViewMask, kViewBit, true);
   }
-  PushOut(2);  // no repaint: the label redraws when the event loop runs
+  LatchCyclesIgnoringErrors(2);  // no repaint: the label redraws when the event loop runs
 }
 
 void ToggleLights() {
@@ -93,16 +88,16 @@ void ToggleLights() {
     ResumeNext([&] { m.LightState = 1; });
     SetOutputBit(kLightsMask, kLightsBit, true);  // lights off
     ResumeNext([] { SetCaption(ControlId::Label12, "LIGHTS OFF"); });
-    Colour(ControlId::Label12, colours::kRed, colours::kWhite);
+    SetColoursIgnoringErrors(ControlId::Label12, colours::kRed, colours::kWhite);
   } else {
     ResumeNext([&] { m.LightState = 0; });
     SetOutputBit(kLightsMask, kLightsBit, false);  // lights on
-    Colour(ControlId::Label12, colours::kGreen, colours::kDarkBlue);
+    SetColoursIgnoringErrors(ControlId::Label12, colours::kGreen, colours::kDarkBlue);
     ResumeNext([] { SetCaption(ControlId::Label12, "LIGHTS ON"); });
   }
   // The label is drawn before the lights switch.
-  ResumeNext([] { RepaintNow(); });
-  PushOut(2);
+  RepaintIgnoringErrors();
+  LatchCyclesIgnoringErrors(2);
 }
 
 }  // namespace gm

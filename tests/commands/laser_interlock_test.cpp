@@ -54,7 +54,8 @@ class LaserInterlockTest : public StationTest, public ::testing::WithParamInterf
     station->settings().laser_active_high = s.laser_inverted == 0;
     std::shared_ptr<PortBackend> backend = station;
     if (interlock) {
-      backend = MakeLaserInterlock(station, [] { return Machine().LaserInverted != 0; });
+      backend = MakeLaserInterlock(station, station->register_base(),
+                                   [] { return Machine().LaserInverted != 0; });
     }
     InstallPortBackend(backend);
     MachineState& mm = m();
@@ -137,8 +138,8 @@ TEST_P(LaserInterlockTest, FocusStepsWithTheLaserBitOnKeepEveryOtherBit) {
   const int motor_steps = GetParam().port_mode == 1 ? 1 : 0;  // no motor latch without a block
   StartCapture();
   // Wrap the trace around the interlock, as the program does.
-  InstallPortBackend(
-      MakeTracingBackend(MakeLaserInterlock(station, [] { return Machine().LaserInverted != 0; })));
+  InstallPortBackend(MakeTracingBackend(MakeLaserInterlock(
+      station, station->register_base(), [] { return Machine().LaserInverted != 0; })));
   if (GetParam().port_mode == 1) CurrentPortBackend().AttachRegisterBlock(632);
   for (int dir = 0; dir < 2; ++dir) {
     for (int i = 0; i < 12; ++i) {
@@ -257,7 +258,7 @@ TEST(LaserInterlockRaw, HoldsOnlyTheBytesTheOutputLatchTakes) {
     SCOPED_TRACE(c.name);
     auto recorder = std::make_shared<RecordingBackend>();
     bool bit_set = c.off_level_bit_set;
-    auto interlock = MakeLaserInterlock(recorder, [bit_set] { return bit_set; });
+    auto interlock = MakeLaserInterlock(recorder, 888, [bit_set] { return bit_set; });
     interlock->AttachRegisterBlock(888);
     recorder->calls.clear();
     for (const Call& call : c.calls) {

@@ -118,7 +118,7 @@ TEST_F(CommandTest, AnyStateButZeroCountsAsSet) {
 
 // Laser and vacuum show their label after the output has changed; the lights show theirs
 // first; the camera view is not repainted at all.
-TEST_F(CommandTest, RepaintComesAfterPushOutExceptForTheLights) {
+TEST_F(CommandTest, RepaintComesAfterTheLatchCyclesExceptForTheLights) {
   std::vector<int> at_repaint;
   int handle = AddRepaintObserver([&] { at_repaint.push_back(Output()); });
   Key('5');

@@ -36,15 +36,13 @@ void PanelTest::SetUp() {
   qt = std::make_shared<QtToolkit>();
   InstallToolkit(qt);
   InstallPanelHandlers();
+  ResetErrorReport();
   SetProcessEndHook([this](int status) { end_status = status; });
-  ClearNotedFailure();
 }
 
 void PanelTest::TearDown() {
-  SetProcessEndHook({});
-  ClearNotedFailure();
-  SetPanelHandlers({});
-  InstallToolkit(nullptr);
+  ResetErrorReport();
+  ResetToolkitState();
   qt.reset();  // the window goes with its toolkit
   StationTest::TearDown();
 }

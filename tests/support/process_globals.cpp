@@ -1,0 +1,23 @@
+// The reset of the process-wide records, lowest library first.
+#include "support/process_globals.h"
+
+#include "core/machine_state.h"
+#include "marking/marking_run.h"
+#include "platform/paths.h"
+#include "platform/ports.h"
+#include "platform/toolkit.h"
+#include "platform/trace.h"
+
+namespace gm::test {
+
+void ResetProcessGlobals() {
+  StopTrace();
+  InstallPortBackend(nullptr);
+  ResetToolkitState();
+  SetProgramFolder(".");
+  SetDriveCFolder("drive_c");
+  ResetMachine();
+  ResetMarkingRunState();
+}
+
+}  // namespace gm::test
