@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, LabelClickTest,
                                            ClickCase{"Label10", Label10Click, '8'},
                                            ClickCase{"Label11", Label11Click, 'e'},
                                            ClickCase{"Label12", Label12Click, '!'}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(CommandTest, RotateLabelDoesNothingWithManualControlOff) {
   m().ManualControlEnabled = Loose::Real(0);

@@ -176,7 +176,7 @@ TEST_P(LaserInterlockTest, FocusStepsWithTheLaserBitOnKeepEveryOtherBit) {
 INSTANTIATE_TEST_SUITE_P(BothModesAndPolarities, LaserInterlockTest,
                          ::testing::Values(Setting{1, 0}, Setting{1, 1}, Setting{0, 0},
                                            Setting{0, 1}),
-                         [](const auto& info) { return Name(info.param); });
+                         [](const auto& named) { return Name(named.param); });
 
 // A backend that writes down every call it gets.
 class RecordingBackend : public PortBackend {

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(kPrefix) + ": record 3 is not three numbers - nothing marked"},
         UnfitCase{"OutOfRange", " 1  2  3 \r\n 4  1e999  6 \r\n",
                   std::string(kPrefix) + ": record 2 is not three numbers - nothing marked"}),
-    [](const ::testing::TestParamInfo<UnfitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<UnfitCase>& named) { return named.param.name; });
 
 TEST_F(MarkingTest, TrailingLineEndsAreNotARecord) {
   WriteFile(PointFilePath(), " 0  0  0 \r\n 0  4  0 \r\n\r\n");

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         InterleaveCase{"Lead10Second7", 10, 7, Repeat("F+H+|", 10) + "H-H-H-"},
         InterleaveCase{"Lead7Second0", 7, 0, Repeat("F+|", 7)},
         InterleaveCase{"AllZero", 0, 0, ""}),
-    [](const ::testing::TestParamInfo<InterleaveCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<InterleaveCase>& named) { return named.param.name; });
 
 TEST_F(MarkingTest, OnATieTheLaterTestLeads) {
   // nF = nH = 40, nR = 10: height leads, rotation second (every 4th), focus third (every step).

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "rounds to 0, so the gap of 1500 microns between records 1 and 2 of "},
                       ConvertFailure{"GapNotANumber", nullptr, kGoodExport, Loose::Text("x"),
                                      ErrorCode::TypeMismatch, "MaxPointGap"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 // The one-pass conversion gives the same bytes as importing, densifying and converting file by
 // file: over values that round to -0, halves, negative heights, points on the axes, long and

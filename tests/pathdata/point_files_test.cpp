@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{4, 4, 4}, {4, 4, 4}},
                     Loose(),
                     {{4, 4, 4}, {4, 4, 4}, {4, 4, 4}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(PathDataTest, GapOfTwoAndAHalfCountsAsTwo) {
   WriteFile(In("abc1.txt"), Lines({{0, 0, 0}, {250, 0, 0}}));
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "asks for 2000000000 inserted points at MaxPointGap 1"},
         FailureCase{"GapNotANumber", " 1  1  1 \r\n", Loose::Text("ten"), ErrorCode::TypeMismatch,
                     "MaxPointGap (parameter 14, the largest point gap) is not a number: \"ten\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& named) { return std::string(named.param.name); });
 
 struct PolarFailure {
   const char* abc3;
