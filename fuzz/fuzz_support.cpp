@@ -44,7 +44,7 @@ void FreshMachine() {
   Scratch();
   ResetMachine();
   InstallToolkit(std::make_shared<HeadlessToolkit>());
-  SetPanelHandlers({[] {}, {}, {}});
+  SetPanelHandlers({[] {}, {}, {}, {}});
   InstallPortBackend(std::make_shared<SimulatedStation>());
 }
 

@@ -8,6 +8,7 @@
 #   drive_c/     what the fixed paths c:\... hold: windows/pci.dll, tesk3d/, tavu/ZintarJarvo/
 #   commands.txt the operator's input (--commands)
 #   options      further command-line options, one a line (optional)
+# (an empty file ".keep" in a folder stands for the folder itself, for folders that must be empty)
 # and expected/: the port trace, the snapshot the script takes, the exit status, last.txt and the
 # point files as the run left them, the marks of the simulated station and the names of the
 # files left in the program's folder.
@@ -22,6 +23,8 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir/home" "$work/home"
 mkdir -p "$work/drive_c"
 [ -d "$case_dir/drive_c" ] && cp -r "$case_dir/drive_c/." "$work/drive_c/"
+# An empty ".keep" stands for a folder that must exist empty (git keeps no empty folder).
+find "$work/home" "$work/drive_c" -name .keep -type f -delete
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
