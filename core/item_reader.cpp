@@ -9,6 +9,7 @@
 #endif
 
 #include "core/file_errors.h"
+#include "core/number_reading.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 

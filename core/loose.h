@@ -1,5 +1,6 @@
 // Loose numbers: the empty-or-number values most machine fields and intermediate results hold,
-// with the arithmetic, comparison, rounding and text forms the routines rely on.
+// with the arithmetic, comparison and rounding the routines rely on, and their two text forms
+// (core/number_forms.h writes them; core/number_reading.h reads a text as a number).
 //
 // Kinds: empty, 16-bit whole, 32-bit whole, double, text. Empty acts as 0 in arithmetic and
 // comparisons and converts to the empty text. Whole operands give whole results (16-bit, growing
@@ -11,7 +12,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace gm {
 
@@ -79,26 +79,9 @@ bool operator>(const Loose& a, const Loose& b);
 bool operator<=(const Loose& a, const Loose& b);
 bool operator>=(const Loose& a, const Loose& b);
 
-// Shared number helpers.
+// Rounding of a double, and its checked conversions to the fixed widths.
 double RoundHalfEven(double v, int decimals = 0);
 int16_t ToInt16Checked(double v);  // ties to even; overflow when it does not fit
 int32_t ToInt32Checked(double v);
-// Parses the whole of `text` (blanks around it allowed) as a decimal number with optional
-// sign, fraction and exponent. Returns false when it is not a number as a whole.
-bool ParseWholeNumber(std::string_view text, double* value);
-// The leading number of a text after blanks: reading stops at the first character that cannot
-// continue a number; a text with no number gives 0. `found` tells whether there was one.
-double LeadingNumber(std::string_view text, bool* found = nullptr);
-// The two text forms of a double.
-std::string LabelForm(double v);
-std::string PrintForm(double v);
-// The print form written at `out`, which has room for kNumberFormRoom characters; returns the end
-// (the characters after it may have been written over). For writers that put many numbers into a
-// buffer of their own.
-constexpr int kNumberFormRoom = 48;
-char* WritePrintForm(double v, char* out);
-// The print forms of three numbers one after the other, as a record of the point files holds
-// them; `out` has room for 3 * kNumberFormRoom characters.
-char* WritePrintForms(double a, double b, double c, char* out);
 
 }  // namespace gm

@@ -1,70 +1,80 @@
-// LoadParameters: the 16 value/label pairs of "para.txt".
+// LoadParameters: the values of "para.txt" into their fields of the machine state.
 #include "core/parameters.h"
 
-#include "core/item_reader.h"
 #include "core/machine_state.h"
+#include "core/parameter_file.h"
 #include "platform/paths.h"
-#include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
 namespace gm {
 
 namespace {
 
-// Item 12 is read into a 16-bit integer: a number rounds half to even, text is a type mismatch.
-int16_t Read16BitItem(ItemReader& file) {
-  ItemReader::Item item = file.Next();
-  if (!item.numeric) {
-    if (!item.quoted && item.text.empty()) return 0;
-    throw RuntimeError(ErrorCode::TypeMismatch, file.path(), "item 12 is not a number");
-  }
-  try {
-    return ToInt16Checked(item.number);
-  } catch (const RuntimeError&) {
-    throw RuntimeError(ErrorCode::Overflow, file.path(), "item 12 is outside -32768 to 32767");
+// The value of item `number` into its field; the fixed-width fields convert it (item 9 to single
+// precision, which may overflow) as they take it.
+void Assign(MachineState& m, int number, const Loose& value) {
+  switch (number) {
+    case 1:
+      m.LaserDwell = value;
+      break;
+    case 2:
+      m.MarkDelay = value;
+      break;
+    case 3:
+      m.RotDelaySetting = value;
+      m.RotDelay = m.RotDelaySetting;
+      break;
+    case 4:
+      m.HeightDelay = value;
+      break;
+    case 5:
+      m.FocusDelay = value;
+      break;
+    case 6:
+      m.HeightHomeValue = value;
+      break;
+    case 7:
+      m.FocusHomeValue = value;
+      break;
+    case 8:
+      m.HeightStepsPerMicron = value;
+      break;
+    case 9:
+      m.FocusStepsPerMicron = value;
+      break;
+    case 10:
+      m.RotInvert = value;
+      break;
+    case 11:
+      m.HeightInvert = value;
+      break;
+    case 12:
+      m.FocusInvert = value;
+      break;
+    case 13:
+      m.RotOffsetSteps = value;
+      break;
+    case 14:
+      m.MaxPointGap = value;
+      break;
+    case 15:
+      m.LaserInverted = value;
+      break;
+    case 16:
+      m.ManualControlEnabled = value;
+      break;
   }
 }
 
 }  // namespace
 
 void LoadParameters() {
+  ParameterValues file = ReadParameterFile(ProgramFile(kParameterFileName));
   MachineState& m = Machine();
-  ItemReader file(ProgramFile(kParameterFileName));
-  auto label = [&file]() { file.Next(); };  // labels carry no meaning
-
-  m.LaserDwell = file.NextValue();
-  label();
-  m.MarkDelay = file.NextValue();
-  label();
-  m.RotDelaySetting = file.NextValue();
-  m.RotDelay = m.RotDelaySetting;
-  label();
-  m.HeightDelay = file.NextValue();
-  label();
-  m.FocusDelay = file.NextValue();
-  label();
-  m.HeightHomeValue = file.NextValue();
-  label();
-  m.FocusHomeValue = file.NextValue();
-  label();
-  m.HeightStepsPerMicron = file.NextValue();
-  label();
-  m.FocusStepsPerMicron = file.NextValue();
-  label();
-  m.RotInvert = file.NextValue();
-  label();
-  m.HeightInvert = file.NextValue();
-  label();
-  m.FocusInvert = Loose::Int16(Read16BitItem(file));
-  label();
-  m.RotOffsetSteps = file.NextValue();
-  label();
-  m.MaxPointGap = file.NextValue();
-  label();
-  m.LaserInverted = file.NextValue();
-  label();
-  m.ManualControlEnabled = file.NextValue();
-  label();
+  // Item by item in file order, so that a failure leaves the fields before it filled, as when
+  // each is read straight into its field.
+  for (int number = 1; number <= file.count; ++number) Assign(m, number, file.Item(number));
+  if (file.failure) throw file.failure->error;
 
   // 1600 half-steps per turn of the spindle, whatever the file holds.
   m.StepsPerDegree = Loose(1600) / Loose(360);

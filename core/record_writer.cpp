@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/file_errors.h"
+#include "core/number_forms.h"
 
 namespace gm {
 

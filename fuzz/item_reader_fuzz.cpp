@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/item_reader.h"
+#include "core/number_forms.h"
+#include "core/number_reading.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // LoadParameters on a fuzzed "para.txt" in the program's folder, with the window-less toolkit and
-// a load handler that does nothing. A load that returns has filled every parameter: the scale
-// StepsPerDegree is 1600 / 360 whatever the file holds, and the panel was repainted.
+// a load handler that does nothing. The file's reader raises nothing and agrees with the load: a
+// load that returns had every value read, has filled every parameter (the scale StepsPerDegree is
+// 1600 / 360 whatever the file holds) and repainted the panel.
 #include <cmath>
 
 #include "core/machine_state.h"
+#include "core/parameter_file.h"
 #include "core/parameters.h"
 #include "fuzz_support.h"
 #include "platform/paths.h"
@@ -11,10 +13,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gm::fuzz::FreshMachine();
-  gm::fuzz::PutFile(gm::ProgramFile(gm::kParameterFileName), data, size);
+  const std::string path = gm::ProgramFile(gm::kParameterFileName);
+  gm::fuzz::PutFile(path, data, size);
+  gm::ParameterValues read;
+  if (!gm::fuzz::Expect([&] { read = gm::ReadParameterFile(path); }))
+    gm::fuzz::Finding("the parameter file's reader raised its failure");
+  if (read.failure && read.count > read.failure->item)
+    gm::fuzz::Finding("values counted beyond the item that failed");
   bool loaded = gm::fuzz::Expect([] { gm::LoadParameters(); });
   if (loaded) {
     const gm::MachineState& m = gm::Machine();
+    if (read.failure) gm::fuzz::Finding("a load that returned on a file its reader refused");
     if (std::fabs(m.StepsPerDegree.ToDouble() - 1600.0 / 360.0) > 1e-12)
       gm::fuzz::Finding("StepsPerDegree is not 1600 / 360 after a load");
     if (!gm::CurrentToolkit().PanelExists()) gm::fuzz::Finding("a load that did not repaint");

@@ -3,6 +3,7 @@
 
 #include "core/loose.h"
 #include "core/machine_state.h"
+#include "core/number_reading.h"
 #include "platform/controls.h"
 #include "platform/toolkit.h"
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/number_forms.h"
 #include "pathdata/file_checks.h"
 #include "pathdata/point_files.h"
 #include "platform/runtime_error.h"

@@ -9,6 +9,7 @@
 #include "core/item_reader.h"
 #include "core/loose.h"
 #include "core/message_text.h"
+#include "core/number_reading.h"
 #include "pathdata/file_checks.h"
 #include "pathdata/pending_file.h"
 #include "pathdata/point_stream.h"

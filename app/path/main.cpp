@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "core/loose.h"
+#include "core/number_reading.h"
 #include "image_canvas.h"
 #include "parameter_items.h"
 #include "pathdata/convert_export.h"

@@ -3,25 +3,25 @@
 // flags for turning the station's marks back into microns and degrees.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "core/loose.h"
+#include "core/parameter_file.h"
 
 namespace gm::path_tool {
 
 struct ParameterItems {
-  std::array<Loose, 17> value;  // value[1] to value[16], as read (numbers, text or empty)
-  const Loose& MaxPointGap() const { return value[14]; }
-  const Loose& HeightStepsPerMicron() const { return value[8]; }
-  const Loose& FocusStepsPerMicron() const { return value[9]; }
-  const Loose& RotInvert() const { return value[10]; }
-  const Loose& HeightInvert() const { return value[11]; }
-  const Loose& FocusInvert() const { return value[12]; }
+  ParameterValues values;  // as the station reads them (item 12 a 16-bit integer)
+  const Loose& MaxPointGap() const { return values.Item(14); }
+  const Loose& HeightStepsPerMicron() const { return values.Item(8); }
+  const Loose& FocusStepsPerMicron() const { return values.Item(9); }
+  const Loose& RotInvert() const { return values.Item(10); }
+  const Loose& HeightInvert() const { return values.Item(11); }
+  const Loose& FocusInvert() const { return values.Item(12); }
 };
 
-// Reads the 32 items with the item reader. A missing file or a file of fewer than 32 items
-// raises RuntimeError naming the file and the item.
+// Reads the 32 items with the station's reader. A missing file, a file of fewer than 32 items
+// or an item 12 that is no 16-bit number raises RuntimeError naming the file and the item.
 ParameterItems ReadParameterItems(const std::string& path);
 
 }  // namespace gm::path_tool

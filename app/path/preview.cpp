@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/loose.h"
+#include "core/number_forms.h"
 #include "pathdata/path_records.h"
 #include "pathdata/record_reader.h"
 #include "platform/runtime_error.h"

@@ -9,6 +9,7 @@
 
 #include "core/item_reader.h"
 #include "core/loose.h"
+#include "core/number_reading.h"
 #include "support/station_fixture.h"
 
 namespace gm {

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "core/loose.h"
+#include "core/number_forms.h"
+#include "core/number_reading.h"
 
 namespace gm::test {
 namespace {

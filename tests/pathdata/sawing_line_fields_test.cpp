@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/loose.h"
+#include "core/number_reading.h"
 #include "pathdata/sawing_line.h"
 #include "platform/runtime_error.h"
 

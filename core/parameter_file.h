@@ -1,0 +1,72 @@
+// The parameter file: its sixteen value items (each followed by a label that is read and thrown
+// away) and the one reader of them. The reader touches no machine state; whoever needs the
+// values takes them from its result.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/loose.h"
+#include "platform/runtime_error.h"
+
+namespace gm {
+
+enum class ParameterKind {
+  Loose,   // a number, a text or empty, as read
+  Single,  // as read; the machine state holds it in single precision
+  Int16,   // a 16-bit integer, ties to even; text is a type mismatch, out of range an overflow
+};
+
+struct ParameterItem {
+  int number;        // its place among the values, 1 to 16
+  const char* name;  // the field of the machine state it fills
+  ParameterKind kind;
+};
+
+constexpr int kParameterCount = 16;
+
+// The items in file order: kParameterItems[n - 1] is item n.
+inline constexpr std::array<ParameterItem, kParameterCount> kParameterItems = {{
+    {1, "LaserDwell", ParameterKind::Loose},
+    {2, "MarkDelay", ParameterKind::Loose},
+    {3, "RotDelaySetting", ParameterKind::Loose},
+    {4, "HeightDelay", ParameterKind::Loose},
+    {5, "FocusDelay", ParameterKind::Loose},
+    {6, "HeightHomeValue", ParameterKind::Loose},
+    {7, "FocusHomeValue", ParameterKind::Loose},
+    {8, "HeightStepsPerMicron", ParameterKind::Loose},
+    {9, "FocusStepsPerMicron", ParameterKind::Single},
+    {10, "RotInvert", ParameterKind::Loose},
+    {11, "HeightInvert", ParameterKind::Loose},
+    {12, "FocusInvert", ParameterKind::Int16},
+    {13, "RotOffsetSteps", ParameterKind::Loose},
+    {14, "MaxPointGap", ParameterKind::Loose},
+    {15, "LaserInverted", ParameterKind::Loose},
+    {16, "ManualControlEnabled", ParameterKind::Loose},
+}};
+
+// Why a file could not be read to its end, and where.
+struct ParameterFailure {
+  RuntimeError error;
+  int item = 0;           // the item being read, 1 to 16; 0 when the file could not be opened
+  bool at_label = false;  // in the item's label rather than its value
+  long line = 0;          // the line that value or label starts on
+  // The item's name, or "" when the file could not be opened.
+  const char* ItemName() const { return item > 0 ? kParameterItems[item - 1].name : ""; }
+};
+
+struct ParameterValues {
+  std::array<Loose, kParameterCount> value;  // value[n - 1] is item n
+  int count = 0;  // the values read, from item 1 on; all 16 unless the reading failed
+  std::optional<ParameterFailure> failure;  // set when the file could not be read in full
+  const Loose& Item(int number) const { return value[number - 1]; }
+};
+
+// Reads the 32 items of the parameter file at `path`: the values (item 12 as a 16-bit integer,
+// the others as read) and the labels after them. It raises nothing: a failure (the file missing,
+// its end before the last label, item 12 not a whole number that fits) ends the reading and is
+// handed back with the values read before it.
+ParameterValues ReadParameterFile(const std::string& path);
+
+}  // namespace gm
