@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/file_errors.h"
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/file_errors.h"
+#include "platform/file_errors.h"
 
 namespace gm {
 

@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
-#include "core/file_errors.h"
 #include "core/item_reader.h"
 #include "core/machine_state.h"
 #include "core/record_writer.h"
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/runtime_error.h"
