@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/file_errors.h"
 #include "core/number_reading.h"
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 

@@ -1,12 +1,6 @@
 // The position file "last.txt" and the port file "c:\windows\pci.dll".
 #include "core/settings_files.h"
 
-#include <cerrno>
-#include <cstdio>
-
-#include <unistd.h>
-
-#include "core/file_errors.h"
 #include "core/item_reader.h"
 #include "core/machine_state.h"
 #include "core/record_writer.h"
@@ -62,25 +56,13 @@ void WritePositionFile() {
       if (values[i].IsEmpty() && !values[j].IsEmpty()) empty_before_value = true;
   const Loose comma = Loose::Text(",");
 
-  std::string path = ProgramFile(kPositionFileName);
-  std::string beside = path + ".new";
-  try {
-    RecordWriter file(beside);
-    if (empty_before_value)
-      file.WriteRecord({values[0], comma, values[1], comma, values[2], comma, values[3]});
-    else
-      file.WriteRecord({values[0], values[1], values[2], values[3]});
-    file.Close();
-  } catch (const RuntimeError& e) {
-    ::unlink(beside.c_str());  // a file only: never a folder of that name
-    // Name the file the operator knows, not the one beside it.
-    throw RuntimeError(e.code(), path, e.detail());
-  }
-  if (std::rename(beside.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(beside.c_str());
-    throw WriteError(path, error);
-  }
+  // Names last.txt in its reports, and keeps the previous file on a failure.
+  RecordWriter file(ProgramFile(kPositionFileName));
+  if (empty_before_value)
+    file.WriteRecord({values[0], comma, values[1], comma, values[2], comma, values[3]});
+  else
+    file.WriteRecord({values[0], values[1], values[2], values[3]});
+  file.Close();
 }
 
 }  // namespace gm

@@ -7,8 +7,8 @@ namespace gm {
 void ReadPortFile();
 // Position file, every failure ignored: CurDegree, CurHeight, CurFocus, FocusAdjust.
 void ReadPositionFile();
-// Writes the four values as one line. The new file is written beside the old one and put in its
-// place in one step, so a failed write leaves the previous file intact. Failures go to the caller.
+// Writes the four values as one line, replacing the file whole (a failed write leaves the
+// previous file intact; a link named last.txt stays a link). Failures go to the caller.
 void WritePositionFile();
 
 }  // namespace gm

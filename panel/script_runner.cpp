@@ -1,15 +1,20 @@
 // Delivery of a script's commands, the @yield ones from a yield observer.
 #include "panel/script_runner.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QPixmap>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "panel/error_report.h"
 #include "panel/operator_input.h"
 #include "panel/panel_snapshot.h"
+#include "platform/replace_file.h"
+#include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -85,14 +90,32 @@ class Runner {
           Fail(c.line, "cannot write the geometry to " + c.argument + ": " + error);
         break;
       }
-      case ScriptCommand::Kind::Grab:
-        if (!panel_.grab().save(QString::fromStdString(c.argument), "PNG"))
-          Fail(c.line, "cannot save the picture of the window to " + c.argument);
+      case ScriptCommand::Kind::Grab: {
+        std::string reason;
+        if (!SavePicture(c.argument, &reason))
+          Fail(c.line, "cannot save the picture of the window to " + c.argument +
+                           (reason.empty() ? "" : ": " + reason));
         break;
+      }
       case ScriptCommand::Kind::Close:
         Close();
         break;
     }
+  }
+
+  // The window as a PNG, made in memory and written in place of the file's old content; false,
+  // with the system's reason when there is one, when it cannot be.
+  bool SavePicture(const std::string& path, std::string* reason) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !panel_.grab().save(&buffer, "PNG")) return false;
+    try {
+      ReplaceFileWith(path, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+    } catch (const RuntimeError& e) {
+      *reason = e.detail().empty() ? ErrorName(e.code()) : e.detail();
+      return false;
+    }
+    return true;
   }
 
   void Close() {

@@ -5,13 +5,6 @@
 
 namespace gm {
 
-std::string ParentFolder(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 void RequireFile(const std::string& path, const std::string& what) {
   if (FileExists(path)) return;
   if (FolderExists(path))

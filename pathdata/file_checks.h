@@ -8,8 +8,6 @@
 
 namespace gm {
 
-// The folder part of a local path ("." when it has none).
-std::string ParentFolder(const std::string& path);
 // Raises unless `path` is a regular file: "<what> not found: <path>" (53), its folder missing
 // (76) or a folder where the file should be (75).
 void RequireFile(const std::string& path, const std::string& what);

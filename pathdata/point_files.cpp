@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/machine_state.h"
-#include "pathdata/pending_file.h"
 #include "pathdata/point_stream.h"
 #include "pathdata/record_reader.h"
 #include "platform/paths.h"
@@ -27,13 +26,11 @@ void ReadPoints(RecordReader& in, PointSink& out) {
 void DensifyPath(const std::string& abc1_path, const std::string& abc3_path,
                  const Loose& max_point_gap) {
   RecordReader in(abc1_path, kPointFile);
-  PendingFile pending(abc3_path, kPointFile);
-  PointFileSink out(pending.path(), abc3_path);
+  PointFileSink out(abc3_path);
   Densifier densifier(max_point_gap, out, abc1_path);
   ReadPoints(in, densifier);
   densifier.Finish();
-  out.Close();
-  pending.Commit();
+  out.Commit();
 }
 
 PolarRecord ToPolar(const CartesianPoint& p) {
@@ -56,14 +53,12 @@ PolarRecord ToPolar(const CartesianPoint& p) {
 
 void ConvertToPolar(const std::string& abc3_path, const std::string& abc_path) {
   RecordReader in(abc3_path, kPointFile);
-  PendingFile pending(abc_path, kPointFile);
-  PolarFileSink out(pending.path(), abc_path, abc3_path);
+  PolarFileSink out(abc_path, abc3_path);
   ReadPoints(in, out);
   if (in.records() == 0)
     throw RuntimeError(ErrorCode::InputPastEndOfFile, abc3_path,
                        "Point file " + abc3_path + " holds no point");
-  out.Close();
-  pending.Commit();
+  out.Commit();
 }
 
 void DensifyPath() {

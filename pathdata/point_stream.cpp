@@ -16,12 +16,12 @@ std::string ValueText(const Loose& v) {
 }
 }  // namespace
 
-PointFileSink::PointFileSink(const std::string& path, const std::string& shown) : shown_(shown) {
-  RequireFolderFor(shown, "point file");
+PointFileSink::PointFileSink(const std::string& path) : path_(path) {
+  RequireFolderFor(path, "point file");
   try {
     writer_ = std::make_unique<RecordWriter>(path);
   } catch (const RuntimeError& e) {
-    throw WithContext(e, "Cannot write point file " + shown);
+    throw WithContext(e, "Cannot write point file " + path);
   }
 }
 
@@ -29,11 +29,19 @@ void PointFileSink::Take(const CartesianPoint& p) {
   Write(p.x, p.y, p.z);
 }
 
-void PointFileSink::Close() {
+void PointFileSink::Finish() {
+  Reporting(&RecordWriter::Finish);
+}
+
+void PointFileSink::Commit() {
+  Reporting(&RecordWriter::Close);
+}
+
+void PointFileSink::Reporting(void (RecordWriter::*step)()) {
   try {
-    writer_->Close();
+    (*writer_.*step)();
   } catch (const RuntimeError& e) {
-    throw WithContext(e, "Cannot write point file " + shown_);
+    throw WithContext(e, "Cannot write point file " + path_);
   }
 }
 

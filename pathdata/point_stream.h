@@ -18,32 +18,37 @@ class PointSink {
   virtual void Take(const CartesianPoint& p) = 0;
 };
 
-// Writes each point as a record of a point file at `path`; reports name `shown` (the file the
-// operator knows, where `path` is only being made). A failed write (a full disk) is reported at
-// the record it happened, Close() flushes and reports one of the last records.
+// Writes each point as a record of the point file `path`, replacing it whole; reports name it. A
+// failed write (a full disk) is reported at the record it happened, Finish() and Commit() report
+// one of the last records. Without Commit() the old file stays.
 class PointFileSink : public PointSink {
  public:
-  PointFileSink(const std::string& path, const std::string& shown);
+  explicit PointFileSink(const std::string& path);
   void Take(const CartesianPoint& p) override;
-  void Close();
+  // The whole file on the disk, not yet in place: the point files of one conversion are all
+  // finished before the first replaces its old file.
+  void Finish();
+  void Commit();
 
  protected:
   void Write(double a, double b, double c) {
     writer_->WriteRecordOfNumbers(a, b, c);
-    if (writer_->failed()) Close();
+    if (writer_->failed()) Finish();
   }
 
  private:
+  // Runs a step of the writer, its failure reported as one of this point file.
+  void Reporting(void (RecordWriter::*step)());
   std::unique_ptr<RecordWriter> writer_;
-  std::string shown_;
+  std::string path_;
 };
 
 // Writes the polar record of each point. A point too far from the axis for its radius to be a
 // number (beyond about 1e154 microns) is refused as overflow (6), naming its record of `source`.
 class PolarFileSink : public PointFileSink {
  public:
-  PolarFileSink(const std::string& path, const std::string& shown, const std::string& source)
-      : PointFileSink(path, shown), source_(source) {}
+  PolarFileSink(const std::string& path, const std::string& source)
+      : PointFileSink(path), source_(source) {}
   void Take(const CartesianPoint& p) override;
 
  private:

@@ -11,7 +11,6 @@
 #include "core/message_text.h"
 #include "core/number_reading.h"
 #include "pathdata/file_checks.h"
-#include "pathdata/pending_file.h"
 #include "pathdata/point_stream.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
@@ -69,12 +68,11 @@ std::string Shown(const std::string& text) {
 long Import(const std::string& export_path, const std::string& abc1_path, SawingLineImport& report,
             bool checked) {
   RequireFile(export_path, "Planning export");
-  PendingFile pending(abc1_path, "Point file");
-  PointFileSink out(pending.path(), abc1_path);
+  PointFileSink out(abc1_path);
   ReadSawingLines(export_path, out, report);
-  out.Close();
+  out.Finish();
   if (checked) RefuseUnusableExport(export_path, report);
-  pending.Commit();
+  out.Commit();
   return report.points;
 }
 

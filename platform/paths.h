@@ -27,6 +27,9 @@ constexpr const char* kPointFolderPath = "c:\\tesk3d";
 constexpr const char* kParameterFileName = "para.txt";
 constexpr const char* kPositionFileName = "last.txt";
 
+// The folder part of a local path ("." when it has none, "/" for a file at the root).
+std::string ParentFolder(const std::string& path);
+
 // Whether a normal (regular) file exists at a local path.
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);

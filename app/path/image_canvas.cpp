@@ -1,12 +1,16 @@
 // PNG output of the preview through QImage and QPainter.
 #include "image_canvas.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPen>
 #include <QString>
 
+#include "pathdata/file_checks.h"
+#include "platform/replace_file.h"
 #include "platform/runtime_error.h"
 
 namespace gm::path_tool {
@@ -92,8 +96,16 @@ void ImageCanvas::Text(double x, double y, const std::string& text, double size,
 
 void ImageCanvas::Finish() {
   painter_->end();
-  if (!image_.save(QString::fromStdString(path_), "PNG"))
+  // Encoded in memory first, so that a picture that cannot be made leaves the old one in place.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image_.save(&buffer, "PNG"))
     throw RuntimeError(ErrorCode::PathFileAccessError, path_, "Cannot write picture " + path_);
+  try {
+    ReplaceFileWith(path_, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+  } catch (const RuntimeError& e) {
+    throw WithContext(e, "Cannot write picture " + path_);
+  }
 }
 
 }  // namespace gm::path_tool

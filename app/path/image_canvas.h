@@ -1,5 +1,6 @@
-// The preview drawn into a PNG image with Qt's painter, off screen (no window is shown). Needs a
-// QGuiApplication for its fonts; the caller makes one on the offscreen platform.
+// The preview drawn into a PNG image with Qt's painter, off screen (no window is shown), and
+// written whole in place of the old picture by Finish(). Needs a QGuiApplication for its fonts;
+// the caller makes one on the offscreen platform.
 #pragma once
 
 #include <QImage>

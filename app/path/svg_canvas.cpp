@@ -1,9 +1,9 @@
 // SVG output of the preview: one element per line, dot and text; polylines as streamed points.
 #include "svg_canvas.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
+#include "pathdata/file_checks.h"
 #include "platform/runtime_error.h"
 
 namespace gm::path_tool {
@@ -52,10 +52,11 @@ std::string Escaped(const std::string& text) {
 
 SvgCanvas::SvgCanvas(const std::string& path, int width, int height)
     : path_(path), width_(width), height_(height) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_)
-    throw RuntimeError(ErrorCode::PathFileAccessError, path,
-                       "Cannot write picture " + path + ": " + std::strerror(errno));
+  try {
+    file_ = std::make_unique<ReplacementFile>(path);
+  } catch (const RuntimeError& e) {
+    throw WithContext(e, "Cannot write picture " + path);
+  }
   Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
       "width=\"" +
       std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
@@ -63,12 +64,10 @@ SvgCanvas::SvgCanvas(const std::string& path, int width, int height)
       "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n");
 }
 
-SvgCanvas::~SvgCanvas() {
-  if (file_) std::fclose(file_);
-}
+SvgCanvas::~SvgCanvas() = default;
 
 void SvgCanvas::Put(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+  file_->Write(text);
 }
 
 void SvgCanvas::Rect(double x, double y, double w, double h, Colour fill, Colour stroke,
@@ -118,10 +117,11 @@ void SvgCanvas::Text(double x, double y, const std::string& text, double size, C
 
 void SvgCanvas::Finish() {
   Put("</svg>\n");
-  bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed_ || !closed)
-    throw RuntimeError(ErrorCode::PathFileAccessError, path_, "Cannot write picture " + path_);
+  try {
+    file_->Commit();
+  } catch (const RuntimeError& e) {
+    throw WithContext(e, "Cannot write picture " + path_);
+  }
 }
 
 }  // namespace gm::path_tool

@@ -1,16 +1,19 @@
-// The preview drawn as an SVG document, written as text while it is drawn.
+// The preview drawn as an SVG document, written as text while it is drawn into a new file that
+// replaces the old picture only once the document is complete.
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "canvas.h"
+#include "platform/replace_file.h"
 
 namespace gm::path_tool {
 
 class SvgCanvas : public Canvas {
  public:
-  // Creates `path` (RuntimeError naming it when it cannot) and writes the document's head.
+  // Starts the new file for `path` (RuntimeError naming it when it cannot) with the document's
+  // head. Unless Finish() puts it in place, the old picture stays.
   SvgCanvas(const std::string& path, int width, int height);
   ~SvgCanvas() override;
 
@@ -30,9 +33,8 @@ class SvgCanvas : public Canvas {
  private:
   void Put(const std::string& text);
   std::string path_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<ReplacementFile> file_;
   int width_, height_;
-  bool failed_ = false;
   long polyline_points_ = 0;
 };
 

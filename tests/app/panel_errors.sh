@@ -75,4 +75,15 @@ run 1 --home "$WORK/home" --commands badsnap.txt
 has err.txt "girdlemark: line 2: cannot write the snapshot to $WORK/no-such-dir/snap.txt"
 has "$WORK/home/last.txt" ' 0 -10000 -10000'
 
+# A picture of the window that cannot be written (no file may grow beyond 1 KiB): reported with
+# its line and the reason, and the old picture stays.
+printf 'old picture' >old.png
+printf 'grab %s\n' "$WORK/old.png" >grab.txt
+(trap '' XFSZ; ulimit -f 1; exec "$PANEL" --home "$WORK/home" --commands grab.txt) >out.txt 2>err.txt
+status=$?
+[ "$status" -eq 1 ] && pass || fail "a failed grab exited $status"
+has err.txt "girdlemark: line 1: cannot save the picture of the window to $WORK/old.png: File too large"
+[ "$(cat old.png)" = "old picture" ] && pass || fail "old.png changed by a grab that failed"
+absent old.png.next
+
 finish

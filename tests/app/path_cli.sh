@@ -14,10 +14,15 @@ pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 
 # run EXPECTED_STATUS ARGS...: runs the tool, keeps stdout in out.txt and stderr in err.txt.
+# With FILE_LIMIT_KB set, no file the tool writes may grow beyond that many KiB (a write error).
 run() {
   local want="$1"
   shift
-  "$TOOL" "$@" >out.txt 2>err.txt
+  if [ -n "${FILE_LIMIT_KB:-}" ]; then
+    (trap '' XFSZ; ulimit -f "$FILE_LIMIT_KB"; exec "$TOOL" "$@") >out.txt 2>err.txt
+  else
+    "$TOOL" "$@" >out.txt 2>err.txt
+  fi
   local got=$?
   if [ "$got" -eq "$want" ]; then pass; else fail "exit $got, wanted $want: $* ($(cat err.txt))"; fi
 }
@@ -92,6 +97,11 @@ run 0 polar polar3.txt polar.txt
 same polar.txt ' 500  0  53.16 \r\n 500  0  126.84 \r\n 500  0  306.84 \r\n 5  0  90 \r\n 5  0  270 \r\n 0 -1500  270 \r\n 1.41  0  45.02 \r\n 1.41  0  225.02 \r\n'
 run 1 polar nowhere.txt polar.txt
 err_has "Point file not found: nowhere.txt"
+for _ in $(seq 100); do printf ' 300  0  400 \r\n'; done >long3.txt
+cp polar.txt good_polar.txt
+FILE_LIMIT_KB=1 run 1 polar long3.txt polar.txt
+err_has "Cannot write point file polar.txt: File too large"
+cmp -s polar.txt good_polar.txt && pass || fail "polar.txt changed by a failed write"
 
 # --- convert --------------------------------------------------------------------------------
 mkdir tesk3d
@@ -135,6 +145,21 @@ grep -q "marked: marks.txt, 3 steps" marks.svg && pass || fail "marks legend"
 printf '0 0 0\n1 0\n' >bad_marks.txt
 run 1 preview tesk3d/abc.txt -o marks.png --marks bad_marks.txt --para para.txt
 err_has "Marks file bad_marks.txt, record 2 (line 2): fewer than three numbers"
+# A preview that cannot be drawn or written keeps the picture it was to replace.
+cp marks.svg good.svg
+cp plan.png good.png
+run 1 preview tesk3d/abc.txt -o marks.svg --marks bad_marks.txt --para para.txt
+cmp -s marks.svg good.svg && pass || fail "marks.svg changed by a preview that failed"
+FILE_LIMIT_KB=1 run 1 preview tesk3d/abc.txt -o marks.svg --marks marks.txt --para para.txt
+err_has "Cannot write picture marks.svg: File too large"
+cmp -s marks.svg good.svg && pass || fail "marks.svg changed by a failed write"
+FILE_LIMIT_KB=1 run 1 preview tesk3d/abc.txt -o plan.png
+err_has "Cannot write picture plan.png: File too large"
+cmp -s plan.png good.png && pass || fail "plan.png changed by a failed write"
+run 1 preview empty.txt -o plan.png
+cmp -s plan.png good.png && pass || fail "plan.png changed by a preview of no file"
+leftovers="$(ls -A | grep -E '\.(next|new|part)$')"
+[ -z "$leftovers" ] && pass || fail "left beside the files: $leftovers"
 run 1 preview tesk3d/abc.txt -o plan.jpg
 err_has "written as .png or .svg"
 run 1 preview empty.txt -o plan.png

@@ -8,6 +8,7 @@
 #include "core/settings_files.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
+#include "support/file_faults.h"
 #include "support/para_file.h"
 #include "support/station_fixture.h"
 
@@ -150,16 +151,32 @@ TEST_F(SettingsFilesTest, PositionFileReadersAcceptCommasLinesAndShortFiles) {
 
 TEST_F(SettingsFilesTest, FailedPositionWriteKeepsThePreviousFile) {
   WriteFile("last.txt", " 90 -5 7 \r\n");
-  // Something in the way of the new file beside it: the write fails before anything is replaced.
-  std::filesystem::create_directory(ProgramFile("last.txt.new"));
-  m().CurDegree = 1;
+  m().CurDegree = 123.25;
   try {
+    test::FileSizeLimit limit(4);  // the new line does not fit: a write error
     WritePositionFile();
     FAIL();
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.subject(), ProgramFile("last.txt"));
   }
   EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 90 -5 7 \r\n");
+  EXPECT_FALSE(std::filesystem::exists(ProgramFile("last.txt.next")));
+}
+
+TEST_F(SettingsFilesTest, PositionFileBehindALinkAndAfterAKilledWrite) {
+  // last.txt is a link into another folder, and a killed run left a half-made file beside each.
+  const std::string kept = WriteFile("kept/positions.txt", " 90 -5 7 \r\n");
+  std::filesystem::create_symlink(kept, ProgramFile("last.txt"));
+  WriteFile("last.txt.new", " 90 -");
+  WriteFile("kept/positions.txt.next", " 90 -");
+  m().CurDegree = 1;
+  m().CurHeight = 2;
+  m().CurFocus = 3;
+  WritePositionFile();
+  EXPECT_EQ(std::filesystem::read_symlink(ProgramFile("last.txt")), kept);
+  EXPECT_EQ(ReadFile(kept), " 1  2  3 \r\n");
+  EXPECT_FALSE(std::filesystem::exists(ProgramFile("last.txt.new")));
+  EXPECT_FALSE(std::filesystem::exists(kept + ".next"));
 }
 
 TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {

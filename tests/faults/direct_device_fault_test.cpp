@@ -5,34 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "fault_fixture.h"
 #include "platform/direct_ports.h"
+#include "support/file_faults.h"
 
 namespace gm::test {
 namespace {
-
-// Runs as another user for a while: root opens a file of any mode, so for the permission cases a
-// root test process takes the effective user "nobody" (its capabilities go with it) and returns
-// to root at the end of the scope.
-class AsUnprivilegedUser {
- public:
-  AsUnprivilegedUser() : was_root_(::geteuid() == 0) {
-    if (was_root_) dropped_ = ::seteuid(65534) == 0;
-  }
-  ~AsUnprivilegedUser() {
-    if (dropped_ && ::seteuid(0) != 0) std::abort();
-  }
-  // True when permissions now apply to this process.
-  bool unprivileged() const { return !was_root_ || dropped_; }
-
- private:
-  bool was_root_;
-  bool dropped_ = false;
-};
 
 struct DeviceCase {
   const char* name;

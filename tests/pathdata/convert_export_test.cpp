@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
+#include <optional>
 #include <random>
 
 #include "path_test_support.h"
@@ -12,6 +12,7 @@
 #include "pathdata/sawing_line.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
+#include "support/file_faults.h"
 
 namespace gm::test {
 namespace {
@@ -39,8 +40,8 @@ TEST_F(PathDataTest, ConvertWritesTheThreePointFiles) {
 
 struct ConvertFailure {
   const char* name;
-  std::function<void(PathDataTest&)> arrange;  // spoils one thing
-  const char* export_text;                     // nullptr: no export
+  size_t file_size_limit;   // 0: none; else no file may grow beyond it (a write error)
+  const char* export_text;  // nullptr: no export
   Loose max_point_gap;
   ErrorCode code;
   const char* detail_part;
@@ -63,6 +64,8 @@ TEST_P(ConvertFailureTest, KeepsTheLastGoodPointFiles) {
     std::remove(export_path.c_str());
   }
   try {
+    std::optional<FileSizeLimit> limit;
+    if (c.file_size_limit) limit.emplace(c.file_size_limit);
     ConvertExport(export_path, folder, c.max_point_gap);
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
@@ -79,19 +82,23 @@ TEST_P(ConvertFailureTest, KeepsTheLastGoodPointFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertFailureTest,
-    ::testing::Values(ConvertFailure{"ExportMissing", nullptr, nullptr, 300,
-                                     ErrorCode::FileNotFound, "Planning export not found: "},
-                      ConvertFailure{"NoEntry", nullptr, "Name=x\r\n", 300,
-                                     ErrorCode::InputPastEndOfFile, "No sawing-line entry"},
-                      ConvertFailure{"EntryGivesNoPoint", nullptr,
+    ::testing::Values(ConvertFailure{"ExportMissing", 0, nullptr, 300, ErrorCode::FileNotFound,
+                                     "Planning export not found: "},
+                      ConvertFailure{"NoEntry", 0, "Name=x\r\n", 300, ErrorCode::InputPastEndOfFile,
+                                     "No sawing-line entry"},
+                      ConvertFailure{"EntryGivesNoPoint", 0,
                                      "Sawing_line_00001=1 2 3 \r\nSawing_line_00002=1 2\r\n", 300,
                                      ErrorCode::TypeMismatch,
                                      ", line 2: sawing-line entry \"Sawing_line_00002=1 2\""},
                       ConvertFailure{
-                          "GapRoundsToZero", nullptr, kGoodExport, 0.5, ErrorCode::DivisionByZero,
+                          "GapRoundsToZero", 0, kGoodExport, 0.5, ErrorCode::DivisionByZero,
                           "rounds to 0, so the gap of 1500 microns between records 1 and 2 of "},
-                      ConvertFailure{"GapNotANumber", nullptr, kGoodExport, Loose::Text("x"),
-                                     ErrorCode::TypeMismatch, "MaxPointGap"}),
+                      ConvertFailure{"GapNotANumber", 0, kGoodExport, Loose::Text("x"),
+                                     ErrorCode::TypeMismatch, "MaxPointGap"},
+                      // abc1.txt (29 bytes) and abc3.txt (110) are made, abc.txt (132) is not:
+                      // none of the three replaces its old file.
+                      ConvertFailure{"PolarFileWriteError", 120, kGoodExport, 600,
+                                     ErrorCode::PathFileAccessError, "/abc.txt: File too large"}),
     [](const auto& named) { return std::string(named.param.name); });
 
 // The one-pass conversion gives the same bytes as importing, densifying and converting file by
@@ -121,6 +128,15 @@ TEST_F(PathDataTest, ConvertMatchesTheFileByFileRoutines) {
       EXPECT_EQ(ReadFile(In(name)), ReadFile(apart + name))
           << name << " at gap " << gap.LabelText();
   }
+}
+
+TEST_F(PathDataTest, ConvertRemovesWhatAKilledConversionLeft) {
+  std::string export_path = WriteFile("plane1.osf", kGoodExport);
+  for (const char* leftover : {"abc.txt.next", "abc.txt.part", "abc1.txt.new", "abc3.txt.part"})
+    WriteFile(In(leftover), " 1  2");
+  ConvertExport(export_path, folder, 600);
+  EXPECT_EQ(FolderListing(), kPointFiles);
+  EXPECT_EQ(ReadFile(In("abc1.txt")), Lines({{0, 0, 0}, {300, -1500, 400}}));
 }
 
 TEST_F(PathDataTest, ConvertNamesTheAbc1FileInItsReports) {

@@ -2,17 +2,12 @@
 #include "path_test_support.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace gm::test {
 
 std::vector<std::string> PathDataTest::FolderListing() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::string name = entry.path().filename().string();
-    if (name != ".keep") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = FolderNames(folder);
+  names.erase(std::remove(names.begin(), names.end(), ".keep"), names.end());
   return names;
 }
 

@@ -30,6 +30,8 @@ class StationTest : public ::testing::Test {
   // Writes `content` to a file below the scratch folder and returns its path.
   std::string WriteFile(const std::string& relative, const std::string& content);
   std::string ReadFile(const std::string& path);
+  // The names of the files and folders in `folder`, sorted.
+  static std::vector<std::string> FolderNames(const std::string& folder);
   // The mapped local path of a "c:\..." path, its folders created.
   std::string DrivePath(const std::string& windows_path);
 

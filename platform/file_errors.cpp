@@ -1,5 +1,5 @@
 // Open and write failures as the platform's errors.
-#include "core/file_errors.h"
+#include "platform/file_errors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,13 +11,10 @@ namespace gm {
 RuntimeError OpenError(const std::string& path, int errno_value) {
   std::string reason = std::strerror(errno_value);
   switch (errno_value) {
-    case ENOENT: {
-      std::string::size_type slash = path.rfind('/');
-      std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-      if (slash == 0) folder = "/";
-      if (!FolderExists(folder)) return RuntimeError(ErrorCode::PathNotFound, path, reason);
+    case ENOENT:
+      if (!FolderExists(ParentFolder(path)))
+        return RuntimeError(ErrorCode::PathNotFound, path, reason);
       return RuntimeError(ErrorCode::FileNotFound, path);
-    }
     case ENOTDIR:
       return RuntimeError(ErrorCode::PathNotFound, path, reason);
     default:

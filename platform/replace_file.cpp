@@ -1,0 +1,227 @@
+// Whole-file replacement: the new file beside the old, synced, renamed over it, the folder synced;
+// and the table of new files being written, for removal on the way out.
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+#include "platform/file_errors.h"
+#include "platform/paths.h"
+
+namespace gm {
+
+namespace {
+
+// The new file's name: the replaced file's with this added. The names of earlier writers' new
+// files are the leftovers a killed run may have left.
+constexpr const char* kNewSuffix = ".next";
+constexpr const char* kLeftoverSuffixes[] = {".next", ".new", ".part"};
+// As many links as the system follows before it gives up on a chain.
+constexpr int kMostLinks = 40;
+
+// The new files being written. A name is copied in before its slot is marked used, so a removal
+// in between never sees half a name.
+constexpr int kMostBeingWritten = 16;
+struct Slot {
+  volatile std::sig_atomic_t used;
+  char path[PATH_MAX];
+};
+Slot g_being_written[kMostBeingWritten];
+
+bool Holds(int slot, const std::string& path) {
+  return slot >= 0 && g_being_written[slot].used && path == g_being_written[slot].path;
+}
+
+bool BeingWritten(const std::string& path) {
+  for (int i = 0; i < kMostBeingWritten; ++i)
+    if (Holds(i, path)) return true;
+  return false;
+}
+
+// The slot now holding `path`, or -1 when the table is full.
+int Enlist(const std::string& path) {
+  for (int i = 0; i < kMostBeingWritten; ++i) {
+    if (g_being_written[i].used) continue;
+    std::memcpy(g_being_written[i].path, path.c_str(), path.size() + 1);
+    g_being_written[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+RuntimeError Naming(const RuntimeError& e, const std::string& target) {
+  return RuntimeError(e.code(), target, e.detail());
+}
+
+// The file at the end of the chain of links that starts at `target` (`target` itself when it is
+// no link). A link's relative destination counts from the link's own folder.
+std::string EndOfLinks(const std::string& target) {
+  std::string path = target;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (links == kMostLinks) throw OpenError(target, ELOOP);
+    std::string destination(PATH_MAX, '\0');
+    ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
+    if (length < 0) throw OpenError(target, errno);
+    if (static_cast<size_t>(length) >= destination.size()) throw OpenError(target, ENAMETOOLONG);
+    destination.resize(static_cast<size_t>(length));
+    std::string::size_type slash = path.rfind('/');
+    if (destination[0] != '/' && slash != std::string::npos)
+      destination = path.substr(0, slash + 1) + destination;
+    path = destination;
+  }
+}
+
+// Only regular files: a folder or a link of such a name is not a half-made file of ours.
+void RemoveLeftovers(const std::string& path) {
+  for (const char* suffix : kLeftoverSuffixes) {
+    std::string leftover = path + suffix;
+    struct stat st;
+    if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(leftover.c_str());
+  }
+}
+
+// The rename is on the disk once the folder is. A folder that cannot be synced is left to the
+// file system: the new file is complete and in place, and reporting a failed write would be
+// wrong.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& target)
+    : target_(target), buffer_(new char[kBufferSize]) {
+  replaced_ = EndOfLinks(target_);
+  temporary_ = replaced_ + kNewSuffix;
+  if (temporary_.size() >= PATH_MAX) throw OpenError(target_, ENAMETOOLONG);
+  struct stat old;
+  bool has_old = ::stat(replaced_.c_str(), &old) == 0;
+  if (has_old && S_ISDIR(old.st_mode)) throw OpenError(target_, EISDIR);
+  if (has_old && !S_ISREG(old.st_mode))
+    throw RuntimeError(ErrorCode::PathFileAccessError, target_, "not a regular file");
+  // A file this program may not write stays as it is, as a write in place would leave it.
+  if (has_old && ::faccessat(AT_FDCWD, replaced_.c_str(), W_OK, AT_EACCESS) != 0)
+    throw OpenError(target_, errno);
+  if (BeingWritten(temporary_))
+    throw RuntimeError(ErrorCode::PathFileAccessError, target_, "already being written");
+
+  RemoveLeftovers(target_);
+  if (replaced_ != target_) RemoveLeftovers(replaced_);
+  slot_ = Enlist(temporary_);
+  if (slot_ < 0)
+    throw RuntimeError(ErrorCode::PathFileAccessError, target_,
+                       "too many files being written at once");
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    int error = errno;
+    g_being_written[slot_].used = 0;
+    throw Naming(OpenError(replaced_, error), target_);
+  }
+  if (has_old) ::fchmod(fd_, old.st_mode & 07777);  // else the new file's mode as created
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (!committed_) Discard();
+}
+
+void ReplacementFile::Fail(int errno_value) {
+  if (error_ == 0) error_ = errno_value;
+}
+
+void ReplacementFile::WriteOut(const char* data, size_t size) {
+  while (size > 0 && !failed()) {
+    ssize_t written = ::write(fd_, data, size);
+    if (written < 0) {
+      if (errno != EINTR) Fail(errno);
+      continue;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void ReplacementFile::Drain() {
+  WriteOut(buffer_.get(), used_);
+  used_ = 0;
+}
+
+void ReplacementFile::Write(const char* data, size_t size) {
+  if (fd_ < 0 || failed()) return;
+  if (used_ + size > kBufferSize) {
+    Drain();
+    if (size >= kBufferSize) {  // as large as the buffer: straight to the file
+      WriteOut(data, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, data, size);
+  used_ += size;
+}
+
+void ReplacementFile::Finish() {
+  if (finished_) return;
+  if (fd_ >= 0) {
+    Drain();
+    // A full disk may show only here, when the file system places the data.
+    if (!failed() && ::fsync(fd_) != 0) Fail(errno);
+    if (::close(fd_) != 0) Fail(errno);
+    fd_ = -1;
+  }
+  if (failed()) {
+    Discard();
+    throw WriteError(target_, error_);
+  }
+  finished_ = true;
+}
+
+void ReplacementFile::Commit() {
+  if (committed_) return;
+  Finish();
+  if (::rename(temporary_.c_str(), replaced_.c_str()) != 0) {
+    Fail(errno);
+    finished_ = false;
+    Discard();
+    throw WriteError(target_, error_);
+  }
+  committed_ = true;
+  if (Holds(slot_, temporary_)) g_being_written[slot_].used = 0;
+  SyncFolder(ParentFolder(replaced_));
+}
+
+void ReplacementFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  // Unless the way out of the program removed it already: the name may be another's by now.
+  if (Holds(slot_, temporary_)) {
+    ::unlink(temporary_.c_str());
+    g_being_written[slot_].used = 0;
+  }
+  slot_ = -1;
+}
+
+void ReplaceFileWith(const std::string& target, std::string_view bytes) {
+  ReplacementFile file(target);
+  file.Write(bytes);
+  file.Commit();
+}
+
+void RemoveFilesBeingWritten() {
+  for (Slot& slot : g_being_written) {
+    if (!slot.used) continue;
+    ::unlink(slot.path);
+    slot.used = 0;
+  }
+}
+
+}  // namespace gm

@@ -1,0 +1,71 @@
+// Files written whole: each new file is made beside the one it replaces and takes its place in one
+// step (a rename) only once it is complete and on the disk, so a reader finds the old file or the
+// new one, never a half-made one, and a failed write leaves the old file as it was.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime_error.h"
+
+namespace gm {
+
+// One new file for `target`, being written. A target that is a symbolic link (or a chain of them)
+// keeps its links: the file at the end of the chain is the one replaced. Every report is a
+// RuntimeError naming `target`: path not found (76), disk full (61) or path/file access error
+// (75, with the system's reason).
+class ReplacementFile {
+ public:
+  // Removes what a killed earlier run left half-made beside the target (its name with ".next",
+  // ".new" or ".part" added), then creates the new file beside the target, with the target's
+  // permissions when there is one.
+  explicit ReplacementFile(const std::string& target);
+  // Removes the new file unless it took the target's place.
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Buffered. A write that does not reach the file is remembered (failed()) and reported by
+  // Finish(); the writes after it are dropped.
+  void Write(const char* data, size_t size);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  bool failed() const { return error_ != 0; }
+
+  // Writes out the buffer, syncs the file to the disk and closes it; the target is not touched
+  // yet. On a failure the new file is removed and the failure reported (again at every later
+  // call). Files replaced together are all finished before the first is committed.
+  void Finish();
+  // Finishes, then renames the new file over the target and syncs the folder.
+  void Commit();
+
+  const std::string& target() const { return target_; }
+
+ private:
+  void Drain();
+  void WriteOut(const char* data, size_t size);
+  void Fail(int errno_value);
+  void Discard();
+
+  std::string target_;
+  std::string replaced_;   // the file at the end of the target's links
+  std::string temporary_;  // beside it
+  int fd_ = -1;
+  int slot_ = -1;  // in the list of files being written
+  int error_ = 0;  // errno of the first failure
+  bool finished_ = false, committed_ = false;
+  static constexpr size_t kBufferSize = 1 << 16;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+};
+
+// Replaces `target` by a file holding `bytes`, as ReplacementFile does.
+void ReplaceFileWith(const std::string& target, std::string_view bytes);
+
+// Removes every new file now being written and not yet in place, so that a program ending in the
+// middle of a write leaves none behind. Only unlinks names from a fixed table (no allocation, no
+// locks), so it may be called on any way out of the program.
+void RemoveFilesBeingWritten();
+
+}  // namespace gm

@@ -1,0 +1,43 @@
+// Ways to make a test's file access fail for real: as the unprivileged user "nobody" (root opens
+// and writes anything, so permissions only bite once the test process gives up root), or past a
+// limit on the size of any file the process writes (a write error, EFBIG).
+#pragma once
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstddef>
+
+namespace gm::test {
+
+// For the scope's lifetime a root test process takes the effective user "nobody" (its
+// capabilities go with it), and returns to root at the end.
+class AsUnprivilegedUser {
+ public:
+  AsUnprivilegedUser();
+  ~AsUnprivilegedUser();
+  AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+  AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+  // True when permissions now apply to this process.
+  bool unprivileged() const { return !was_root_ || dropped_; }
+
+ private:
+  bool was_root_;
+  bool dropped_ = false;
+};
+
+// For the scope's lifetime no file grows beyond `bytes`: a write past it fails (the signal the
+// system would send for it is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(size_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_;
+  void (*previous_handler_)(int);
+};
+
+}  // namespace gm::test
