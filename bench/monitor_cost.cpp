@@ -99,7 +99,7 @@ void BM_MonitorRefresh(benchmark::State& state) {
   monitor.show();
   QApplication::processEvents();  // mapped: repaint() draws from here on
   for (auto _ : state) monitor.RefreshNow();
-  state.counters["points_marked"] = static_cast<double>(monitor.marked().points());
+  state.counters["points_marked"] = static_cast<double>(monitor.watch().marked().points());
 }
 BENCHMARK(BM_MonitorRefresh)->ArgName("interlock")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

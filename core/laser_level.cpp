@@ -5,8 +5,16 @@
 
 namespace gm {
 
+bool LaserOnLevelIsBitSet() {
+  return Machine().LaserInverted == 0;
+}
+
+bool LaserBitSet(const Loose& output_bits) {
+  return (output_bits.ToInt32() & 64) != 0;
+}
+
 Loose WithLaserLevel(const Loose& output_bits, bool laser_on) {
-  bool bit_set = laser_on ? Machine().LaserInverted == 0 : Machine().LaserInverted != 0;
+  bool bit_set = laser_on == LaserOnLevelIsBitSet();
   Loose cleared = BitAnd(output_bits, 191);
   return bit_set ? BitOr(cleared, 64) : cleared;
 }

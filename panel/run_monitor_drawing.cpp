@@ -7,10 +7,12 @@
 #include <QPen>
 
 #include <algorithm>
-#include <cmath>
+#include <string>
+#include <vector>
 
 #include "panel/run_monitor.h"
-#include "platform/paths.h"
+#include "pathdata/girdle_geometry.h"
+#include "pathdata/plot_scale.h"
 
 namespace gm {
 
@@ -34,20 +36,10 @@ constexpr double kValueColumn = 122;  // where the values of the side panel star
 QPen PlanPen() {
   return QPen(kPlanColour, 1.6);
 }
-QPen MarkedPen() {
+QPen StretchPen(StretchKind kind) {
+  if (kind == StretchKind::HeldOff)
+    return QPen(kDryColour, 3.5, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin);
   return QPen(kMarkedColour, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-QPen DryPen() {
-  return QPen(kDryColour, 3.5, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin);
-}
-
-// Tick spacing of 1, 2 or 5 times a power of ten giving about `count` ticks over `span`.
-double NiceStep(double span, int count) {
-  double raw = span / count;
-  double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0})
-    if (raw <= m * power) return m * power;
-  return 10 * power;
 }
 
 // One plot: degrees 0 to 360 across, the value up.
@@ -56,8 +48,7 @@ struct Plot {
   ValueSpan y;
   QPointF Map(double degree, double value) const {
     double x = frame.left() + frame.width() * degree / 360.0;
-    double t = (value - y.lo) / (y.hi - y.lo);
-    return {x, frame.bottom() - frame.height() * t};
+    return {x, frame.bottom() - frame.height() * y.Fraction(value)};
   }
 };
 
@@ -104,20 +95,19 @@ void DrawFrame(QPainter& p, const Plot& plot, const QString& title, const QStrin
     p.setPen(QPen(kGridColour, 1));
     p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
     p.setPen(Qt::black);
-    QString text = QString::number(d) + QChar(0x00B0);
-    p.drawText(QRectF(x - 30, f.bottom() + 2, 60, fm.height()), Qt::AlignHCenter, text);
+    p.drawText(QRectF(x - 30, f.bottom() + 2, 60, fm.height()), Qt::AlignHCenter,
+               QString::fromStdString(DegreeLabel(d)));
   }
   // The value up.
-  double step = NiceStep(plot.y.hi - plot.y.lo, 5);
-  for (double v = std::ceil(plot.y.lo / step) * step; v <= plot.y.hi; v += step) {
+  const double step = RoundedUpTickStep(plot.y.hi - plot.y.lo, 5);
+  ForEachTick(plot.y, step, [&](double v) {
     QPointF q = plot.Map(0, v);
     p.setPen(QPen(kGridColour, 1));
     p.drawLine(QPointF(f.left(), q.y()), QPointF(f.right(), q.y()));
     p.setPen(Qt::black);
-    double shown = std::fabs(v) < step * 1e-6 ? 0 : v;
     p.drawText(QRectF(f.left() - 70, q.y() - fm.height() / 2.0, 64, fm.height()),
-               Qt::AlignRight | Qt::AlignVCenter, QString::number(shown, 'g', 7));
-  }
+               Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(TickLabel(v, step)));
+  });
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(f);
@@ -177,7 +167,7 @@ RunMonitor::Layout RunMonitor::ComputeLayout() const {
   Layout l;
   const double w = width(), h = height();
   double top = 10;
-  if (interlock_on_) {
+  if (watch_.interlock_on()) {
     l.banner = QRectF(10, 10, w - 20, 34);
     top = 54;
   }
@@ -192,6 +182,16 @@ RunMonitor::Layout RunMonitor::ComputeLayout() const {
   return l;
 }
 
+RunMonitor::LayerState RunMonitor::CurrentLayerState() const {
+  return {size(),
+          watch_.plan_version(),
+          watch_.station_marks().generation,
+          watch_.laser_on_stretch().generation,
+          watch_.height_span(),
+          watch_.focus_span(),
+          watch_.focus_adjust()};
+}
+
 void RunMonitor::RenderLayer(const Layout& l) {
   const qreal ratio = devicePixelRatioF();
   layer_ = QPixmap(size() * ratio);
@@ -202,7 +202,7 @@ void RunMonitor::RenderLayer(const Layout& l) {
   QFont base = font();
   base.setPointSizeF(10);
   p.setFont(base);
-  if (interlock_on_) {
+  if (watch_.interlock_on()) {
     p.fillRect(l.banner, kBannerColour);
     p.setPen(QPen(Qt::black, 2));
     p.drawRect(l.banner);
@@ -214,7 +214,8 @@ void RunMonitor::RenderLayer(const Layout& l) {
                QStringLiteral("DRY RUN - laser interlock ON: the laser is held off"));
     p.setFont(base);
   }
-  const Plot height_plot{l.height_plot, shown_height_}, focus_plot{l.focus_plot, shown_focus_};
+  const Plot height_plot{l.height_plot, watch_.height_span()},
+      focus_plot{l.focus_plot, watch_.focus_span()};
   DrawFrame(p, height_plot, QStringLiteral("Girdle unrolled: Y-Height over the angle"),
             QStringLiteral("microns / degrees"));
   DrawFrame(p, focus_plot, QStringLiteral("Focus over the angle"),
@@ -222,12 +223,12 @@ void RunMonitor::RenderLayer(const Layout& l) {
   for (const Plot* plot : {&height_plot, &focus_plot}) {
     bool focus = plot == &focus_plot;
     DrawnUpTo all;
-    DrawLines(p, *plot, plan_lines_, focus, focus ? machine_.focus_adjust : 0, PlanPen(), &all);
+    DrawLines(p, *plot, watch_.plan_lines(), focus, focus ? watch_.focus_adjust() : 0, PlanPen(),
+              &all);
   }
   p.end();
-  drawn_marks_ = drawn_sampled_ = DrawnUpTo{};
-  layer_state_ = {size(),        plan_version_, station_marks_.generation, sampled_.generation,
-                  shown_height_, shown_focus_,  machine_.focus_adjust};
+  drawn_ = {};
+  layer_state_ = CurrentLayerState();
   layer_valid_ = true;
   ExtendLayer(l);
 }
@@ -235,25 +236,20 @@ void RunMonitor::RenderLayer(const Layout& l) {
 void RunMonitor::ExtendLayer(const Layout& l) {
   QPainter p(&layer_);
   p.setRenderHint(QPainter::Antialiasing);
-  const Plot height_plot{l.height_plot, shown_height_}, focus_plot{l.focus_plot, shown_focus_};
-  auto both = [&](const GirdleLines& lines, const QPen& pen, DrawnUpTo* drawn) {
-    DrawnUpTo upper = *drawn;
-    DrawLines(p, height_plot, lines, false, 0, pen, &upper);
-    DrawLines(p, focus_plot, lines, true, 0, pen, drawn);
-  };
-  if (station_) {
-    both(station_marks_, MarkedPen(), &drawn_marks_);
-    if (interlock_on_) both(sampled_, DryPen(), &drawn_sampled_);
-  } else {
-    both(sampled_, interlock_on_ ? DryPen() : MarkedPen(), &drawn_sampled_);
+  const Plot height_plot{l.height_plot, watch_.height_span()},
+      focus_plot{l.focus_plot, watch_.focus_span()};
+  const std::vector<Stretch> stretches = watch_.Stretches();
+  for (size_t i = 0; i < stretches.size() && i < drawn_.size(); ++i) {
+    const QPen pen = StretchPen(stretches[i].kind);
+    DrawnUpTo upper = drawn_[i];
+    DrawLines(p, height_plot, *stretches[i].lines, false, 0, pen, &upper);
+    DrawLines(p, focus_plot, *stretches[i].lines, true, 0, pen, &drawn_[i]);
   }
 }
 
 void RunMonitor::paintEvent(QPaintEvent*) {
   const Layout l = ComputeLayout();
-  const LayerState now{size(),        plan_version_, station_marks_.generation, sampled_.generation,
-                       shown_height_, shown_focus_,  machine_.focus_adjust};
-  if (!layer_valid_ || !(now == layer_state_))
+  if (!layer_valid_ || !(CurrentLayerState() == layer_state_))
     RenderLayer(l);
   else
     ExtendLayer(l);
@@ -267,24 +263,30 @@ void RunMonitor::paintEvent(QPaintEvent*) {
   QFont bold = base;
   bold.setBold(true);
 
-  const Plot height_plot{l.height_plot, shown_height_}, focus_plot{l.focus_plot, shown_focus_};
+  const Plot height_plot{l.height_plot, watch_.height_span()},
+      focus_plot{l.focus_plot, watch_.focus_span()};
   GirdlePoint station_at;
-  const bool station_known = StationPosition(&station_at);
+  const bool station_known = watch_.StationPosition(&station_at);
   for (const Plot* plot : {&height_plot, &focus_plot}) {
     bool focus = plot == &focus_plot;
     if (station_known) DrawPosition(p, *plot, station_at, focus, true);
-    DrawPosition(p, *plot, machine_.position, focus, false);
+    DrawPosition(p, *plot, watch_.position(), focus, false);
   }
-  if (planned_.empty()) {
+  if (watch_.planned().empty()) {
     p.setPen(kAlertColour);
     p.setFont(bold);
     p.drawText(l.height_plot.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
-               QString::fromStdString(std::string("No planned path: ") + plan_status_));
+               QString::fromStdString("No planned path: " + watch_.plan_status()));
     p.setFont(base);
   }
+  PaintSidePanel(p, l.side);
+}
 
-  // The side panel: the run, the position, the station, the legend.
-  const QRectF& side = l.side;
+// The side panel: the run, the position, the station, the legend.
+void RunMonitor::PaintSidePanel(QPainter& p, const QRectF& side) {
+  QFont base = p.font();
+  QFont bold = base;
+  bold.setBold(true);
   p.fillRect(side, kSideBackground);
   p.setPen(QPen(QColor(160, 160, 160), 1));
   p.drawRect(side);
@@ -300,8 +302,8 @@ void RunMonitor::paintEvent(QPaintEvent*) {
     y += row_h + 2;
     p.setFont(base);
   };
-  auto rows = [&](const std::vector<Row>& list) {
-    for (const Row& r : list) {
+  auto rows = [&](const std::vector<WatchRow>& list) {
+    for (const WatchRow& r : list) {
       p.setPen(QColor(70, 70, 70));
       p.setFont(base);
       p.drawText(QPointF(label_x, y + fm.ascent()), QString::fromStdString(r.label));
@@ -323,20 +325,21 @@ void RunMonitor::paintEvent(QPaintEvent*) {
     y += 8;
   };
   heading(QStringLiteral("Marking run and position"));
-  rows(RunRows());
-  if (progress_.running && progress_.total > 0) {
+  rows(watch_.RunRows());
+  const MarkingProgress& progress = watch_.progress();
+  if (progress.running && progress.total > 0) {
     // A bar of the records reached.
     QRectF bar(label_x, y - 4, side.width() - 20, 12);
-    double done = std::clamp(static_cast<double>(progress_.record) / progress_.total, 0.0, 1.0);
+    double done = std::clamp(static_cast<double>(progress.record) / progress.total, 0.0, 1.0);
     p.setPen(QPen(QColor(120, 120, 120), 1));
     p.setBrush(Qt::white);
     p.drawRect(bar);
     p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * done, bar.height()), kMarkedColour);
     y += 18;
   }
-  if (station_) {
+  if (watch_.has_station()) {
     heading(QStringLiteral("Simulated station"));
-    rows(StationRows());
+    rows(watch_.StationRows());
   }
   heading(QStringLiteral("Legend"));
   auto legend = [&](const QPen& pen, const QString& text, int kind) {
@@ -359,11 +362,15 @@ void RunMonitor::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(label_x + 44, y + fm.ascent()), text);
     y += row_h + 2;
   };
+  bool marked = false, held_off = false;
+  for (const Stretch& s : watch_.Stretches())
+    (s.kind == StretchKind::Marked ? marked : held_off) = true;
   legend(PlanPen(), QStringLiteral("planned path (abc.txt)"), 0);
-  if (station_ || !interlock_on_) legend(MarkedPen(), QStringLiteral("marked so far"), 0);
-  if (interlock_on_) legend(DryPen(), QStringLiteral("laser commanded, held off"), 0);
+  if (marked) legend(StretchPen(StretchKind::Marked), QStringLiteral("marked so far"), 0);
+  if (held_off)
+    legend(StretchPen(StretchKind::HeldOff), QStringLiteral("laser commanded, held off"), 0);
   legend(QPen(), QStringLiteral("position (program)"), 1);
-  if (station_) legend(QPen(), QStringLiteral("motors (station)"), 2);
+  if (watch_.has_station()) legend(QPen(), QStringLiteral("motors (station)"), 2);
 }
 
 }  // namespace gm

@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 
 #include "core/loose.h"
 #include "core/number_forms.h"
+#include "pathdata/girdle_geometry.h"
 #include "pathdata/path_records.h"
+#include "pathdata/plot_scale.h"
 #include "pathdata/record_reader.h"
+#include "pathdata/station_units.h"
 #include "platform/runtime_error.h"
 
 namespace gm::path_tool {
@@ -30,29 +32,14 @@ const long kMostDots = 3000;
 const char kPolarFile[] = "Polar point file";
 const char kMarksFile[] = "Marks file";
 
-struct Range {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-  void Add(double v) {
-    if (v < lo) lo = v;
-    if (v > hi) hi = v;
-  }
-  // Padded so that the data does not touch the frame; a flat range gets a span of its own.
-  Range Padded() const {
-    Range r = *this;
-    double span = hi - lo;
-    double pad = span > 0 ? span * 0.08 : std::max(10.0, std::fabs(lo) * 0.05);
-    r.lo -= pad;
-    r.hi += pad;
-    return r;
-  }
-};
-
-double Wrapped(double degrees) {
-  double a = std::fmod(degrees, 360.0);
-  if (a < 0) a += 360.0;
-  if (a >= 360.0) a -= 360.0;
-  return a;
+// The span padded so that the data does not touch the frame; a flat span gets room of its own.
+ValueSpan Padded(const ValueSpan& v) {
+  ValueSpan r = v;
+  double span = v.hi - v.lo;
+  double pad = span > 0 ? span * 0.08 : std::max(10.0, std::fabs(v.lo) * 0.05);
+  r.lo -= pad;
+  r.hi += pad;
+  return r;
 }
 
 std::string BaseName(const std::string& path) {
@@ -68,22 +55,19 @@ std::string Count(long n, const char* one, const char* many) {
 class MarkConversion {
  public:
   MarkConversion(const ParameterItems& p, const std::string& para_name) {
-    height_steps_ = Scale(p.HeightStepsPerMicron(), 8, "HeightStepsPerMicron", para_name);
-    focus_steps_ = Scale(p.FocusStepsPerMicron(), 9, "FocusStepsPerMicron", para_name);
-    rot_sign_ = Sign(p.RotInvert());
-    height_sign_ = Sign(p.HeightInvert());
-    focus_sign_ = Sign(p.FocusInvert());
+    scale_.steps_per_unit = {kHalfStepsPerDegree,
+                             Scale(p.HeightStepsPerMicron(), 8, "HeightStepsPerMicron", para_name),
+                             Scale(p.FocusStepsPerMicron(), 9, "FocusStepsPerMicron", para_name)};
+    scale_.sign = {Sign(p.RotInvert()), Sign(p.HeightInvert()), Sign(p.FocusInvert())};
   }
+  // The first mark is where the first record is.
   void AlignTo(double rot, double height, double focus, const PolarRecord& first) {
-    degree_shift_ = first.angle - Degree(rot);
-    height_shift_ = first.height - Height(height);
-    focus_shift_ = first.radius - Focus(focus);
+    calibration_ = {AsGirdlePoint(first), {rot, height, focus}};
   }
-  // angle, height, radius
-  void Convert(double rot, double height, double focus, double* a, double* h, double* r) const {
-    *a = Wrapped(Degree(rot) + degree_shift_);
-    *h = Height(height) + height_shift_;
-    *r = Focus(focus) + focus_shift_;
+  GirdlePoint Convert(double rot, double height, double focus) const {
+    GirdlePoint g = StationToMachine(scale_, calibration_, {rot, height, focus});
+    g.degree = NormalisedDegree(g.degree);
+    return g;
   }
 
  private:
@@ -96,28 +80,22 @@ class MarkConversion {
                              "; the marks cannot be converted into microns");
     return scale;
   }
-  static double Sign(const Loose& flag) { return !flag.IsText() && flag.ToDouble() == 1 ? -1 : 1; }
-  double Degree(double rot) const { return rot_sign_ * rot / (1600.0 / 360.0); }
-  double Height(double steps) const { return height_sign_ * steps / height_steps_; }
-  double Focus(double steps) const { return focus_sign_ * steps / focus_steps_; }
+  static int Sign(const Loose& flag) { return !flag.IsText() && flag.ToDouble() == 1 ? -1 : 1; }
 
-  double height_steps_ = 1, focus_steps_ = 1;
-  double rot_sign_ = 1, height_sign_ = 1, focus_sign_ = 1;
-  double degree_shift_ = 0, height_shift_ = 0, focus_shift_ = 0;
+  StationScale scale_;
+  StationCalibration calibration_;
 };
 
 // One panel: angle 0 to 360 across, a value range up.
 struct Panel {
   double left, top, width, height;
-  Range range;
+  ValueSpan range;
   double X(double angle) const { return left + angle / 360.0 * width; }
-  double Y(double v) const {
-    return top + height - (v - range.lo) / (range.hi - range.lo) * height;
-  }
+  double Y(double v) const { return top + height - range.Fraction(v) * height; }
 };
 
-// A trace over the unrolled girdle: a step that crosses 0/360 degrees (the shorter way round)
-// is drawn to the edge and continued from the other edge.
+// A trace over the unrolled girdle (degrees of one turn): a step that crosses 0/360 degrees (the
+// shorter way round) is drawn to the edge and continued from the other edge.
 class Trace {
  public:
   Trace(Canvas& canvas, const Panel& panel, Colour colour, double width)
@@ -131,12 +109,10 @@ class Trace {
       Point(angle, v);
       started_ = true;
     } else {
-      double d = angle - last_angle_;
-      if (d > 180) d -= 360;
-      if (d < -180) d += 360;
-      double end = last_angle_ + d;
-      if (end >= 360 || end < 0) {
-        double edge = end >= 360 ? 360 : 0;
+      double turn = EdgeTurn(last_angle_, angle);
+      if (turn != 0) {
+        double d = angle - last_angle_ + turn;
+        double edge = turn > 0 ? 360 : 0;
         double at = last_v_ + (v - last_v_) * (edge - last_angle_) / d;
         Point(edge, at);
         canvas_.EndPolyline();
@@ -159,33 +135,20 @@ class Trace {
   double last_angle_ = 0, last_v_ = 0;
 };
 
-double TickStep(double span) {
-  double raw = span / 5;
-  double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  double norm = raw / magnitude;
-  return (norm < 1.5 ? 1 : norm < 3 ? 2 : norm < 7 ? 5 : 10) * magnitude;
-}
-
-std::string TickLabel(double v, double step) {
-  if (std::fabs(v) < step * 1e-6) v = 0;
-  return LabelForm(
-      RoundHalfEven(v, step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)))));
-}
-
 void DrawFrame(Canvas& c, const Panel& p, const std::string& y_title) {
   c.Rect(p.left, p.top, p.width, p.height, kWhite, kAxis, 0);
-  double step = TickStep(p.range.hi - p.range.lo);
-  for (double v = std::ceil(p.range.lo / step) * step; v <= p.range.hi; v += step) {
+  const double step = NearestTickStep(p.range.hi - p.range.lo, 5);
+  ForEachTick(p.range, step, [&](double v) {
     double y = p.Y(v);
     c.Line(p.left, y, p.left + p.width, y, kGrid, 1);
     c.Line(p.left - 5, y, p.left, y, kAxis, 1);
     c.Text(p.left - 9, y + 4.5, TickLabel(v, step), 12.5, kInk, Align::Right);
-  }
+  });
   for (int a = 0; a <= 360; a += 30) {
     double x = p.X(a);
     if (a > 0 && a < 360) c.Line(x, p.top, x, p.top + p.height, kGrid, 1);
     c.Line(x, p.top + p.height, x, p.top + p.height + 5, kAxis, 1);
-    c.Text(x, p.top + p.height + 20, std::to_string(a) + "\u00b0", 12.5, kInk, Align::Centre);
+    c.Text(x, p.top + p.height + 20, DegreeLabel(a), 12.5, kInk, Align::Centre);
   }
   c.Line(p.left, p.top, p.left + p.width, p.top, kAxis, 1.2);
   c.Line(p.left, p.top + p.height, p.left + p.width, p.top + p.height, kAxis, 1.2);
@@ -200,19 +163,21 @@ void ForEachRecord(const std::string& path, const std::function<void(const Polar
   PolarRecord r;
   while (in.Next(&r.radius, &r.height, &r.angle)) visit(r);
 }
+// The same as places on the girdle (the radius as the focus).
+void ForEachPlace(const std::string& path, const std::function<void(const GirdlePoint&)>& visit) {
+  ForEachRecord(path, [&](const PolarRecord& r) { visit(AsGirdlePoint(r)); });
+}
 
 // Streams the marks converted into the plan's units; with `align_to`, the first mark is first
 // put on that record.
 void ForEachMark(const std::string& path, MarkConversion& conversion,
-                 const std::function<void(const PolarRecord&)>& visit,
+                 const std::function<void(const GirdlePoint&)>& visit,
                  const PolarRecord* align_to = nullptr) {
   RecordReader in(path, kMarksFile);
   double rot, h, f;
   while (in.Next(&rot, &h, &f)) {
     if (align_to && in.records() == 1) conversion.AlignTo(rot, h, f, *align_to);
-    PolarRecord r;
-    conversion.Convert(rot, h, f, &r.angle, &r.height, &r.radius);
-    visit(r);
+    visit(conversion.Convert(rot, h, f));
   }
 }
 
@@ -225,13 +190,13 @@ void LegendLine(Canvas& c, double x, double y, Colour colour, const std::string&
 
 void DrawPreview(const PreviewInput& input, Canvas& c) {
   // First the ranges, the first record and the counts.
-  Range height, radius;
+  ValueSpan height, radius;
   PolarRecord first;
   long records = 0;
   ForEachRecord(input.abc_path, [&](const PolarRecord& r) {
     if (records++ == 0) first = r;
-    height.Add(r.height);
-    radius.Add(r.radius);
+    height.Take(r.height);
+    radius.Take(r.radius);
   });
   if (records == 0)
     throw RuntimeError(ErrorCode::InputPastEndOfFile, input.abc_path,
@@ -243,17 +208,17 @@ void DrawPreview(const PreviewInput& input, Canvas& c) {
     conversion = std::make_unique<MarkConversion>(*input.parameters, input.parameters_path);
     ForEachMark(
         input.marks_path, *conversion,
-        [&](const PolarRecord& r) {
+        [&](const GirdlePoint& g) {
           ++marks;
-          height.Add(r.height);
-          radius.Add(r.radius);
+          height.Take(g.height);
+          radius.Take(g.focus);
         },
         &first);
   }
 
   const double w = c.width(), h = c.height();
-  Panel top{100, 96, w - 140, h * 0.47, height.Padded()};
-  Panel bottom{100, top.top + top.height + 66, w - 140, h * 0.24, radius.Padded()};
+  Panel top{100, 96, w - 140, h * 0.47, Padded(height)};
+  Panel bottom{100, top.top + top.height + 66, w - 140, h * 0.24, Padded(radius)};
 
   c.Rect(0, 0, w, h, kWhite, kWhite, 0);
   c.Text(24, 36, BaseName(input.abc_path) + " \u2014 " + Count(records, "record", "records"), 22,
@@ -281,27 +246,28 @@ void DrawPreview(const PreviewInput& input, Canvas& c) {
   // since a polyline is written out whole before the next begins.
   for (const Panel* panel : {&top, &bottom}) {
     Trace trace(c, *panel, kPlan, 2);
-    ForEachRecord(input.abc_path, [&](const PolarRecord& r) {
-      trace.Add(Wrapped(r.angle), panel == &top ? r.height : r.radius);
+    ForEachPlace(input.abc_path, [&](const GirdlePoint& g) {
+      trace.Add(NormalisedDegree(g.degree), panel == &top ? g.height : g.focus);
     });
   }
   double dot = records <= 100 ? 2.6 : records <= 600 ? 1.9 : 1.4;
   if (records <= kMostDots)
-    ForEachRecord(input.abc_path, [&](const PolarRecord& r) {
-      c.Dot(top.X(Wrapped(r.angle)), top.Y(r.height), dot, kPlanDot);
-      c.Dot(bottom.X(Wrapped(r.angle)), bottom.Y(r.radius), dot, kPlanDot);
+    ForEachPlace(input.abc_path, [&](const GirdlePoint& g) {
+      double x = NormalisedDegree(g.degree);
+      c.Dot(top.X(x), top.Y(g.height), dot, kPlanDot);
+      c.Dot(bottom.X(x), bottom.Y(g.focus), dot, kPlanDot);
     });
   if (with_marks) {
     for (const Panel* panel : {&top, &bottom}) {
       Trace trace(c, *panel, kMarks, 1.4);
-      ForEachMark(input.marks_path, *conversion, [&](const PolarRecord& r) {
-        trace.Add(r.angle, panel == &top ? r.height : r.radius);
+      ForEachMark(input.marks_path, *conversion, [&](const GirdlePoint& g) {
+        trace.Add(g.degree, panel == &top ? g.height : g.focus);
       });
     }
   }
   for (const Panel* p : {&top, &bottom}) {
     double y = p == &top ? first.height : first.radius;
-    c.Dot(p->X(Wrapped(first.angle)), p->Y(y), 5.5, kStart);
+    c.Dot(p->X(NormalisedDegree(first.angle)), p->Y(y), 5.5, kStart);
   }
   if (with_marks)
     c.Text(24, h - 14,

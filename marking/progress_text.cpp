@@ -1,0 +1,51 @@
+// The texts of the run's progress.
+#include "marking/progress_text.h"
+
+#include <cstdio>
+
+namespace gm {
+
+namespace {
+double SecondsSince(std::chrono::steady_clock::time_point started,
+                    std::chrono::steady_clock::time_point now) {
+  return std::chrono::duration<double>(now - started).count();
+}
+}  // namespace
+
+std::string FormatDuration(double seconds) {
+  long s = seconds > 0 ? static_cast<long>(seconds + 0.5) : 0;
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+ProgressText DescribeProgress(const MarkingProgress& progress,
+                              std::chrono::steady_clock::time_point now) {
+  ProgressText t;
+  double elapsed = SecondsSince(progress.started, now);
+  if (progress.total > 0) {
+    long percent = progress.record * 100 / progress.total;
+    t.record = std::to_string(progress.record) + " of " + std::to_string(progress.total) + " (" +
+               std::to_string(percent) + " %)";
+  } else {
+    t.record = std::to_string(progress.record);
+  }
+  t.elapsed = FormatDuration(elapsed);
+  if (progress.record > 0 && progress.total >= progress.record) {
+    double left = elapsed * static_cast<double>(progress.total - progress.record) /
+                  static_cast<double>(progress.record);
+    t.left = "about " + FormatDuration(left);
+  }
+  return t;
+}
+
+std::string DescribeEndedRun(const MarkingProgress& progress,
+                             std::chrono::steady_clock::time_point now) {
+  return std::to_string(progress.record) + " of " + std::to_string(progress.total) + " in " +
+         FormatDuration(SecondsSince(progress.started, now));
+}
+
+}  // namespace gm

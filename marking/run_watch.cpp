@@ -1,0 +1,176 @@
+// The run monitor's model: what a refresh reads and what it makes of it.
+#include "marking/run_watch.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "marking/progress_text.h"
+
+namespace gm {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Printed(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+// The span a plot shows for values spread over `v`: a little room on both sides, and at least
+// `min_span` in all.
+ValueSpan Padded(const ValueSpan& v, double min_span) {
+  ValueSpan r = v;
+  double span = std::max(v.hi - v.lo, min_span);
+  double mid = (v.lo + v.hi) / 2;
+  r.lo = mid - span * 0.56;
+  r.hi = mid + span * 0.56;
+  return r;
+}
+
+// Keeps the span shown while the values fit in it and fill a good part of it.
+void Follow(ValueSpan* shown, const ValueSpan& values) {
+  ValueSpan wanted = Padded(values, 20);
+  if (!shown->Holds(values) || (shown->hi - shown->lo) > 2 * (wanted.hi - wanted.lo))
+    *shown = wanted;
+}
+
+std::vector<std::string> AsLines(const std::vector<WatchRow>& rows) {
+  std::vector<std::string> lines;
+  for (const WatchRow& r : rows) lines.push_back(r.label + ": " + r.value);
+  return lines;
+}
+
+}  // namespace
+
+RunWatch::RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on)
+    : station_(std::move(station)), interlock_on_(interlock_on) {}
+
+void RunWatch::Update(Clock::time_point now) {
+  now_ = now;
+  machine_ = ReadMachineView();
+  plan_.ReloadIfChanged();
+  FollowRun(now);
+  if (has_station()) station_.Follow(machine_, progress_.running);
+  SampleLaser();
+  UpdateSpans();
+}
+
+void RunWatch::CatchRunStart() {
+  const MarkingProgress& p = CurrentMarkingProgress();
+  if (!p.running) {
+    paired_this_run_ = false;
+    return;
+  }
+  if (paired_this_run_ || p.record != 1) return;
+  machine_ = ReadMachineView();
+  if (machine_.laser_on_level) return;
+  paired_this_run_ = true;
+  station_.PairAtRunStart(machine_);
+}
+
+void RunWatch::FollowRun(Clock::time_point now) {
+  progress_ = CurrentMarkingProgress();
+  if (progress_.running && !was_running_) {
+    // A new run: its marked stretch starts empty.
+    station_.StartRun();
+    sampled_.Clear();
+    last_run_.clear();
+  }
+  if (!progress_.running && was_running_) last_run_ = DescribeEndedRun(progress_, now);
+  was_running_ = progress_.running;
+}
+
+void RunWatch::SampleLaser() {
+  if (machine_.laser_on_level) {
+    GirdlePoint p = machine_.position;
+    const auto& lines = sampled_.lines;
+    bool same = sampled_.pen_down && !lines.empty() && !lines.back().empty() &&
+                lines.back().back().degree == NormalisedDegree(p.degree) &&
+                lines.back().back().height == p.height && lines.back().back().focus == p.focus;
+    if (!same) sampled_.Add(p);
+  } else {
+    sampled_.Lift();
+  }
+}
+
+std::vector<Stretch> RunWatch::Stretches() const {
+  std::vector<Stretch> stretches;
+  if (has_station()) stretches.push_back({&station_.marks(), StretchKind::Marked});
+  if (!has_station() || interlock_on_)
+    stretches.push_back({&sampled_, interlock_on_ ? StretchKind::HeldOff : StretchKind::Marked});
+  return stretches;
+}
+
+void RunWatch::UpdateSpans() {
+  ValueSpan height, focus;
+  for (const GirdlePoint& g : plan_.records()) {
+    height.Take(g.height);
+    focus.Take(g.focus + machine_.focus_adjust);
+  }
+  for (const Stretch& stretch : Stretches())
+    for (const auto& line : stretch.lines->lines)
+      for (const GirdlePoint& g : line) {
+        height.Take(g.height);
+        focus.Take(g.focus);
+      }
+  // Nothing to plot yet: centre on where the machine stands.
+  if (!height.set) height.Take(machine_.position.height);
+  if (!focus.set) focus.Take(machine_.position.focus);
+  Follow(&shown_height_, height);
+  Follow(&shown_focus_, focus);
+}
+
+bool RunWatch::StationPosition(GirdlePoint* p) const {
+  return station_.Position(machine_, progress_.running, p);
+}
+
+std::vector<WatchRow> RunWatch::RunRows() const {
+  std::vector<WatchRow> rows;
+  if (progress_.running) {
+    ProgressText t = DescribeProgress(progress_, now_);
+    rows.push_back({"Record", t.record});
+    rows.push_back({"Elapsed", t.elapsed});
+    rows.push_back({"Left", t.left.empty() ? "-" : t.left});
+  } else if (!last_run_.empty()) {
+    rows.push_back({"Last run", last_run_});
+  } else {
+    rows.push_back({"Marking run", "none yet"});
+  }
+  rows.push_back({"Point file", plan_.status(), plan_.problem()});
+  rows.push_back({"Degree", Printed("%.2f", machine_.position.degree)});
+  rows.push_back({"Y-Height", Printed("%.1f", machine_.position.height)});
+  rows.push_back({"Focus", Printed("%.1f", machine_.position.focus)});
+  rows.push_back({"Focus adjust", Printed("%.1f", machine_.focus_adjust)});
+  rows.push_back({"Laser bit", machine_.laser_on_level ? "ON level" : "off level",
+                  machine_.laser_on_level && !interlock_on_});
+  if (interlock_on_) rows.push_back({"Interlock", "ON: laser held off", true});
+  return rows;
+}
+
+std::vector<WatchRow> RunWatch::StationRows() const {
+  std::vector<WatchRow> rows;
+  if (!has_station()) return rows;
+  const StationView& v = station_.view();
+  rows.push_back({"Rotation motor", std::to_string(v.position[0]) + " half-steps"});
+  rows.push_back({"Height motor", std::to_string(v.position[1]) + " half-steps"});
+  rows.push_back({"Focus motor", std::to_string(v.position[2]) + " half-steps"});
+  rows.push_back({"Laser", v.firing ? "FIRING" : "off", v.firing});
+  rows.push_back({"Vacuum", v.vacuum ? "on" : "off"});
+  rows.push_back({"Lights", v.lights ? "on" : "off"});
+  rows.push_back({"Camera view", std::to_string(v.view)});
+  rows.push_back({"Lost steps", std::to_string(v.faults), v.faults > 0});
+  rows.push_back({"Marked steps", std::to_string(v.marks)});
+  return rows;
+}
+
+std::vector<std::string> RunWatch::RunLines() const {
+  return AsLines(RunRows());
+}
+
+std::vector<std::string> RunWatch::StationLines() const {
+  return AsLines(StationRows());
+}
+
+}  // namespace gm

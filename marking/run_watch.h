@@ -1,0 +1,113 @@
+// RunWatch: what the run monitor knows, without any window. At each refresh it reads the machine
+// state, the point file "c:\tesk3d\abc.txt" (read again when it changes), the marking run's
+// progress and, on the simulated station, the station's motors and marks; from these it keeps
+// the planned path, the stretch marked so far, the spans the plots show and the rows of the side
+// panel. It only reads: it never steps a motor nor writes a port.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "marking/machine_view.h"
+#include "marking/marking_progress.h"
+#include "marking/planned_path.h"
+#include "marking/station_watch.h"
+#include "pathdata/girdle_geometry.h"
+#include "pathdata/plot_scale.h"
+#include "platform/sim_station.h"
+
+namespace gm {
+
+// A row of the side panel, shown as "label: value".
+struct WatchRow {
+  std::string label, value;
+  bool alert = false;  // shown in red: laser firing, lost steps, a point file problem
+};
+
+// A stretch of lines on the girdle and what it stands for.
+enum class StretchKind {
+  Marked,  // what the laser marked (station marks, or on a real machine the laser bit's stretch)
+  HeldOff  // where the laser was commanded on while the interlock held it off
+};
+struct Stretch {
+  const GirdleLines* lines;
+  StretchKind kind;
+};
+
+class RunWatch {
+ public:
+  // `station`: the simulated station behind the ports, or null on a real machine.
+  // `interlock_on`: the dry run's laser interlock holds the laser off.
+  RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on);
+
+  // Reads the machine, the point file, the run's progress and the station as of `now`.
+  void Update(std::chrono::steady_clock::time_point now);
+  // The marking run reaches its first record with the laser still off and zeroes its counters
+  // there: the surest moment to pair the station's motors with the program's coordinates (homing
+  // and the operator's moves may have left no still moment since). To be called at every routine
+  // event, not only at the refreshes, since the moment lasts one repaint.
+  void CatchRunStart();
+
+  bool has_station() const { return station_.present(); }
+  bool interlock_on() const { return interlock_on_; }
+
+  // The point file: its records (degree, height, and the radius as focus before FocusAdjust),
+  // its lines, how often it was read, and its status (records read, or the problem found).
+  const std::vector<GirdlePoint>& planned() const { return plan_.records(); }
+  const GirdleLines& plan_lines() const { return plan_.lines(); }
+  uint64_t plan_version() const { return plan_.version(); }
+  const std::string& plan_status() const { return plan_.status(); }
+  double focus_adjust() const { return machine_.focus_adjust; }
+
+  // The stretch marked so far, as lines on the girdle (station marks, or on a real machine the
+  // places where the laser bit stood at its on level).
+  const GirdleLines& marked() const { return has_station() ? station_.marks() : sampled_; }
+  const GirdleLines& station_marks() const { return station_.marks(); }
+  // Where the laser bit of OutputBits stood at its on level, sampled at the refreshes (on the
+  // dry run: where the laser would have marked).
+  const GirdleLines& laser_on_stretch() const { return sampled_; }
+  // The stretches the plots draw, in drawing order: the station's marks, and the laser bit's
+  // stretch where there is no station or the interlock held the laser off.
+  std::vector<Stretch> Stretches() const;
+
+  // The machine's position as the program holds it, and on the station where its motors stand
+  // (false while the station's positions cannot be put into the machine's units yet).
+  const GirdlePoint& position() const { return machine_.position; }
+  bool StationPosition(GirdlePoint* p) const;
+
+  // What the two plots span upright (microns): the planned path and the marks, with room; the
+  // machine's position may lie outside (it is then shown at the edge, with its value).
+  const ValueSpan& height_span() const { return shown_height_; }
+  const ValueSpan& focus_span() const { return shown_focus_; }
+
+  const MarkingProgress& progress() const { return progress_; }
+
+  // The rows of the side panel, and the same as "label: value".
+  std::vector<WatchRow> RunRows() const;
+  std::vector<WatchRow> StationRows() const;
+  std::vector<std::string> RunLines() const;
+  std::vector<std::string> StationLines() const;
+
+ private:
+  void FollowRun(std::chrono::steady_clock::time_point now);
+  void SampleLaser();
+  void UpdateSpans();
+
+  StationWatch station_;
+  bool interlock_on_;
+  PlannedPath plan_;
+  MachineView machine_;
+
+  MarkingProgress progress_;
+  bool was_running_ = false;
+  bool paired_this_run_ = false;
+  std::string last_run_;  // summary of the run that ended last
+  std::chrono::steady_clock::time_point now_{};
+
+  GirdleLines sampled_;
+  ValueSpan shown_height_, shown_focus_;
+};
+
+}  // namespace gm

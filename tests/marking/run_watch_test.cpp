@@ -1,0 +1,278 @@
+// The run monitor's model without any window: the point file and its reload, the run's progress
+// and its texts, the marked stretch from the station and from the laser bit, the pairing of the
+// station's half-steps with the machine's coordinates and the station's own truth.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/laser_level.h"
+#include "core/record_writer.h"
+#include "marking/marking_progress.h"
+#include "marking/progress_text.h"
+#include "marking/run_watch.h"
+#include "motion/stepper.h"
+#include "platform/paths.h"
+#include "support/station_fixture.h"
+
+namespace gm::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+class RunWatchTest : public StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    CurrentMarkingProgress() = MarkingProgress{};
+    FillTables();
+    UseRegisterBlock(888);
+    MachineState& s = m();
+    s.StepsPerDegree = Loose(1600) / Loose(360);
+    s.HeightStepsPerMicron = 1;
+    s.FocusStepsPerMicron = Loose(1);
+    s.RotDelay = s.HeightDelay = s.FocusDelay = 0;
+    s.LaserInverted = 0;
+    s.CurDegree = 10;
+    s.CurHeight = 0;
+    s.CurFocus = 0;
+    s.OutputBits = WithLaserLevel(0, false);
+    LatchPhases();  // the motors start here
+  }
+
+  void TearDown() override {
+    CurrentMarkingProgress() = MarkingProgress{};
+    StationTest::TearDown();
+  }
+
+  // A model that has read the machine once, as the monitor's window does when it opens.
+  static std::unique_ptr<RunWatch> Watch(std::shared_ptr<SimulatedStation> on, bool interlock) {
+    auto watch = std::make_unique<RunWatch>(std::move(on), interlock);
+    watch->Update(Clock::now());
+    return watch;
+  }
+
+  void WritePlan(const std::vector<std::array<double, 3>>& records) {
+    RecordWriter writer(DrivePath(kAbcPath));
+    for (const auto& r : records) writer.WriteRecordOfNumbers(r[0], r[1], r[2]);
+    writer.Close();
+  }
+
+  // Moves the file's time on, as a later conversion would.
+  void Touch(int seconds) {
+    auto path = MapWindowsPath(kAbcPath);
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+  }
+};
+
+TEST_F(RunWatchTest, ReadsThePointFileAndReloadsItWhenItChanges) {
+  WritePlan({{3200, 10, 0}, {3210, -15.5, 90.25}, {3190, 12, 360}});
+  auto watch = Watch(station, false);
+  ASSERT_EQ(watch->planned().size(), 3u);
+  EXPECT_DOUBLE_EQ(watch->planned()[1].focus, 3210);  // the radius
+  EXPECT_DOUBLE_EQ(watch->planned()[1].height, -15.5);
+  EXPECT_DOUBLE_EQ(watch->planned()[1].degree, 90.25);
+  EXPECT_EQ(watch->plan_status(), "3 records");
+
+  // Converted again: read again.
+  WritePlan({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}});
+  Touch(5);
+  watch->Update(Clock::now());
+  EXPECT_EQ(watch->planned().size(), 4u);
+  EXPECT_DOUBLE_EQ(watch->planned()[3].degree, 12);
+
+  // A bad record is named; a missing file is said so.
+  {
+    std::FILE* f = std::fopen(MapWindowsPath(kAbcPath).c_str(), "wb");
+    std::fputs(" 1  2  3 \r\n 4 five 6 \r\n", f);
+    std::fclose(f);
+  }
+  Touch(10);
+  watch->Update(Clock::now());
+  EXPECT_EQ(watch->planned().size(), 1u);
+  EXPECT_EQ(watch->plan_status().rfind("record 2: ", 0), 0u) << watch->plan_status();
+  std::filesystem::remove(MapWindowsPath(kAbcPath));
+  watch->Update(Clock::now());
+  EXPECT_TRUE(watch->planned().empty());
+  EXPECT_EQ(watch->plan_status(), std::string(kAbcPath) + " not found");
+}
+
+TEST(RunWatchProgress, RecordElapsedAndTimeLeft) {
+  struct Case {
+    long record, total;
+    double seconds;
+    std::string record_text, elapsed, left;
+  };
+  const std::vector<Case> cases = {
+      {25, 100, 10, "25 of 100 (25 %)", "0:10", "about 0:30"},
+      {0, 100, 5, "0 of 100 (0 %)", "0:05", ""},
+      {150, 200, 3725, "150 of 200 (75 %)", "1:02:05", "about 20:42"},
+      {200, 200, 61, "200 of 200 (100 %)", "1:01", "about 0:00"},
+      {3, 0, 1, "3", "0:01", ""},
+  };
+  const Clock::time_point now = Clock::now();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record_text);
+    MarkingProgress progress{true, c.record, c.total,
+                             now - std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(c.seconds))};
+    ProgressText t = DescribeProgress(progress, now);
+    EXPECT_EQ(t.record, c.record_text);
+    EXPECT_EQ(t.elapsed, c.elapsed);
+    EXPECT_EQ(t.left, c.left);
+  }
+  EXPECT_EQ(FormatDuration(-3), "0:00");
+}
+
+TEST_F(RunWatchTest, ShowsTheRunWhileItGoesAndWhenItEnded) {
+  auto watch = Watch(station, false);
+  EXPECT_TRUE(Contains(watch->RunLines(), "Marking run: none yet"));
+  MarkingProgress& progress = CurrentMarkingProgress();
+  progress = {true, 25, 100, Clock::now() - 10s};
+  watch->Update(Clock::now());
+  EXPECT_TRUE(Contains(watch->RunLines(), "Record: 25 of 100 (25 %)"));
+  EXPECT_TRUE(Contains(watch->RunLines(), "Left: about 0:30"));
+  progress.record = 100;
+  progress.running = false;
+  watch->Update(Clock::now());
+  EXPECT_TRUE(Contains(watch->RunLines(), "Last run: 100 of 100 in 0:10"));
+}
+
+// The station's marks drawn in the machine's units: the pairing is taken while the machine is
+// at rest; during a run the rotation offset the degree does not show is taken off.
+TEST_F(RunWatchTest, StationMarksInTheMachinesUnits) {
+  struct Case {
+    int rot_invert;
+    int offset_steps;
+    bool running;
+  };
+  for (const Case& c :
+       {Case{0, 0, false}, Case{1, 0, false}, Case{0, 8, true}, Case{1, -5, true}}) {
+    SCOPED_TRACE("invert " + std::to_string(c.rot_invert) + " offset " +
+                 std::to_string(c.offset_steps));
+    m().RotInvert = c.rot_invert;
+    m().RotOffsetSteps = c.offset_steps;
+    m().CurDegree = 10;
+    m().CurHeight = 40;
+    m().CurFocus = 300;
+    auto watch = Watch(station, false);  // pairs the station with degree 10 here
+    CurrentMarkingProgress() = {c.running, 0, 10, Clock::now()};
+    watch->Update(Clock::now());
+    // The offset move, as the run makes it, with the laser off.
+    for (int i = 0; i < std::abs(c.offset_steps); ++i) StepAxis(1, c.offset_steps > 0 ? 0 : 1);
+    m().OutputBits = WithLaserLevel(0, true);
+    LatchPhases();
+    for (int i = 0; i < 40; ++i) StepAxis(1, 0);  // 9 degrees on
+    for (int i = 0; i < 12; ++i) StepAxis(2, 0);  // 12 microns up
+    m().OutputBits = WithLaserLevel(0, false);
+    LatchPhases();
+    watch->Update(Clock::now());
+    const GirdleLines& marked = watch->marked();
+    ASSERT_EQ(marked.lines.size(), 1u);
+    const GirdlePoint& first = marked.lines[0].front();
+    const GirdlePoint& last = marked.lines[0].back();
+    EXPECT_NEAR(first.degree, 10.225, 1e-9);
+    EXPECT_NEAR(last.degree, 19, 1e-9);
+    EXPECT_NEAR(last.height, 52, 1e-9);
+    EXPECT_NEAR(last.focus, 300, 1e-9);
+    GirdlePoint at;
+    ASSERT_TRUE(watch->StationPosition(&at));
+    EXPECT_NEAR(at.degree, 19, 1e-9);
+    CurrentMarkingProgress() = MarkingProgress{};
+    // Leave the station where this case began for the next one.
+    for (int i = 0; i < 12; ++i) StepAxis(2, 1);
+    for (int i = 0; i < 40; ++i) StepAxis(1, 1);
+    for (int i = 0; i < std::abs(c.offset_steps); ++i) StepAxis(1, c.offset_steps > 0 ? 1 : 0);
+  }
+  EXPECT_TRUE(station->faults().empty());
+}
+
+// The machine never stood still before the run (the position was typed in while the motors
+// moved), so only the run's first record, reached with the laser off, pairs the two.
+TEST_F(RunWatchTest, PairsAtTheRunsFirstRecord) {
+  m().RotOffsetSteps = 8;
+  auto watch = Watch(station, false);  // paired here, with degree 10 at the motors' 0
+  for (int i = 0; i < 80; ++i) StepAxis(1, 0);
+  m().CurDegree = 100;  // wrong for these motors: 80 half-steps are 18 degrees
+  watch->Update(Clock::now());
+  CurrentMarkingProgress() = {true, 0, 10, Clock::now()};
+  watch->CatchRunStart();
+  for (int i = 0; i < 8; ++i) StepAxis(1, 0);  // the offset move
+  CurrentMarkingProgress().record = 1;
+  watch->CatchRunStart();
+  watch->Update(Clock::now());
+  GirdlePoint at;
+  ASSERT_TRUE(watch->StationPosition(&at));
+  EXPECT_NEAR(at.degree, 100, 1e-9);
+  for (int i = 0; i < 40; ++i) StepAxis(1, 0);
+  watch->Update(Clock::now());
+  ASSERT_TRUE(watch->StationPosition(&at));
+  EXPECT_NEAR(at.degree, 109, 1e-9);
+}
+
+TEST_F(RunWatchTest, OnARealMachineTheLaserBitMarksTheStretchInBothPolarities) {
+  for (int inverted : {0, 1}) {
+    SCOPED_TRACE("LaserInverted " + std::to_string(inverted));
+    m().LaserInverted = inverted;
+    m().OutputBits = WithLaserLevel(0, false);
+    auto watch = Watch(nullptr, false);
+    EXPECT_TRUE(watch->StationLines().empty());
+    auto at = [&](double degree, double height, bool laser) {
+      m().CurDegree = degree;
+      m().CurHeight = height;
+      m().OutputBits = WithLaserLevel(128, laser);
+      watch->Update(Clock::now());
+    };
+    at(20, 1, false);
+    at(30, 2, true);
+    at(40, 3, true);
+    at(40, 3, true);  // standing still adds nothing
+    at(50, 4, false);
+    at(350, 5, true);
+    at(10, 6, true);  // across 0/360
+    const auto& lines = watch->marked().lines;
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines[0].size(), 2u);
+    EXPECT_EQ(lines[0][0].degree, 30);
+    EXPECT_EQ(lines[0][1].degree, 40);
+    ASSERT_EQ(lines[1].size(), 2u);
+    EXPECT_EQ(lines[1][0].degree, 350);
+    EXPECT_EQ(lines[1][1].degree, 370);  // carried past the right edge
+    ASSERT_EQ(lines[2].size(), 2u);
+    EXPECT_EQ(lines[2][0].degree, -10);  // and begun before the left one
+    EXPECT_EQ(lines[2][1].degree, 10);
+  }
+}
+
+TEST_F(RunWatchTest, ShowsTheStationsTruthAndTheInterlock) {
+  auto watch = Watch(station, true);
+  EXPECT_TRUE(Contains(watch->RunLines(), "Interlock: ON: laser held off"));
+  station->InjectLostSteps(SimAxis::Focus, 1);
+  StepAxis(3, 0);
+  StepAxis(3, 0);
+  StepAxis(1, 0);
+  watch->Update(Clock::now());
+  std::vector<std::string> lines = watch->StationLines();
+  EXPECT_TRUE(Contains(lines, "Lost steps: 1")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(Contains(lines, "Focus motor: 1 half-steps"));
+  EXPECT_TRUE(Contains(lines, "Rotation motor: 1 half-steps"));
+  EXPECT_TRUE(Contains(lines, "Laser: off"));
+  EXPECT_TRUE(Contains(lines, "Vacuum: on"));
+}
+
+}  // namespace
+}  // namespace gm::test
