@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/loose.h"
+#include "core/number_forms.h"
 
 namespace gm {
 
