@@ -28,10 +28,20 @@ struct ValueSpan {
 double RoundedUpTickStep(double span, int count);
 double NearestTickStep(double span, int count);
 
-// Calls visit(v) for every multiple of `step` from lo up to hi.
+// Calls visit(v) for every multiple of `step` from lo up to hi. Far from 0 a step can be too
+// small to change a double (values of 1e17 and more): the ticks end there instead of repeating
+// one value for ever, and never more than kMostTicks are drawn.
+constexpr int kMostTicks = 1000;
 template <typename Visit>
 void ForEachTick(const ValueSpan& span, double step, Visit visit) {
-  for (double v = std::ceil(span.lo / step) * step; v <= span.hi; v += step) visit(v);
+  if (!(step > 0)) return;
+  int drawn = 0;
+  for (double v = std::ceil(span.lo / step) * step; v <= span.hi && drawn < kMostTicks; ++drawn) {
+    visit(v);
+    const double next = v + step;
+    if (next <= v) break;
+    v = next;
+  }
 }
 
 // A tick's label: as many decimals as the step has, and a value a hair off 0 shown as 0.

@@ -70,6 +70,14 @@ TEST(PlotScaleTest, TicksFromTheFirstMultipleUpToTheTopAndTheirLabels) {
   std::vector<std::string> labels;
   ForEachTick(span, 10, [&](double v) { labels.push_back(TickLabel(v, 10)); });
   EXPECT_EQ(labels, (std::vector<std::string>{"0", "10", "20"}));
+
+  // Heights of 1e17 microns: a step of 2 no longer changes the value; the ticks end.
+  ValueSpan far;
+  far.Take(1e17);
+  far.Take(1e17 + 16);
+  int ticks = 0;
+  ForEachTick(far, 2, [&](double) { ++ticks; });
+  EXPECT_LE(ticks, kMostTicks);
   struct Label {
     double v, step;
     std::string text;
