@@ -11,6 +11,7 @@
 #include "platform/headless_toolkit.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/replace_file.h"
 #include "platform/sim_station.h"
 #include "platform/toolkit.h"
 
@@ -34,6 +35,7 @@ const std::string& Scratch() {
     fs::create_directories(pattern + "/drive_c");
     SetProgramFolder(pattern);
     SetDriveCFolder(pattern + "/drive_c");
+    SyncReplacedFilesToDisk(false);
     std::atexit(RemoveScratch);
     return pattern;
   }());

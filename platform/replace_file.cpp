@@ -17,6 +17,14 @@
 namespace gm {
 
 namespace {
+bool g_sync_to_disk = true;
+}  // namespace
+
+void SyncReplacedFilesToDisk(bool on) {
+  g_sync_to_disk = on;
+}
+
+namespace {
 
 // The new file's name: the replaced file's with this added. The names of earlier writers' new
 // files are the leftovers a killed run may have left.
@@ -92,6 +100,7 @@ void RemoveLeftovers(const std::string& path) {
 // file system: the new file is complete and in place, and reporting a failed write would be
 // wrong.
 void SyncFolder(const std::string& folder) {
+  if (!g_sync_to_disk) return;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -174,7 +183,7 @@ void ReplacementFile::Finish() {
   if (fd_ >= 0) {
     Drain();
     // A full disk may show only here, when the file system places the data.
-    if (!failed() && ::fsync(fd_) != 0) Fail(errno);
+    if (!failed() && g_sync_to_disk && ::fsync(fd_) != 0) Fail(errno);
     if (::close(fd_) != 0) Fail(errno);
     fd_ = -1;
   }

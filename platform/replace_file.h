@@ -68,4 +68,8 @@ void ReplaceFileWith(const std::string& target, std::string_view bytes);
 // locks), so it may be called on any way out of the program.
 void RemoveFilesBeingWritten();
 
+// On by default. The fuzz targets turn it off: they write thousands of files a second, and
+// waiting for the disk is then all they would measure.
+void SyncReplacedFilesToDisk(bool on);
+
 }  // namespace gm
