@@ -157,6 +157,7 @@ void ItemReader::NextText(Item& item) {
   item.numeric = false;
   item.number = 0;
   item.unterminated = false;
+  item.unclosed = false;
   if (IsLineEnd(c)) {
     TakeLineEnd();
     return;
@@ -165,7 +166,8 @@ void ItemReader::NextText(Item& item) {
   if (c == '"') {
     ++pos_;
     item.quoted = true;
-    stop_kind = TakeQuoted(item.text) ? Gather(false, nullptr) : 0;
+    item.unclosed = !TakeQuoted(item.text);
+    stop_kind = item.unclosed ? 0 : Gather(false, nullptr);
   } else {
     // Most items lie whole in the buffer and are taken from it at once.
     const char* begin = buffer_ + pos_;
@@ -201,6 +203,7 @@ void ItemReader::Next(Item& item) {
   item.numeric = false;
   item.number = 0;
   item.unterminated = false;
+  item.unclosed = false;
   if (IsLineEnd(c)) {
     TakeLineEnd();
     return;
@@ -208,7 +211,7 @@ void ItemReader::Next(Item& item) {
   if (c == '"') {
     ++pos_;
     item.quoted = true;
-    TakeQuoted(item.text);
+    item.unclosed = !TakeQuoted(item.text);
     TakeDelimiter(item);
     return;
   }

@@ -40,6 +40,7 @@ class ItemReader {
     // No comma or line end ended the item: the file ends in it (or after it, past blanks, or past
     // the dropped rest of a quoted text item).
     bool unterminated = false;
+    bool unclosed = false;  // quoted, and the file ends before the closing quote
   };
   // The next item; input past end of file (62) when nothing is left.
   Item Next();

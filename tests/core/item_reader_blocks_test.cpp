@@ -19,21 +19,23 @@ struct Read {
   std::string text;
   bool quoted = false, numeric = false;
   double number = 0;
-  bool unterminated = false;
+  bool unterminated = false, unclosed = false;
   long line = 0;  // the line the next item starts on, after this one
   bool operator==(const Read& o) const {
     return text == o.text && quoted == o.quoted && numeric == o.numeric && number == o.number &&
-           unterminated == o.unterminated && line == o.line;
+           unterminated == o.unterminated && unclosed == o.unclosed && line == o.line;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Read& r) {
   return out << (r.quoted ? "quoted " : "") << (r.numeric ? "number " : "")
-             << (r.unterminated ? "unterminated " : "") << "[" << r.text << "] line " << r.line;
+             << (r.unterminated ? "unterminated " : "") << (r.unclosed ? "unclosed " : "") << "["
+             << r.text << "] line " << r.line;
 }
 
 Read ReadOf(const ItemReader::Item& item, const ItemReader& reader) {
-  return Read{item.text, item.quoted, item.numeric, item.number, item.unterminated, reader.line()};
+  return Read{item.text,         item.quoted,   item.numeric, item.number,
+              item.unterminated, item.unclosed, reader.line()};
 }
 
 // The rules of core/item_reader.h, one character at a time over the whole text.
@@ -59,6 +61,7 @@ class ReferenceReader {
           if (c == '\n') ++line_;
           item.text.push_back(static_cast<char>(c));
         }
+        item.unclosed = c == EOF;
         while (Peek() != EOF && Peek() != ',' && !IsLineEnd(Peek())) ++at_;
       } else {
         for (c = Peek(); c != EOF && c != ',' && !IsLineEnd(c); c = Peek()) {
@@ -91,6 +94,7 @@ class ReferenceReader {
         if (c == '\n') ++line_;
         item.text.push_back(static_cast<char>(c));
       }
+      item.unclosed = c == EOF;
       TakeDelimiter(item);
     } else {
       std::string rest;

@@ -12,7 +12,8 @@ namespace {
 class ItemReaderTest : public test::StationTest {
  protected:
   // Every item of `content` as the reader gives them: numbers as "#N", text as "[T]", quoted
-  // text as "<T>", followed by "$" when the file ends in the item.
+  // text as "<T>" ("<T" when the file ends before the closing quote), followed by "$" when the
+  // file ends in the item.
   std::vector<std::string> Items(const std::string& content,
                                  ItemReader::Mode mode = ItemReader::Mode::Numbers) {
     ItemReader reader(WriteFile("items.txt", content), mode);
@@ -20,7 +21,7 @@ class ItemReaderTest : public test::StationTest {
     while (!reader.AtEnd()) {
       ItemReader::Item item = reader.Next();
       std::string shown = item.numeric  ? "#" + Loose(item.number).LabelText()
-                          : item.quoted ? "<" + item.text + ">"
+                          : item.quoted ? "<" + item.text + (item.unclosed ? "" : ">")
                                         : "[" + item.text + "]";
       items.push_back(shown + (item.unterminated ? "$" : ""));
     }
@@ -47,6 +48,7 @@ TEST_F(ItemReaderTest, SplitsItemsAsTheFilesNeed) {
       {"last", V{"[last]$"}},
       {"7 ", V{"#7$"}},
       {"\"q\" x", V{"<q>", "[x]$"}},
+      {"\"12.5", V{"<12.5$"}},
       {"1,", V{"#1"}},
   };
   for (const Case& c : cases) {
@@ -72,7 +74,7 @@ TEST_F(ItemReaderTest, TextItemsEndOnlyAtCommasAndLineEnds) {
       // Where the file ends in an item.
       {"Sawing_line_00001=1 2 3", V{"[Sawing_line_00001=1 2 3]$"}},
       {"a,b", V{"[a]", "[b]$"}},
-      {"\"open\r\nmore", V{"<open\r\nmore>$"}},
+      {"\"open\r\nmore", V{"<open\r\nmore$"}},
       {"\"closed\" rest", V{"<closed>$"}},
       {"last,", V{"[last]"}},
       {"last\r\n", V{"[last]"}},
