@@ -148,39 +148,7 @@ ItemReader::Item ItemReader::Next() {
   return item;
 }
 
-void ItemReader::NextText(Item& item) {
-  while (Peek() == ' ') ++pos_;
-  int c = Peek();
-  if (c == EOF) throw RuntimeError(ErrorCode::InputPastEndOfFile, path_);
-  item.text.clear();
-  item.quoted = false;
-  item.numeric = false;
-  item.number = 0;
-  item.unterminated = false;
-  item.unclosed = false;
-  if (IsLineEnd(c)) {
-    TakeLineEnd();
-    return;
-  }
-  int stop_kind;
-  if (c == '"') {
-    ++pos_;
-    item.quoted = true;
-    item.unclosed = !TakeQuoted(item.text);
-    stop_kind = item.unclosed ? 0 : Gather(false, nullptr);
-  } else {
-    // Most items lie whole in the buffer and are taken from it at once.
-    const char* begin = buffer_ + pos_;
-    const char* const limit = buffer_ + len_;
-    const char* stop = FindStop(begin, limit, false);
-    if (stop < limit) {
-      item.text.assign(begin, stop);
-      pos_ = static_cast<size_t>(stop - buffer_);
-      stop_kind = kClasses.of[static_cast<unsigned char>(*stop)];
-    } else {
-      stop_kind = Gather(false, &item.text);
-    }
-  }
+void ItemReader::EndTextItem(Item& item, int stop_kind) {
   if (stop_kind == kComma) {
     ++pos_;
   } else if (stop_kind == kLineEnd) {
@@ -190,12 +158,26 @@ void ItemReader::NextText(Item& item) {
   }
 }
 
+void ItemReader::UnquotedTextItem(Item& item) {
+  // Most items lie whole in the buffer and are taken from it at once.
+  const char* begin = buffer_ + pos_;
+  const char* const limit = buffer_ + len_;
+  const char* stop = FindStop(begin, limit, false);
+  if (stop < limit) {
+    item.text.assign(begin, stop);
+    pos_ = static_cast<size_t>(stop - buffer_);
+    EndTextItem(item, kClasses.of[static_cast<unsigned char>(*stop)]);
+  } else {
+    EndTextItem(item, Gather(false, &item.text));
+  }
+}
+
 void ItemReader::Next(Item& item) {
   if (mode_ == Mode::Text) {
-    NextText(item);
-    return;
+    while (Peek() == ' ') ++pos_;
+  } else {
+    SkipBlanks();
   }
-  SkipBlanks();
   int c = Peek();
   if (c == EOF) throw RuntimeError(ErrorCode::InputPastEndOfFile, path_);
   item.text.clear();
@@ -212,7 +194,16 @@ void ItemReader::Next(Item& item) {
     ++pos_;
     item.quoted = true;
     item.unclosed = !TakeQuoted(item.text);
-    TakeDelimiter(item);
+    if (mode_ == Mode::Numbers) {
+      TakeDelimiter(item);
+    } else {
+      // What follows the closing quote up to the comma or line end belongs to it, dropped.
+      EndTextItem(item, item.unclosed ? 0 : Gather(false, nullptr));
+    }
+    return;
+  }
+  if (mode_ == Mode::Text) {
+    UnquotedTextItem(item);
     return;
   }
   // Up to the next comma or line end; a number ends at the first blank. Most items lie whole in

@@ -69,7 +69,10 @@ class ItemReader {
   // After the opening quote: the text up to the closing quote, which is taken; false when the
   // file ends first.
   bool TakeQuoted(std::string& text);
-  void NextText(Item& item);
+  // A text item that is not quoted, from its first character on.
+  void UnquotedTextItem(Item& item);
+  // Takes the comma or line end a text item stopped at (`stop_kind`, 0 at the end of the file).
+  void EndTextItem(Item& item, int stop_kind);
   void SkipBlanks();
   bool AtLineEnd();
   void TakeLineEnd();
