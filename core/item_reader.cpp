@@ -256,13 +256,6 @@ void ItemReader::Next(Item& item) {
   TakeDelimiter(item);
 }
 
-Loose ItemReader::NextValue() {
-  Item item = Next();
-  if (item.numeric) return Loose::Real(item.number);
-  if (!item.quoted && item.text.empty()) return Loose();
-  return Loose::Text(std::move(item.text));
-}
-
 double ItemReader::NextNumber() {
   for (;;) {
     SkipBlanks();

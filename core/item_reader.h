@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/loose.h"
-
 namespace gm {
 
 class ItemReader {
@@ -46,8 +44,6 @@ class ItemReader {
   Item Next();
   // The same into `item`, whose text keeps its storage from one item to the next.
   void Next(Item& item);
-  // The next item as a loose value: a number as a double, an empty item as empty, text as text.
-  Loose NextValue();
   // The next item where a number is expected: line ends before it are skipped; text that is not
   // a number is a type mismatch (13); nothing left is input past end of file (62).
   double NextNumber();

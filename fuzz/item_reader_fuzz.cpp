@@ -1,4 +1,4 @@
-// The item reader on any bytes: read to the end as items, as loose values, as numbers and as the
+// The item reader on any bytes: read to the end as items, as settings values, as numbers and as the
 // text items of the export (never numbers, and one said to end the file is the last). Each call
 // must take something from the file (or the reads would never end), a number item must be
 // finite, and the line count can only grow and never pass the file's line ends. Every number is
@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/item_reader.h"
 #include "core/number_forms.h"
 #include "core/number_reading.h"
+#include "core/setting_values.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -60,9 +62,13 @@ void ReadToEnd(const std::string& path, Way way, size_t size, long line_ends) {
           if (item.numeric) CheckNumber(item);
           break;
         }
-        case Way::Values:
-          reader.NextValue();
+        case Way::Values: {
+          // A settings value is a finite number or empty, or none at all.
+          std::optional<gm::Loose> value = gm::SettingValue(reader.Next());
+          if (value && !value->IsEmpty() && !std::isfinite(value->ToDouble()))
+            gm::fuzz::Finding("a settings value that is not a finite number");
           break;
+        }
         case Way::Numbers:
           if (!std::isfinite(reader.NextNumber())) gm::fuzz::Finding("NextNumber not finite");
           break;
