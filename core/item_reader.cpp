@@ -60,7 +60,7 @@ const char* FindStop(const char* p, const char* end, bool blanks) {
 }
 }  // namespace
 
-ItemReader::ItemReader(const std::string& path) : path_(path) {
+ItemReader::ItemReader(const std::string& path, Mode mode) : path_(path), mode_(mode) {
   if (FolderExists(path)) throw RuntimeError(ErrorCode::PathFileAccessError, path, "a folder");
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) throw OpenError(path, errno);
@@ -101,25 +101,45 @@ void ItemReader::TakeLineEnd() {
   ++line_;
 }
 
-void ItemReader::TakeDelimiter() {
+void ItemReader::TakeDelimiter(Item& item) {
   SkipBlanks();
   int c = Peek();
   if (c == ',') {
     ++pos_;
   } else if (IsLineEnd(c)) {
     TakeLineEnd();
+  } else if (c == EOF) {
+    item.unterminated = true;
   }
 }
 
-int ItemReader::Gather(bool blanks, std::string& text) {
+int ItemReader::Gather(bool blanks, std::string* text) {
   while (Fill()) {
     const char* begin = buffer_ + pos_;
     const char* stop = FindStop(begin, buffer_ + len_, blanks);
-    text.append(begin, static_cast<size_t>(stop - begin));
+    if (text) text->append(begin, static_cast<size_t>(stop - begin));
     pos_ += static_cast<size_t>(stop - begin);
     if (pos_ < len_) return kClasses.of[static_cast<unsigned char>(*stop)];
   }
   return 0;
+}
+
+bool ItemReader::TakeQuoted(std::string& text) {
+  // Line feeds inside count as line ends.
+  while (Fill()) {
+    const char* begin = buffer_ + pos_;
+    size_t left = len_ - pos_;
+    const char* quote = static_cast<const char*>(std::memchr(begin, '"', left));
+    size_t taken = quote ? static_cast<size_t>(quote - begin) : left;
+    line_ += std::count(begin, begin + taken, '\n');
+    text.append(begin, taken);
+    pos_ += taken;
+    if (quote) {
+      ++pos_;
+      return true;
+    }
+  }
+  return false;
 }
 
 ItemReader::Item ItemReader::Next() {
@@ -128,14 +148,44 @@ ItemReader::Item ItemReader::Next() {
   return item;
 }
 
+void ItemReader::EndTextItem(Item& item, int stop_kind) {
+  if (stop_kind == kComma) {
+    ++pos_;
+  } else if (stop_kind == kLineEnd) {
+    TakeLineEnd();
+  } else {
+    item.unterminated = true;
+  }
+}
+
+void ItemReader::UnquotedTextItem(Item& item) {
+  // Most items lie whole in the buffer and are taken from it at once.
+  const char* begin = buffer_ + pos_;
+  const char* const limit = buffer_ + len_;
+  const char* stop = FindStop(begin, limit, false);
+  if (stop < limit) {
+    item.text.assign(begin, stop);
+    pos_ = static_cast<size_t>(stop - buffer_);
+    EndTextItem(item, kClasses.of[static_cast<unsigned char>(*stop)]);
+  } else {
+    EndTextItem(item, Gather(false, &item.text));
+  }
+}
+
 void ItemReader::Next(Item& item) {
-  SkipBlanks();
+  if (mode_ == Mode::Text) {
+    while (Peek() == ' ') ++pos_;
+  } else {
+    SkipBlanks();
+  }
   int c = Peek();
   if (c == EOF) throw RuntimeError(ErrorCode::InputPastEndOfFile, path_);
   item.text.clear();
   item.quoted = false;
   item.numeric = false;
   item.number = 0;
+  item.unterminated = false;
+  item.unclosed = false;
   if (IsLineEnd(c)) {
     TakeLineEnd();
     return;
@@ -143,21 +193,17 @@ void ItemReader::Next(Item& item) {
   if (c == '"') {
     ++pos_;
     item.quoted = true;
-    // Up to the closing quote, or the end of the file; line feeds inside count as line ends.
-    while (Fill()) {
-      const char* begin = buffer_ + pos_;
-      size_t left = len_ - pos_;
-      const char* quote = static_cast<const char*>(std::memchr(begin, '"', left));
-      size_t taken = quote ? static_cast<size_t>(quote - begin) : left;
-      line_ += std::count(begin, begin + taken, '\n');
-      item.text.append(begin, taken);
-      pos_ += taken;
-      if (quote) {
-        ++pos_;
-        break;
-      }
+    item.unclosed = !TakeQuoted(item.text);
+    if (mode_ == Mode::Numbers) {
+      TakeDelimiter(item);
+    } else {
+      // What follows the closing quote up to the comma or line end belongs to it, dropped.
+      EndTextItem(item, item.unclosed ? 0 : Gather(false, nullptr));
     }
-    TakeDelimiter();
+    return;
+  }
+  if (mode_ == Mode::Text) {
+    UnquotedTextItem(item);
     return;
   }
   // Up to the next comma or line end; a number ends at the first blank. Most items lie whole in
@@ -173,7 +219,7 @@ void ItemReader::Next(Item& item) {
       item.numeric = true;
       item.number = v;
     }
-    TakeDelimiter();
+    TakeDelimiter(item);
     return;
   }
   if (stop < limit) {
@@ -183,38 +229,31 @@ void ItemReader::Next(Item& item) {
       item.numeric = true;
       item.number = v;
       pos_ = static_cast<size_t>(stop - buffer_);
-      TakeDelimiter();
+      TakeDelimiter(item);
       return;
     }
     const char* end = FindStop(stop, limit, false);
     if (end < limit) {
       item.text.assign(begin, end);
       pos_ = static_cast<size_t>(end - buffer_);
-      TakeDelimiter();
+      TakeDelimiter(item);
       return;
     }
   }
-  int stop_kind = Gather(true, item.text);
+  int stop_kind = Gather(true, &item.text);
   if (stop_kind == kBlank) {
     if (ParseWholeNumber(item.text, &v)) {
       item.numeric = true;
       item.number = v;
-      TakeDelimiter();
+      TakeDelimiter(item);
       return;
     }
-    Gather(false, item.text);
+    Gather(false, &item.text);
   } else if (ParseWholeNumber(item.text, &v)) {
     item.numeric = true;
     item.number = v;
   }
-  TakeDelimiter();
-}
-
-Loose ItemReader::NextValue() {
-  Item item = Next();
-  if (item.numeric) return Loose::Real(item.number);
-  if (!item.quoted && item.text.empty()) return Loose();
-  return Loose::Text(std::move(item.text));
+  TakeDelimiter(item);
 }
 
 double ItemReader::NextNumber() {

@@ -2,6 +2,9 @@
 #include "core/loose.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "core/number_forms.h"
 #include "core/number_reading.h"
@@ -56,6 +59,16 @@ Loose Arith(const Loose& a, const Loose& b, WholeOp whole_op, RealOp real_op) {
   Operand x = OperandOf(a), y = OperandOf(b);
   if (x.real || y.real) return CheckedReal(real_op(x.value, y.value));
   return WholeResult(whole_op(x.whole, y.whole), x.narrow && y.narrow);
+}
+
+// Round half to even at a decimal beyond the exact powers of ten: from the exact decimal digits
+// the C library prints (it rounds the stored value itself, ties to even).
+double RoundByDigits(double v, int decimals) {
+  if (!std::isfinite(v)) return v;
+  int length = std::snprintf(nullptr, 0, "%.*f", decimals, v);
+  std::string digits(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(digits.data(), digits.size(), "%.*f", decimals, v);
+  return std::strtod(digits.c_str(), nullptr);
 }
 
 bool Narrow(const Loose& x) {
@@ -229,12 +242,25 @@ bool operator>=(const Loose& a, const Loose& b) {
 double RoundHalfEven(double v, int decimals) {
   // nearbyint rounds in the current mode, which the program never changes from to-nearest-even.
   if (decimals == 0) return std::nearbyint(v);
-  // 10^decimals: exact from the table (as pow gives it), pow itself only beyond the table.
-  double scale = decimals > 0 && decimals <= kMostExactPower ? kExactPowersOfTen[decimals]
-                                                             : std::pow(10.0, decimals);
+  if (decimals > kMostExactPower) return RoundByDigits(v, decimals);
+  // 10^decimals: exact from the table; pow only for the decimals below 0 that nothing uses.
+  double scale = decimals > 0 ? kExactPowersOfTen[decimals] : std::pow(10.0, decimals);
   double scaled = v * scale;
   if (!std::isfinite(scaled)) return v;
-  return std::nearbyint(scaled) / scale;
+  double rounded = std::nearbyint(scaled);
+  // The product is rounded to a double, which can make a tie of a value beside one (2.675 is
+  // stored just below 2.675, and times 100 gives 267.5 exactly). Only such a tie can round the
+  // other way than the exact product: the product's rounding error, exact from fma, tells which
+  // side of the tie the stored value lies on. Away from ties the rounded product rounds as the
+  // exact one, since a tie k + 0.5 below 2^52 is a double itself.
+  if (decimals > 0 && std::fabs(scaled - rounded) == 0.5) {
+    double error = std::fma(v, scale, -scaled);
+    if (error > 0) rounded = std::ceil(scaled);
+    if (error < 0) rounded = std::floor(scaled);
+  }
+  // rounded is a whole number and scale an exact power: one correctly rounded division gives the
+  // double nearest to the decimal.
+  return rounded / scale;
 }
 
 int16_t ToInt16Checked(double v) {

@@ -68,7 +68,8 @@ Loose Mod(const Loose& a, const Loose& b);
 Loose BitAnd(const Loose& a, const Loose& b);
 Loose BitOr(const Loose& a, const Loose& b);
 Loose Abs(const Loose& a);
-// Round(v, decimals): half to even at the given decimal; a double.
+// Round(v, decimals): half to even at the given decimal, of the value as stored (2.675, stored
+// just below it, gives 2.67 at 2 decimals; the exact tie 0.125 gives 0.12); a double.
 Loose Round(const Loose& v, int decimals = 0);
 
 // Comparisons are numeric (empty equals 0).
@@ -79,7 +80,7 @@ bool operator>(const Loose& a, const Loose& b);
 bool operator<=(const Loose& a, const Loose& b);
 bool operator>=(const Loose& a, const Loose& b);
 
-// Rounding of a double, and its checked conversions to the fixed widths.
+// Rounding of a double as Round does it, and its checked conversions to the fixed widths.
 double RoundHalfEven(double v, int decimals = 0);
 int16_t ToInt16Checked(double v);  // ties to even; overflow when it does not fit
 int32_t ToInt32Checked(double v);

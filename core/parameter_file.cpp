@@ -1,31 +1,16 @@
 // Reading the parameter file's values and labels item by item.
 #include "core/parameter_file.h"
 
+#include <optional>
 #include <string>
 
+#include "core/fixed_fields.h"
 #include "core/item_reader.h"
+#include "core/setting_values.h"
 
 namespace gm {
 
 namespace {
-
-// A value of the 16-bit kind: a number rounds half to even, an unquoted empty item is 0, any
-// other text is a type mismatch.
-Loose Int16Value(ItemReader& file, const ParameterItem& item) {
-  ItemReader::Item read = file.Next();
-  auto fail = [&](ErrorCode code, const char* why) {
-    return RuntimeError(code, file.path(), "item " + std::to_string(item.number) + why);
-  };
-  if (!read.numeric) {
-    if (!read.quoted && read.text.empty()) return Loose::Int16(0);
-    throw fail(ErrorCode::TypeMismatch, " is not a number");
-  }
-  try {
-    return Loose::Int16(ToInt16Checked(read.number));
-  } catch (const RuntimeError&) {
-    throw fail(ErrorCode::Overflow, " is outside -32768 to 32767");
-  }
-}
 
 // Where the reading is: the item, its value or its label, and the line that starts on.
 struct Place {
@@ -34,14 +19,62 @@ struct Place {
   long line = 0;
 };
 
+// The next item of the value or label at `place`; a failure of the reading (the file ending
+// first, a failed read) raises naming that item.
+ItemReader::Item Take(ItemReader& file, const Place& place) {
+  try {
+    return file.Next();
+  } catch (const RuntimeError& e) {
+    const char* part = place.at_label ? "label" : "value";
+    std::string detail = e.code() == ErrorCode::InputPastEndOfFile
+                             ? std::string("the file ends before its ") + part
+                             : e.detail();
+    throw SettingItemError(e.code(), file.path(), place.item, kParameterItems[place.item - 1].name,
+                           "", detail);
+  }
+}
+
+// The value of `parameter` as its kind takes it. A value that is not a number is a type mismatch
+// of its item at once, rather than a failure wherever the machine first computes with it; an
+// unquoted empty item is empty (0). The 16-bit item rounds half to even and takes no text at all;
+// the single-precision item must fit single precision.
+Loose ValueOf(const ItemReader::Item& read, const ParameterItem& parameter,
+              const std::string& path) {
+  auto fail = [&](ErrorCode code, const char* detail) {
+    return SettingItemError(code, path, parameter.number, parameter.name, QuotedValue(read),
+                            detail);
+  };
+  if (parameter.kind == ParameterKind::Int16) {
+    if (!read.numeric) {
+      if (!read.quoted && read.text.empty()) return Loose::Int16(0);
+      throw fail(ErrorCode::TypeMismatch, "");
+    }
+    try {
+      return Loose::Int16(ToInt16Checked(read.number));
+    } catch (const RuntimeError&) {
+      throw fail(ErrorCode::Overflow, "outside -32768 to 32767");
+    }
+  }
+  std::optional<Loose> value = SettingValue(read);
+  if (!value) throw fail(ErrorCode::TypeMismatch, "");
+  if (parameter.kind == ParameterKind::Single) {
+    try {
+      SingleField single;
+      single = *value;
+    } catch (const RuntimeError&) {
+      throw fail(ErrorCode::Overflow, "beyond single precision");
+    }
+  }
+  return *value;
+}
+
 void ReadItems(ItemReader& file, ParameterValues& values, Place& place) {
   for (const ParameterItem& parameter : kParameterItems) {
     place = {parameter.number, false, file.line()};
-    values.value[parameter.number - 1] =
-        parameter.kind == ParameterKind::Int16 ? Int16Value(file, parameter) : file.NextValue();
+    values.value[parameter.number - 1] = ValueOf(Take(file, place), parameter, file.path());
     values.count = parameter.number;
     place = {parameter.number, true, file.line()};
-    file.Next();  // the label carries no meaning
+    Take(file, place);  // the label carries no meaning
   }
 }
 

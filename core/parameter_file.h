@@ -13,8 +13,8 @@
 namespace gm {
 
 enum class ParameterKind {
-  Loose,   // a number, a text or empty, as read
-  Single,  // as read; the machine state holds it in single precision
+  Loose,   // a number or empty (0); any other text is a type mismatch
+  Single,  // the same, and it must fit the single precision the machine state holds it in
   Int16,   // a 16-bit integer, ties to even; text is a type mismatch, out of range an overflow
 };
 
@@ -48,6 +48,8 @@ inline constexpr std::array<ParameterItem, kParameterCount> kParameterItems = {{
 
 // Why a file could not be read to its end, and where.
 struct ParameterFailure {
+  // Names the file and, past the opening, the item with its name and value:
+  // "Run-time error '13': Type mismatch: /home/op/para.txt item 12 (FocusInvert) 'abc'".
   RuntimeError error;
   int item = 0;           // the item being read, 1 to 16; 0 when the file could not be opened
   bool at_label = false;  // in the item's label rather than its value
@@ -65,8 +67,8 @@ struct ParameterValues {
 
 // Reads the 32 items of the parameter file at `path`: the values (item 12 as a 16-bit integer,
 // the others as read) and the labels after them. It raises nothing: a failure (the file missing,
-// its end before the last label, item 12 not a whole number that fits) ends the reading and is
-// handed back with the values read before it.
+// its end before the last label, a value that is not a number, item 12 beyond 16 bits, item 9
+// beyond single precision) ends the reading and is handed back with the values read before it.
 ParameterValues ReadParameterFile(const std::string& path);
 
 }  // namespace gm

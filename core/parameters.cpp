@@ -10,8 +10,8 @@ namespace gm {
 
 namespace {
 
-// The value of item `number` into its field; the fixed-width fields convert it (item 9 to single
-// precision, which may overflow) as they take it.
+// The value of item `number` into its field; the reader has made sure that the fixed-width fields
+// take their values (item 9 fits single precision, item 12 is 16-bit already).
 void Assign(MachineState& m, int number, const Loose& value) {
   switch (number) {
     case 1:

@@ -1,5 +1,6 @@
-// The item reader on any bytes: read to the end as items, as loose values and as numbers. Each
-// call must take something from the file (or the reads would never end), a number item must be
+// The item reader on any bytes: read to the end as items, as settings values, as numbers and as the
+// text items of the export (never numbers, and one said to end the file is the last). Each call
+// must take something from the file (or the reads would never end), a number item must be
 // finite, and the line count can only grow and never pass the file's line ends. Every number is
 // also checked against the C library: its value is what strtod gives for its text, its label
 // form is printf's 15-digit general form, and its print form reads back to the same text.
@@ -7,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/item_reader.h"
 #include "core/number_forms.h"
 #include "core/number_reading.h"
+#include "core/setting_values.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -43,10 +46,11 @@ void CheckNumber(const gm::ItemReader::Item& item) {
     gm::fuzz::Finding("the print form \"" + gm::PrintForm(item.number) + "\" does not read back");
 }
 
-enum class Way { Items, Values, Numbers };
+enum class Way { Items, Values, Numbers, TextItems };
 
 void ReadToEnd(const std::string& path, Way way, size_t size, long line_ends) {
-  gm::ItemReader reader(path);
+  gm::ItemReader reader(
+      path, way == Way::TextItems ? gm::ItemReader::Mode::Text : gm::ItemReader::Mode::Numbers);
   size_t calls = 0;
   long line = reader.line();
   while (!reader.AtEnd()) {
@@ -58,12 +62,23 @@ void ReadToEnd(const std::string& path, Way way, size_t size, long line_ends) {
           if (item.numeric) CheckNumber(item);
           break;
         }
-        case Way::Values:
-          reader.NextValue();
+        case Way::Values: {
+          // A settings value is a finite number or empty, or none at all.
+          std::optional<gm::Loose> value = gm::SettingValue(reader.Next());
+          if (value && !value->IsEmpty() && !std::isfinite(value->ToDouble()))
+            gm::fuzz::Finding("a settings value that is not a finite number");
           break;
+        }
         case Way::Numbers:
           if (!std::isfinite(reader.NextNumber())) gm::fuzz::Finding("NextNumber not finite");
           break;
+        case Way::TextItems: {
+          gm::ItemReader::Item item = reader.Next();
+          if (item.numeric) gm::fuzz::Finding("a text item that is a number: " + item.text);
+          if (item.unterminated && !reader.AtEnd())
+            gm::fuzz::Finding("a text item said to end the file, and more follows it");
+          break;
+        }
       }
     });
     if (reader.line() < line) gm::fuzz::Finding("the line count went back");
@@ -86,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = gm::fuzz::Scratch() + "/items.txt";
   gm::fuzz::PutFile(path, data, size);
   long line_ends = LineEnds(data, size);
-  for (Way way : {Way::Items, Way::Values, Way::Numbers})
+  for (Way way : {Way::Items, Way::Values, Way::Numbers, Way::TextItems})
     gm::fuzz::Expect([&] { ReadToEnd(path, way, size, line_ends); });
   return 0;
 }

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       gm::fuzz::Finding("the checked import refused an export whose every entry gave a point");
   }
 
-  gm::fuzz::Expect(
-      [&] { gm::ReadSawingLineEntry(std::string(reinterpret_cast<const char*>(data), size)); });
+  const std::string item(reinterpret_cast<const char*>(data), size);
+  for (bool ends_the_export : {false, true})
+    gm::fuzz::Expect([&] { gm::ReadSawingLineEntry(item, ends_the_export); });
   return 0;
 }

@@ -1,7 +1,6 @@
 // ImportSawingLine: the planning export's sawing-line entries -> abc1.txt.
 #include "pathdata/sawing_line.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -58,7 +57,7 @@ bool ToMicrons(std::string_view field, double* microns) {
     return false;
   }
   *microns = RoundHalfEven(mm * 1000);
-  return std::isfinite(*microns) && std::fabs(*microns) <= 2147483647.0;
+  return *microns >= -2147483648.0 && *microns <= 2147483647.0;
 }
 
 std::string Shown(const std::string& text) {
@@ -80,13 +79,13 @@ long Import(const std::string& export_path, const std::string& abc1_path, Sawing
 
 void ReadSawingLines(const std::string& export_path, PointSink& out, SawingLineImport& report) {
   RequireFile(export_path, "Planning export");
-  ItemReader in(export_path);
+  ItemReader in(export_path, ItemReader::Mode::Text);
   ItemReader::Item read;
   const std::string& item = read.text;
   while (!in.AtEnd()) {
     long line = in.line();
     in.Next(read);
-    SawingLineEntry entry = ReadSawingLineEntry(item);
+    SawingLineEntry entry = ReadSawingLineEntry(item, read.unterminated);
     if (entry.kind == EntryKind::NotAnEntry) continue;
     if (entry.kind != EntryKind::Point) {
       if (report.rejected++ == 0) {
@@ -119,7 +118,7 @@ void RefuseUnusableExport(const std::string& export_path, const SawingLineImport
                            export_path + "; nothing imported");
 }
 
-SawingLineEntry ReadSawingLineEntry(const std::string& s) {
+SawingLineEntry ReadSawingLineEntry(const std::string& s, bool ends_the_export) {
   SawingLineEntry entry;
   // The key first: with its twelve characters in place, the first "=" is the 18th character
   // when none of the five after the key is one.
@@ -141,6 +140,11 @@ SawingLineEntry ReadSawingLineEntry(const std::string& s) {
   // An empty field between two adjacent spaces would read as 0.
   if (AllSpaces(part.substr(0, a)) || b == a + 1 || (c != std::string_view::npos && c == b + 1)) {
     entry.kind = EntryKind::EmptyField;
+    return entry;
+  }
+  // Without a line end the third number may have lost its end with the rest of the file.
+  if (c == std::string_view::npos && ends_the_export) {
+    entry.kind = EntryKind::CutShort;
     return entry;
   }
   // Each number is read from its field with the separators on either side of it.
@@ -166,6 +170,9 @@ std::string RejectionReason(EntryKind kind) {
     case EntryKind::EmptyField:
       return "has two adjacent spaces where a number should stand; write the three numbers "
              "separated by single spaces";
+    case EntryKind::CutShort:
+      return "is cut short: the export ends in it, without a line end and without the space "
+             "after its third number";
     case EntryKind::OutOfRange:
       return "holds a number too large for a coordinate";
     case EntryKind::NotAnEntry:

@@ -7,10 +7,15 @@
 // z = second, each times 1000 rounded half to even. A space at the start of the value text is not
 // a separator; with no space after the third number the third value is 0.
 //
+// The export is read as text items: an item ends only at a comma or a line end, so a number
+// before an entry on its line makes the entry's "=" stand beyond the 18th character.
+//
 // Entries the layout gives no sound point for are not imported (they are counted and the first
 // is named): fewer than two separating spaces (no point is defined); two adjacent spaces where a
 // number should stand (an empty field, which would silently read as 0: the operator did not plan
-// a 0 there); a number whose microns do not fit a 32-bit coordinate.
+// a 0 there); an entry cut short (it ends the export with no line end and no space after its
+// third number, which may have lost digits); a number whose microns do not fit a 32-bit
+// coordinate.
 #pragma once
 
 #include <string>
@@ -24,6 +29,7 @@ enum class EntryKind {
   Point,           // a sawing-line entry that gives `point`
   NoDefinedPoint,  // fewer than two separating spaces in the value text
   EmptyField,      // two adjacent spaces (or two at the start) where a number should stand
+  CutShort,        // the export ends in it, with no space after its third number
   OutOfRange,      // a number too large for a coordinate in microns
 };
 
@@ -32,8 +38,9 @@ struct SawingLineEntry {
   CartesianPoint point;  // when kind is Point
 };
 
-// What one item of the export is to the import.
-SawingLineEntry ReadSawingLineEntry(const std::string& item);
+// What one item of the export is to the import; `ends_the_export` when no comma or line end
+// follows it (the file ends in it).
+SawingLineEntry ReadSawingLineEntry(const std::string& item, bool ends_the_export = false);
 // Why an entry of that kind was not imported, in plain words.
 std::string RejectionReason(EntryKind kind);
 

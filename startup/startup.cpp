@@ -1,6 +1,9 @@
 // Main, and the window's load, paint and unload handlers.
 #include "startup/startup.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "core/parameters.h"
@@ -13,6 +16,7 @@
 #include "platform/controls.h"
 #include "platform/ports.h"
 #include "platform/runtime_error.h"
+#include "platform/status_line.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -47,6 +51,17 @@ void SetStartPositions() {
   m.CurFocus = -10000;
 }
 
+// Values of the position file that were set aside are named on the error stream and on the status
+// line, after the park's report there.
+void ReportPositionFile(const std::string& report) {
+  if (report.empty()) return;
+  std::fprintf(stderr, "girdlemark: %s\n", report.c_str());
+  ResumeNext([&] {
+    std::string status = Caption(ControlId::Label7);
+    ShowStatus(status.empty() ? report : status + " - " + report);
+  });
+}
+
 }  // namespace
 
 void Main() {
@@ -58,9 +73,11 @@ void Main() {
   LoadParameters();  // its repaint creates the window and runs the load handler
 
   // From here on a step that fails is abandoned and start-up goes on with the next one.
-  ResumeNext([] { ReadPositionFile(); });
+  std::string position_report;
+  ResumeNext([&] { position_report = ReadPositionFile(); });
   // The tables are still empty: the park counts its steps with every coil bit 0.
   ResumeNext([] { ParkMotors(); });
+  ReportPositionFile(position_report);
   ResumeNext([] { FillPhaseTables(); });
   ResumeNext([&] { m.OutputBits = 0; });
   ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });

@@ -1,6 +1,6 @@
-// The item reader on files larger than its read buffer: items, their kinds and the line count
-// must not depend on where a block of the file ends, checked against a character-by-character
-// reading of the same text by the rules of the reader.
+// The item reader on files larger than its read buffer, in both of its modes: items, their kinds,
+// whether the file ends in them and the line count must not depend on where a block of the file
+// ends, checked against a character-by-character reading of the same text by the reader's rules.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,24 +19,69 @@ struct Read {
   std::string text;
   bool quoted = false, numeric = false;
   double number = 0;
+  bool unterminated = false, unclosed = false;
   long line = 0;  // the line the next item starts on, after this one
   bool operator==(const Read& o) const {
     return text == o.text && quoted == o.quoted && numeric == o.numeric && number == o.number &&
-           line == o.line;
+           unterminated == o.unterminated && unclosed == o.unclosed && line == o.line;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Read& r) {
-  return out << (r.quoted ? "quoted " : "") << (r.numeric ? "number " : "") << "[" << r.text
-             << "] line " << r.line;
+  return out << (r.quoted ? "quoted " : "") << (r.numeric ? "number " : "")
+             << (r.unterminated ? "unterminated " : "") << (r.unclosed ? "unclosed " : "") << "["
+             << r.text << "] line " << r.line;
+}
+
+Read ReadOf(const ItemReader::Item& item, const ItemReader& reader) {
+  return Read{item.text,         item.quoted,   item.numeric, item.number,
+              item.unterminated, item.unclosed, reader.line()};
 }
 
 // The rules of core/item_reader.h, one character at a time over the whole text.
 class ReferenceReader {
  public:
-  explicit ReferenceReader(const std::string& text) : text_(text) {}
+  ReferenceReader(const std::string& text, ItemReader::Mode mode) : text_(text), mode_(mode) {}
   bool AtEnd() const { return at_ >= text_.size(); }
-  Read Next() {
+  Read Next() { return mode_ == ItemReader::Mode::Text ? NextText() : NextNumbers(); }
+
+ private:
+  // Text items: spaces skipped, up to a comma or line end; after a quoted text, the rest dropped.
+  Read NextText() {
+    Read item;
+    while (Peek() == ' ') ++at_;
+    int c = Peek();
+    if (IsLineEnd(c)) {
+      TakeLineEnd();
+    } else {
+      if (c == '"') {
+        ++at_;
+        item.quoted = true;
+        for (c = Get(); c != EOF && c != '"'; c = Get()) {
+          if (c == '\n') ++line_;
+          item.text.push_back(static_cast<char>(c));
+        }
+        item.unclosed = c == EOF;
+        while (Peek() != EOF && Peek() != ',' && !IsLineEnd(Peek())) ++at_;
+      } else {
+        for (c = Peek(); c != EOF && c != ',' && !IsLineEnd(c); c = Peek()) {
+          item.text.push_back(static_cast<char>(c));
+          ++at_;
+        }
+      }
+      if (Peek() == ',') {
+        ++at_;
+      } else if (IsLineEnd(Peek())) {
+        TakeLineEnd();
+      } else {
+        item.unterminated = true;
+      }
+    }
+    item.line = line_;
+    return item;
+  }
+
+  Read NextNumbers() {
     Read item;
     SkipBlanks();
     int c = Peek();
@@ -49,7 +94,8 @@ class ReferenceReader {
         if (c == '\n') ++line_;
         item.text.push_back(static_cast<char>(c));
       }
-      TakeDelimiter();
+      item.unclosed = c == EOF;
+      TakeDelimiter(item);
     } else {
       std::string rest;
       bool blank_seen = false;
@@ -71,13 +117,12 @@ class ReferenceReader {
         item.number = v;
       }
       item.text = rest;
-      TakeDelimiter();
+      TakeDelimiter(item);
     }
     item.line = line_;
     return item;
   }
 
- private:
   static bool IsBlank(int c) { return c == ' ' || c == '\t'; }
   static bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
   int Peek() const { return AtEnd() ? EOF : static_cast<unsigned char>(text_[at_]); }
@@ -89,14 +134,17 @@ class ReferenceReader {
     if (Get() == '\r' && Peek() == '\n') ++at_;
     ++line_;
   }
-  void TakeDelimiter() {
+  void TakeDelimiter(Read& item) {
     SkipBlanks();
     if (Peek() == ',')
       ++at_;
     else if (IsLineEnd(Peek()))
       TakeLineEnd();
+    else if (Peek() == EOF)
+      item.unterminated = true;
   }
   const std::string& text_;
+  ItemReader::Mode mode_;
   size_t at_ = 0;
   long line_ = 1;
 };
@@ -147,23 +195,25 @@ std::string RandomText(std::mt19937& random, size_t size) {
 class ItemReaderBlocksTest : public test::StationTest {};
 
 TEST_F(ItemReaderBlocksTest, ItemsDoNotDependOnWhereABlockEnds) {
-  for (unsigned seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    std::string text = RandomText(random, 300000);
-    ItemReader reader(WriteFile("blocks.txt", text));
-    ReferenceReader expected(text);
-    ItemReader::Item item;  // reused, as the import reuses it
-    size_t count = 0;
-    while (!expected.AtEnd()) {
-      ASSERT_FALSE(reader.AtEnd()) << "after " << count << " items";
-      Read want = expected.Next();
-      reader.Next(item);
-      Read got{item.text, item.quoted, item.numeric, item.number, reader.line()};
-      ASSERT_EQ(got, want) << "item " << count;
-      ++count;
+  for (ItemReader::Mode mode : {ItemReader::Mode::Numbers, ItemReader::Mode::Text}) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE((mode == ItemReader::Mode::Text ? "text items, seed " : "seed ") +
+                   std::to_string(seed));
+      std::mt19937 random(seed);
+      std::string text = RandomText(random, 300000);
+      ItemReader reader(WriteFile("blocks.txt", text), mode);
+      ReferenceReader expected(text, mode);
+      ItemReader::Item item;  // reused, as the import reuses it
+      size_t count = 0;
+      while (!expected.AtEnd()) {
+        ASSERT_FALSE(reader.AtEnd()) << "after " << count << " items";
+        Read want = expected.Next();
+        reader.Next(item);
+        ASSERT_EQ(ReadOf(item, reader), want) << "item " << count;
+        ++count;
+      }
+      EXPECT_TRUE(reader.AtEnd());
     }
-    EXPECT_TRUE(reader.AtEnd());
   }
 }
 
@@ -176,12 +226,11 @@ TEST_F(ItemReaderBlocksTest, NumberEndingAtABlockEndAndTheLastItemWithoutLineEnd
     for (const char* after : {" 5\r\n6", ",7\r\n8", "\r\n9", "\n\n10"}) {
       std::string content = text + after;
       ItemReader reader(WriteFile("cut.txt", content));
-      ReferenceReader expected(content);
+      ReferenceReader expected(content, ItemReader::Mode::Numbers);
       while (!expected.AtEnd()) {
         Read want = expected.Next();
         ItemReader::Item item = reader.Next();
-        EXPECT_EQ((Read{item.text, item.quoted, item.numeric, item.number, reader.line()}), want)
-            << "cut " << cut << " after " << after;
+        EXPECT_EQ(ReadOf(item, reader), want) << "cut " << cut << " after " << after;
       }
       EXPECT_TRUE(reader.AtEnd());
     }

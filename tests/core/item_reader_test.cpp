@@ -11,13 +11,19 @@ namespace {
 
 class ItemReaderTest : public test::StationTest {
  protected:
-  // Every item of `content` as the reader gives them: numbers as "#N", text as "[T]".
-  std::vector<std::string> Items(const std::string& content) {
-    ItemReader reader(WriteFile("items.txt", content));
+  // Every item of `content` as the reader gives them: numbers as "#N", text as "[T]", quoted
+  // text as "<T>" ("<T" when the file ends before the closing quote), followed by "$" when the
+  // file ends in the item.
+  std::vector<std::string> Items(const std::string& content,
+                                 ItemReader::Mode mode = ItemReader::Mode::Numbers) {
+    ItemReader reader(WriteFile("items.txt", content), mode);
     std::vector<std::string> items;
     while (!reader.AtEnd()) {
       ItemReader::Item item = reader.Next();
-      items.push_back(item.numeric ? "#" + Loose(item.number).LabelText() : "[" + item.text + "]");
+      std::string shown = item.numeric  ? "#" + Loose(item.number).LabelText()
+                          : item.quoted ? "<" + item.text + (item.unclosed ? "" : ">")
+                                        : "[" + item.text + "]";
+      items.push_back(shown + (item.unterminated ? "$" : ""));
     }
     return items;
   }
@@ -34,16 +40,48 @@ TEST_F(ItemReaderTest, SplitsItemsAsTheFilesNeed) {
       {"10,20,30,40\r\n", V{"#10", "#20", "#30", "#40"}},
       {"10\n20\n30\n40\n", V{"#10", "#20", "#30", "#40"}},
       {"5 LaserDwell factor\r\n1.5, \"a, quoted label\"\r\n",
-       V{"#5", "[LaserDwell factor]", "#1.5", "[a, quoted label]"}},
+       V{"#5", "[LaserDwell factor]", "#1.5", "<a, quoted label>"}},
       {"Sawing_line_00001=1.2 3.4 5.6 ,7\r\n\r\nx=1\r\n",
        V{"[Sawing_line_00001=1.2 3.4 5.6 ]", "#7", "[]", "[x=1]"}},
       {"12abc 5\r\n", V{"[12abc 5]"}},
       {"-.5 .5\r", V{"#-0.5", "#0.5"}},
-      {"last", V{"[last]"}},
+      {"last", V{"[last]$"}},
+      {"7 ", V{"#7$"}},
+      {"\"q\" x", V{"<q>", "[x]$"}},
+      {"\"12.5", V{"<12.5$"}},
+      {"1,", V{"#1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     EXPECT_EQ(Items(c.content), c.items);
+  }
+}
+
+TEST_F(ItemReaderTest, TextItemsEndOnlyAtCommasAndLineEnds) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* content;
+    V items;
+  };
+  const Case cases[] = {
+      // A number before an entry does not end at its blank.
+      {"12 Sawing_line_00001=1 2 3 4\r\n", V{"[12 Sawing_line_00001=1 2 3 4]"}},
+      // Spaces before an item are skipped, a tab is not; trailing blanks stay.
+      {"  a b ,\tc\t\r\n", V{"[a b ]", "[\tc\t]"}},
+      // After the closing quote the rest up to the comma or line end is dropped.
+      {"\"q, x\" dropped,next\r\n\"y\"\r\n", V{"<q, x>", "[next]", "<y>"}},
+      {"1.5,-2\r\n\r\n", V{"[1.5]", "[-2]", "[]"}},
+      // Where the file ends in an item.
+      {"Sawing_line_00001=1 2 3", V{"[Sawing_line_00001=1 2 3]$"}},
+      {"a,b", V{"[a]", "[b]$"}},
+      {"\"open\r\nmore", V{"<open\r\nmore$"}},
+      {"\"closed\" rest", V{"<closed>$"}},
+      {"last,", V{"[last]"}},
+      {"last\r\n", V{"[last]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(Items(c.content, ItemReader::Mode::Text), c.items);
   }
 }
 

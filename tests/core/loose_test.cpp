@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <random>
+#include <string>
 
 #include "core/fixed_fields.h"
 #include "core/loose.h"
@@ -99,13 +104,50 @@ TEST(LooseArithmetic, DivisionsAndBitOperations) {
   EXPECT_EQ(Abs(Loose(-3.5)).ToDouble(), 3.5);
 }
 
-TEST(LooseRound, HalfToEvenAtTheDecimal) {
-  EXPECT_EQ(Round(Loose(62.5)).ToDouble(), 62);
-  EXPECT_EQ(Round(Loose(63.5)).ToDouble(), 64);
-  EXPECT_EQ(Round(Loose(-0.5)).ToDouble(), 0);
-  EXPECT_EQ(Round(Loose(360.05), 1).ToDouble(), std::nearbyint(3600.5) / 10);
-  EXPECT_DOUBLE_EQ(Round(Loose(std::sqrt(2.0)), 2).ToDouble(), 1.41);
-  EXPECT_DOUBLE_EQ(Round(Loose(0.125), 2).ToDouble(), 0.12);
+TEST(LooseRound, HalfToEvenAtTheDecimalOfTheStoredValue) {
+  struct Case {
+    double v;
+    int decimals;
+    double rounded;
+  };
+  const Case cases[] = {
+      {62.5, 0, 62},
+      {63.5, 0, 64},
+      {-0.5, 0, 0},
+      {std::sqrt(2.0), 2, 1.41},
+      // Exact ties go to the even neighbour.
+      {0.125, 2, 0.12},
+      {0.375, 2, 0.38},
+      {-0.125, 2, -0.12},
+      {2.5, 0, 2},
+      // Stored just below the tie: down, though times 100 the product rounds to the tie.
+      {2.675, 2, 2.67},
+      {1.115, 2, 1.11},
+      {-2.675, 2, -2.67},
+      {1.005, 2, 1.0},
+      // Stored just above it: up.
+      {360.05, 1, 360.1},
+      {-7.25, 30, -7.25},  // beyond the exact powers of ten
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.v) + " to " + std::to_string(c.decimals));
+    EXPECT_EQ(Round(Loose(c.v), c.decimals).ToDouble(), c.rounded);
+  }
+
+  // Against the C library, which rounds the stored value's exact digits half to even: values
+  // made to lie on or beside a tie at every number of decimals up to the exact powers and past.
+  std::mt19937_64 random(11);
+  for (int decimals = 1; decimals <= 26; ++decimals) {
+    for (int i = 0; i < 4000; ++i) {
+      double tie =
+          (static_cast<double>(random() % 2000000) - 1000000 + 0.5) / std::pow(10.0, decimals);
+      double v = i % 3 == 0 ? tie : std::nextafter(tie, i % 3 == 1 ? 0.0 : 1e300);
+      char digits[400];
+      std::snprintf(digits, sizeof digits, "%.*f", decimals, v);
+      ASSERT_EQ(RoundHalfEven(v, decimals), std::strtod(digits, nullptr))
+          << std::setprecision(17) << v << " to " << decimals << " decimals";
+    }
+  }
 }
 
 TEST(LooseText, LabelAndPrintForms) {

@@ -45,21 +45,43 @@ TEST_F(ParameterFileTest, ReaderHandsBackTheValuesAndWhereItStopped) {
     int item;
     bool at_label;
     long line;
+    const char* names;  // what the report says after the file's path
   };
-  auto with12 = [](const char* value) {
+  auto with = [](int item, const std::string& value) {
     test::ParaValues values;
-    values.items[11] = value;
+    values.items[item - 1] = value;
     return test::ParaText(values);
   };
+  const ErrorCode kMismatch = ErrorCode::TypeMismatch, kPastEnd = ErrorCode::InputPastEndOfFile;
   const Case cases[] = {
-      {"a full file", full, 16, std::nullopt, 0, false, 0},
-      {"two pairs", "1 a\r\n2 b\r\n", 2, ErrorCode::InputPastEndOfFile, 3, false, 3},
-      {"no last label", full.substr(0, full.rfind("Manual")), 16, ErrorCode::InputPastEndOfFile, 16,
-       true, 16},
-      {"item 12 text", with12("one"), 11, ErrorCode::TypeMismatch, 12, false, 12},
-      {"item 12 quoted empty", with12("\"\","), 11, ErrorCode::TypeMismatch, 12, false, 12},
-      {"item 12 beyond 16 bits", with12("32767.5"), 11, ErrorCode::Overflow, 12, false, 12},
-      {"item 12 empty", with12(","), 16, std::nullopt, 0, false, 0},
+      {"a full file", full, 16, std::nullopt, 0, false, 0, ""},
+      {"two pairs", "1 a\r\n2 b\r\n", 2, kPastEnd, 3, false, 3,
+       " item 3 (RotDelaySetting) (the file ends before its value)"},
+      {"no last label", full.substr(0, full.rfind("Manual")), 16, kPastEnd, 16, true, 16,
+       " item 16 (ManualControlEnabled) (the file ends before its label)"},
+      {"item 12 text", with(12, "abc"), 11, kMismatch, 12, false, 12,
+       " item 12 (FocusInvert) 'abc'"},
+      {"item 12 quoted empty", with(12, "\"\","), 11, kMismatch, 12, false, 12,
+       " item 12 (FocusInvert) ''"},
+      {"item 12 beyond 16 bits", with(12, "32767.5"), 11, ErrorCode::Overflow, 12, false, 12,
+       " item 12 (FocusInvert) '32767.5' (outside -32768 to 32767)"},
+      {"item 12 empty", with(12, ","), 16, std::nullopt, 0, false, 0, ""},
+      // A value that is not a number is refused at its own item, whatever its kind; its text
+      // runs on into the label, which would shift every later item by one.
+      {"item 3 text", with(3, "abc"), 2, kMismatch, 3, false, 3, " item 3 (RotDelaySetting) 'abc'"},
+      {"item 1 NaN", with(1, "NaN"), 0, kMismatch, 1, false, 1, " item 1 (LaserDwell) 'NaN'"},
+      {"item 14 Inf", with(14, "Inf"), 13, kMismatch, 14, false, 14,
+       " item 14 (MaxPointGap) 'Inf'"},
+      {"item 16 beyond a double", with(16, "1e999"), 15, kMismatch, 16, false, 16,
+       " item 16 (ManualControlEnabled) '1e999'"},
+      {"item 2 NUL bytes", with(2, std::string("\0\0", 2)), 1, kMismatch, 2, false, 2,
+       " item 2 (MarkDelay) '\\x00\\x00'"},
+      {"item 5 quoted text", with(5, "\"five\","), 4, kMismatch, 5, false, 5,
+       " item 5 (FocusDelay) 'five'"},
+      {"item 6 unterminated quote", with(6, "\"-2500"), 5, kMismatch, 6, false, 6,
+       " item 6 (HeightHomeValue) '-2500 Height home\\x0D\\x0A1800 Focus home\\x0D\\x0A2 He...'"},
+      {"item 9 beyond single precision", with(9, "1e300"), 8, ErrorCode::Overflow, 9, false, 9,
+       " item 9 (FocusStepsPerMicron) '1e300' (beyond single precision)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -68,7 +90,9 @@ TEST_F(ParameterFileTest, ReaderHandsBackTheValuesAndWhereItStopped) {
     ASSERT_EQ(read.failure.has_value(), c.failure.has_value());
     if (!c.failure) continue;
     EXPECT_EQ(read.failure->error.code(), *c.failure);
-    EXPECT_EQ(read.failure->error.subject(), ProgramFile("para.txt"));
+    EXPECT_EQ(read.failure->error.Report(),
+              "Run-time error '" + std::to_string(static_cast<int>(*c.failure)) +
+                  "': " + ErrorName(*c.failure) + ": " + ProgramFile("para.txt") + c.names);
     EXPECT_EQ(read.failure->item, c.item);
     EXPECT_STREQ(read.failure->ItemName(), kParameterItems[c.item - 1].name);
     EXPECT_EQ(read.failure->at_label, c.at_label);
@@ -78,21 +102,26 @@ TEST_F(ParameterFileTest, ReaderHandsBackTheValuesAndWhereItStopped) {
   ParameterValues missing = ReadParameterFile(scratch + "/none.txt");
   ASSERT_TRUE(missing.failure);
   EXPECT_EQ(missing.failure->error.code(), ErrorCode::FileNotFound);
+  EXPECT_EQ(missing.failure->error.subject(), scratch + "/none.txt");
   EXPECT_EQ(missing.failure->item, 0);
   EXPECT_EQ(missing.count, 0);
 }
 
-TEST_F(ParameterFileTest, ItemTwelveIsSixteenBitTheOthersAsRead) {
+TEST_F(ParameterFileTest, ValuesAreNumbersOrEmpty) {
   test::ParaValues values = DistinctValues();
   values.items[11] = "2.5";
-  values.items[13] = "\"text\",";
+  values.items[12] = ",";
+  values.items[13] = "\"150\",";
   ParameterValues read = ReadParameterFile(WriteFile("para.txt", test::ParaText(values)));
   ASSERT_FALSE(read.failure);
   EXPECT_EQ(read.Item(12).kind(), Loose::Kind::Int16);
   EXPECT_EQ(read.Item(12).ToInt32(), 2);  // ties to even
   EXPECT_EQ(read.Item(9).kind(), Loose::Kind::Double);
   EXPECT_EQ(read.Item(9).ToDouble(), 9.25);
-  EXPECT_EQ(read.Item(14).text(), "text");
+  EXPECT_TRUE(read.Item(13).IsEmpty());
+  // A quoted text that reads as a number is that number.
+  EXPECT_EQ(read.Item(14).kind(), Loose::Kind::Double);
+  EXPECT_EQ(read.Item(14).ToDouble(), 150);
 }
 
 TEST_F(ParameterFileTest, LoadParametersFillsTheFieldEachItemNames) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/machine_state.h"
 #include "core/parameters.h"
@@ -22,7 +23,7 @@ class SettingsFilesTest : public test::StationTest {
     try {
       LoadParameters();
     } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.subject(), ProgramFile("para.txt"));
+      EXPECT_EQ(e.subject().rfind(ProgramFile("para.txt") + " item ", 0), 0u) << e.subject();
       return e.code();
     }
     ADD_FAILURE() << "no error";
@@ -149,6 +150,60 @@ TEST_F(SettingsFilesTest, PositionFileReadersAcceptCommasLinesAndShortFiles) {
   }
 }
 
+TEST_F(SettingsFilesTest, DamagedPositionValuesAreSetAside) {
+  struct Case {
+    const char* what;
+    std::string content;
+    const char* expected;  // the four fields in label form
+    const char* report;    // after "last.txt ", before the note of the kept copy
+  };
+  const Case cases[] = {
+      {"text", "abc\r\n", "0 -10000 -10000 ", "line 1: value 'abc' set aside, position unknown"},
+      // The text runs on to the line end, as a text item does: the line is lost with it.
+      {"NaN with numbers after it", " 10 NaN 30 40 \r\n", "10 -10000 -10000 ",
+       "line 1: value 'NaN' set aside, position unknown"},
+      {"only that field", "10\r\nInf\r\n30\r\n40\r\n", "10 -10000 30 40",
+       "line 2: value 'Inf' set aside, position unknown"},
+      {"beyond a double", "1e999,-250,1500,3\r\n", "0 -250 1500 3",
+       "line 1: value '1e999' set aside, position unknown"},
+      {"NUL bytes", std::string("\0\0\0", 3) + ",-250\r\n", "0 -250 -10000 ",
+       "line 1: value '\\x00\\x00\\x00' set aside, position unknown"},
+      {"an unterminated quote", " 1 , 2 , 3 ,\"12.5\r\n", "1 2 3 ",
+       "line 1: value '12.5\\x0D\\x0A' set aside, focus adjustment unknown"},
+      {"two values", "x,20\r\n30,y\r\n", "0 20 30 ",
+       "line 1: value 'x' set aside, position unknown; line 2: value 'y' set aside, focus "
+       "adjustment unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMachine();
+    m().CurDegree = 0;
+    m().CurHeight = -10000;
+    m().CurFocus = -10000;
+    WriteFile("last.txt", c.content);
+    std::filesystem::remove(ProgramFile("last.txt.damaged"));
+    EXPECT_EQ(ReadPositionFile(),
+              std::string("last.txt ") + c.report + " (file kept as last.txt.damaged)");
+    EXPECT_EQ(m().CurDegree.LabelText() + " " + m().CurHeight.LabelText() + " " +
+                  m().CurFocus.LabelText() + " " + m().FocusAdjust.LabelText(),
+              c.expected);
+    EXPECT_EQ(ReadFile(ProgramFile("last.txt.damaged")), c.content);
+    // The next close writes numbers only, which the next start reads without a word.
+    WritePositionFile();
+    EXPECT_EQ(ReadPositionFile(), "");
+  }
+
+  // Numbers, also typed as text and quoted, and empty values are no damage.
+  std::filesystem::remove(ProgramFile("last.txt.damaged"));
+  WriteFile("last.txt", " 1 ,\"2.5\", ,12.5\r\n");
+  EXPECT_EQ(ReadPositionFile(), "");
+  EXPECT_EQ(m().CurHeight.ToDouble(), 2.5);
+  EXPECT_TRUE(m().CurFocus.IsEmpty());
+  EXPECT_EQ(m().FocusAdjust.kind(), Loose::Kind::Double);
+  EXPECT_EQ(m().FocusAdjust.ToDouble(), 12.5);
+  EXPECT_FALSE(std::filesystem::exists(ProgramFile("last.txt.damaged")));
+}
+
 TEST_F(SettingsFilesTest, FailedPositionWriteKeepsThePreviousFile) {
   WriteFile("last.txt", " 90 -5 7 \r\n");
   m().CurDegree = 123.25;
@@ -189,15 +244,48 @@ TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {
   EXPECT_EQ(m().PortMode, 1);
   EXPECT_EQ(m().PortBase, 888);
 
-  for (const char* empty : {"", "\r\n"}) {
-    SCOPED_TRACE(empty);
-    WriteFile(MapWindowsPath(kPortFilePath), empty);
+  for (const char* port : {"0", "65535", "\"888\"", "888.0 rest"}) {
+    SCOPED_TRACE(port);
+    WriteFile(MapWindowsPath(kPortFilePath), port);
+    ReadPortFile();
+    EXPECT_EQ(m().PortBase.ToDouble(), std::stod(port + (port[0] == '"' ? 1 : 0)));
+  }
+}
+
+TEST_F(SettingsFilesTest, PortFileWithoutAPortNamesItsFirstItem) {
+  struct Case {
+    const char* content;
+    ErrorCode code;
+    const char* names;  // after the file's path
+  };
+  const Case cases[] = {
+      {"", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) (no address)"},
+      {"\r\n888\r\n", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) (no address)"},
+      {"abc\r\n", ErrorCode::TypeMismatch, " item 1 (PortBase) 'abc'"},
+      {"NaN", ErrorCode::TypeMismatch, " item 1 (PortBase) 'NaN'"},
+      {"1e999", ErrorCode::TypeMismatch, " item 1 (PortBase) '1e999'"},
+      {"0x378", ErrorCode::TypeMismatch, " item 1 (PortBase) '0x378'"},
+      {"-1", ErrorCode::Overflow,
+       " item 1 (PortBase) '-1' (not a port: a whole number from 0 to 65535)"},
+      {"65536", ErrorCode::Overflow,
+       " item 1 (PortBase) '65536' (not a port: a whole number from 0 to 65535)"},
+      {"888.5", ErrorCode::Overflow,
+       " item 1 (PortBase) '888.5' (not a port: a whole number from 0 to 65535)"},
+  };
+  const std::string path = MapWindowsPath(kPortFilePath);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    WriteFile(path, c.content);
+    ResetMachine();
     try {
       ReadPortFile();
       FAIL();
     } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.code(), ErrorCode::InputPastEndOfFile);
+      EXPECT_EQ(e.Report(), "Run-time error '" + std::to_string(static_cast<int>(c.code)) +
+                                "': " + ErrorName(c.code) + ": " + path + c.names);
     }
+    EXPECT_EQ(m().PortMode, 1);
+    EXPECT_TRUE(m().PortBase.IsEmpty());
   }
 }
 

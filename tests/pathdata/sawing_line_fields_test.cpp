@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -16,7 +17,7 @@ namespace gm::test {
 namespace {
 
 // The import's rules, each step on its own text.
-SawingLineEntry ByTheRules(const std::string& s) {
+SawingLineEntry ByTheRules(const std::string& s, bool ends_the_export) {
   SawingLineEntry entry;
   size_t equals = s.find('=');
   if (equals != 17 || s.compare(0, 12, "Sawing_line_") != 0) return entry;
@@ -33,6 +34,10 @@ SawingLineEntry ByTheRules(const std::string& s) {
     entry.kind = EntryKind::EmptyField;
     return entry;
   }
+  if (c == std::string::npos && ends_the_export) {
+    entry.kind = EntryKind::CutShort;
+    return entry;
+  }
   double values[3] = {0, 0, 0};
   std::string fields[3] = {part.substr(0, a + 1), part.substr(a, b - a + 1),
                            c == std::string::npos ? "" : part.substr(b, c - b + 1)};
@@ -46,7 +51,7 @@ SawingLineEntry ByTheRules(const std::string& s) {
       return entry;
     }
     values[i] = RoundHalfEven(mm * 1000);
-    if (!(std::fabs(values[i]) <= 2147483647.0)) {
+    if (!(values[i] >= INT32_MIN && values[i] <= INT32_MAX)) {
       entry.kind = EntryKind::OutOfRange;
       return entry;
     }
@@ -67,9 +72,11 @@ std::string RandomItem(std::mt19937& random) {
                         "Sawing_line_00001",
                         "x=",
                         ""};
-  const char* tokens[] = {"1",    "-0.25", "3.2000", ".5", "1e3", "2E-3",       "1e999",
-                          "3e6",  "-",     "x",      "mm", ";4",  "0.0625",     "7",
-                          "-0.0", "+1.5",  "1.",     "e5", "=",   "12345678.9", "0.0005"};
+  const char* tokens[] = {"1",      "-0.25",        "3.2000",      ".5",          "1e3",
+                          "2E-3",   "1e999",        "3e6",         "-",           "x",
+                          "mm",     ";4",           "0.0625",      "7",           "-0.0",
+                          "+1.5",   "1.",           "e5",          "=",           "12345678.9",
+                          "0.0005", "-2147483.648", "2147483.647", "-2147483.649"};
   const char* gaps[] = {" ", " ", " ", "  ", "   ", ""};
   std::uniform_int_distribution<size_t> key(0, std::size(keys) - 1),
       token(0, std::size(tokens) - 1), gap(0, std::size(gaps) - 1);
@@ -89,7 +96,9 @@ TEST(SawingLineFieldsTest, EntriesReadAsTheRulesSay) {
   long points = 0;
   for (int i = 0; i < 200000; ++i) {
     std::string item = RandomItem(random);
-    SawingLineEntry want = ByTheRules(item), got = ReadSawingLineEntry(item);
+    bool ends_the_export = (random() & 7) == 0;
+    SawingLineEntry want = ByTheRules(item, ends_the_export),
+                    got = ReadSawingLineEntry(item, ends_the_export);
     ASSERT_EQ(got.kind, want.kind) << "[" << item << "]";
     if (want.kind != EntryKind::Point) continue;
     ++points;

@@ -2,6 +2,9 @@
 // byte from a whole export.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "path_test_support.h"
 #include "pathdata/sawing_line.h"
 #include "platform/paths.h"
@@ -13,14 +16,15 @@ namespace {
 struct EntryCase {
   const char* item;
   EntryKind kind;
-  CartesianPoint point;  // when kind is Point
+  CartesianPoint point;          // when kind is Point
+  bool ends_the_export = false;  // no line end after it
 };
 
 class EntryTest : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(EntryTest, ReadsTheItem) {
   const EntryCase& c = GetParam();
-  SawingLineEntry entry = ReadSawingLineEntry(c.item);
+  SawingLineEntry entry = ReadSawingLineEntry(c.item, c.ends_the_export);
   EXPECT_EQ(entry.kind, c.kind);
   if (c.kind != EntryKind::Point) return;
   EXPECT_EQ(entry.point.x, c.point.x);
@@ -62,7 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Sawing_line_00001=  1 2 3 ", EntryKind::EmptyField, {}},
         EntryCase{"Sawing_line_00001=1  2", EntryKind::EmptyField, {}},
         EntryCase{"Sawing_line_00001=1e999 2 3 ", EntryKind::OutOfRange, {}},
-        EntryCase{"Sawing_line_00001=1 2 3000000 ", EntryKind::OutOfRange, {}}));
+        EntryCase{"Sawing_line_00001=1 2 3000000 ", EntryKind::OutOfRange, {}},
+        // The 32-bit range of a micron coordinate, both ends.
+        EntryCase{"Sawing_line_00001=-2147483.648 0 2147483.647 ",
+                  kPoint,
+                  {-2147483648.0, 2147483647, 0}},
+        EntryCase{"Sawing_line_00001=-2147483.649 0 0 ", EntryKind::OutOfRange, {}},
+        // At the very end of the export: without the space after the third number it may have
+        // lost digits; with it, or with a fourth field, it is whole.
+        EntryCase{"Sawing_line_00001=1 2 3", EntryKind::CutShort, {}, true},
+        EntryCase{"Sawing_line_00001=1 2 3 ", kPoint, {1000, 3000, 2000}, true},
+        EntryCase{"Sawing_line_00001=1 2 3 4", kPoint, {1000, 3000, 2000}, true},
+        EntryCase{"Sawing_line_00001=1 2", EntryKind::NoDefinedPoint, {}, true}));
 
 // Entries in export order whatever their numbers; other keys, a lower-case key, a blank line,
 // a line of numbers and the number after a comma are skipped; a quoted entry is an entry.
@@ -115,6 +130,59 @@ TEST_F(PathDataTest, EntriesThatGiveNoPointAreCountedWithTheirLine) {
   }
   EXPECT_EQ(ReadFile(In("abc1.txt")), "previous\r\n");
   EXPECT_EQ(FolderListing(), std::vector<std::string>{"abc1.txt"});
+}
+
+// The export read as text items, and its end: each export gives its points, or the pipeline's
+// import refuses it with the line and the entry, leaving abc1.txt as it was.
+TEST_F(PathDataTest, ExportItemsAndAnEntryCutShort) {
+  using Points = std::vector<std::vector<long>>;
+  struct Case {
+    const char* what;
+    const char* content;
+    Points points;        // when accepted
+    const char* refusal;  // else what the refusal says after the export's path
+  };
+  const Case cases[] = {
+      {"a number before an entry makes one item of both",
+       "12 Sawing_line_00001=1 2 3 4\r\nSawing_line_00002=7 8 9 \r\n", Points{{7000, 9000, 8000}},
+       nullptr},
+      {"a tab before an entry is part of it",
+       "\tSawing_line_00001=1 2 3 \r\nSawing_line_00002=7 8 9 \r\n", Points{{7000, 9000, 8000}},
+       nullptr},
+      {"spaces before an entry are skipped", "   Sawing_line_00001=1 2 3 \r\n",
+       Points{{1000, 3000, 2000}}, nullptr},
+      {"the rest after a quoted entry is dropped",
+       "\"Sawing_line_00001=4 5 6 \" Sawing_line_00002=1 2 3 ,5\r\n", Points{{4000, 6000, 5000}},
+       nullptr},
+      {"no space after the third number before a line end: 0", "Sawing_line_00001=1 2 3\r\n",
+       Points{{1000, 0, 2000}}, nullptr},
+      {"nor before a comma at the end", "Sawing_line_00001=1 2 3,", Points{{1000, 0, 2000}},
+       nullptr},
+      {"the last entry complete without a line end", "Sawing_line_00001=1 2 3 ",
+       Points{{1000, 3000, 2000}}, nullptr},
+      {"the last entry cut short", "Sawing_line_00001=1 2 3 \r\nSawing_line_00002=4 5 6", Points{},
+       ", line 2: sawing-line entry \"Sawing_line_00002=4 5 6\" is cut short: the export ends in "
+       "it, without a line end and without the space after its third number; nothing imported"},
+      {"cut short in its quotes", "\"Sawing_line_00001=4 5 6", Points{},
+       ", line 1: sawing-line entry \"Sawing_line_00001=4 5 6\" is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string export_path = WriteFile("plane1.osf", c.content);
+    WriteFile(In("abc1.txt"), "previous\r\n");
+    try {
+      long points = ImportSawingLineChecked(export_path, In("abc1.txt"));
+      EXPECT_EQ(c.refusal, nullptr) << "accepted";
+      EXPECT_EQ(points, static_cast<long>(c.points.size()));
+      EXPECT_EQ(ReadFile(In("abc1.txt")), Lines(c.points));
+    } catch (const RuntimeError& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.detail();
+      EXPECT_EQ(e.code(), ErrorCode::TypeMismatch);
+      EXPECT_EQ(e.detail().rfind("Planning export " + export_path + c.refusal, 0), 0u)
+          << e.detail();
+      EXPECT_EQ(ReadFile(In("abc1.txt")), "previous\r\n");
+    }
+  }
 }
 
 TEST_F(PathDataTest, ExportWithoutEntries) {
