@@ -78,9 +78,14 @@ void ReadPortFile() {
   if (!(address >= 0 && address <= 65535 && address == std::floor(address)))
     throw fail(ErrorCode::Overflow, QuotedValue(first),
                "not a port: a whole number from 0 to 65535");
+  // The latch writes reach the control register at PortBase + 2 through a 16-bit port: a block
+  // whose control register lies beyond 32767 ends the start-up at its first latch. Said here, so
+  // that the report names the file that holds the address.
+  if (address + 2 > 32767)
+    throw fail(ErrorCode::Overflow, QuotedValue(first),
+               "the control register at PortBase + 2 lies beyond port 32767");
   m.PortBase = *base;
-  // Tell the port layer where the card sits; a register of the block that lies beyond the ports
-  // the routines can address fails later, at its first write, with the platform's error.
+  // Tell the port layer where the card sits.
   ResumeNext([&] { CurrentPortBackend().AttachRegisterBlock(m.PortBase.ToInt32()); });
 }
 

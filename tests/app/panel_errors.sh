@@ -34,6 +34,7 @@ make_home "$WORK/highport"
 printf '32766\r\n' >"$WORK/highport/drive_c/windows/pci.dll"
 run 1 --home "$WORK/highport" --commands script.txt
 has err.txt "Run-time error '6': Overflow"
+has err.txt "pci.dll item 1 (PortBase) '32766'"
 absent "$WORK/highport/last.txt"
 
 # Files and devices the program cannot use.

@@ -244,7 +244,7 @@ TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {
   EXPECT_EQ(m().PortMode, 1);
   EXPECT_EQ(m().PortBase, 888);
 
-  for (const char* port : {"0", "65535", "\"888\"", "888.0 rest"}) {
+  for (const char* port : {"0", "32765", "\"888\"", "888.0 rest"}) {
     SCOPED_TRACE(port);
     WriteFile(MapWindowsPath(kPortFilePath), port);
     ReadPortFile();
@@ -269,6 +269,8 @@ TEST_F(SettingsFilesTest, PortFileWithoutAPortNamesItsFirstItem) {
        " item 1 (PortBase) '-1' (not a port: a whole number from 0 to 65535)"},
       {"65536", ErrorCode::Overflow,
        " item 1 (PortBase) '65536' (not a port: a whole number from 0 to 65535)"},
+      {"32766", ErrorCode::Overflow,
+       " item 1 (PortBase) '32766' (the control register at PortBase + 2 lies beyond port 32767)"},
       {"888.5", ErrorCode::Overflow,
        " item 1 (PortBase) '888.5' (not a port: a whole number from 0 to 65535)"},
   };

@@ -136,10 +136,12 @@ TEST_F(StartupTest, StartUpFailuresEndTheProgram) {
     FAIL();
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.code(), ErrorCode::Overflow);  // control register 32768 is no 16-bit port
+    EXPECT_NE(e.subject().find("pci.dll item 1 (PortBase) '32766'"), std::string::npos);
   }
 
   ResetMachine();
   InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
+  WriteFile(MapWindowsPath(kPortFilePath), "888\r\n");
   std::filesystem::remove(ProgramFile("para.txt"));
   try {
     Main();
