@@ -7,6 +7,7 @@
 #include "core/machine_state.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
+#include "marking/run_settings.h"
 #include "marking_fixture.h"
 
 namespace gm::test {
@@ -85,7 +86,8 @@ TEST_F(MarkingTest, ReturnByCountersHonoursInvertedAxes) {
   EXPECT_TRUE(station->faults().empty());
 }
 
-TEST_F(MarkingTest, EverySegmentEndsAtTheSumOfItsRoundedSteps) {
+TEST_F(MarkingTest, PerSegmentRoundingEndsEverySegmentAtTheSumOfItsRoundedSteps) {
+  CurrentMarkingRunSettings().rounding = SegmentRounding::PerSegment;
   // Scales and values that make every segment round by itself, ties to even.
   m().HeightStepsPerMicron = 0.5;
   m().FocusStepsPerMicron = Loose(0.25);
