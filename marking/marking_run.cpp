@@ -241,8 +241,11 @@ void RunMarking() {
 
   TakePosition(last);
   const AxisMove back = RotationMove(last.degree, start_degree);
+  // After a stop the spindle also makes up what its cut-short segment left undone, so that it
+  // ends where CurDegree says.
+  const Loose turn = back.s + run.rotation_undone;
   Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
-  PacedSteps(1, back.direction, back.n);
+  PacedSteps(1, turn > 0 ? 0 : 1, Abs(turn));
   // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to ShowPosition,
   // which brings it into the turn.
   m.CurDegree = Round(m.CurDegree + back.s / m.StepsPerDegree, 1);
