@@ -3,13 +3,18 @@
 #include "marking/marking_run.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/machine_state.h"
-#include "marking/axis_moves.h"
 #include "marking/marking_progress.h"
+#include "marking/path_check.h"
 #include "marking/point_records.h"
+#include "marking/run_settings.h"
 #include "marking/segment_motion.h"
+#include "marking/segment_plan.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
 #include "motion/rotation_move.h"
@@ -47,8 +52,7 @@ void OffsetMove(bool apply) {
 }
 
 PathPoint FormPoint(const PolarValues& record) {
-  return {Loose::Real(record.radius) + Machine().FocusAdjust, Loose::Real(record.height),
-          Loose::Real(record.angle)};
+  return RecordPoint(record, Machine().FocusAdjust);
 }
 
 void TakePosition(const PathPoint& point) {
@@ -93,21 +97,34 @@ void LaserOff(int latch_cycles) {
 
 // The run's progress for the monitor: on from the check until the run returns, however it ends.
 struct ProgressKeeper {
-  explicit ProgressKeeper(long total) {
+  explicit ProgressKeeper(PathSurvey&& survey) {
     MarkingProgress& p = CurrentMarkingProgress();
     p.running = true;
     p.record = 0;
-    p.total = total;
+    p.total = survey.records;
     p.started = std::chrono::steady_clock::now();
+    p.passes_at_record =
+        std::make_shared<const std::vector<uint64_t>>(std::move(survey.count.passes_at_record));
+    p.total_passes = survey.count.passes;
   }
   ~ProgressKeeper() { CurrentMarkingProgress().running = false; }
   ProgressKeeper(const ProgressKeeper&) = delete;
   ProgressKeeper& operator=(const ProgressKeeper&) = delete;
 };
 
+// The path as the run makes it: the segments planned from the first record, the travel measured
+// from where the run started.
+struct PathRun {
+  SegmentPlanner planner;
+  PathPoint start;
+  MarkingRunSettings settings;
+  PathPoint last;         // the last record reached
+  Loose rotation_undone;  // the spindle's half-steps a stop left undone in its segment
+};
+
 // The path with the laser on, from the first record to the end of the data, a stop request or a
-// record that cannot be read. Leaves the last record reached in *last; true when a read failed.
-bool MarkPath(RecordReader& file, PathPoint* last) {
+// record that cannot be read or run; true when a record could not.
+bool MarkPath(RecordReader& file, PathRun* run) {
   MachineState& m = Machine();
   Status("Marking in Progress... LASER ON!!!  ");
   SetLaserBit(true);
@@ -120,15 +137,20 @@ bool MarkPath(RecordReader& file, PathPoint* last) {
   for (long number = 2;; ++number) {
     RecordRead read = ReadPolarRecord(file, number, &values, &g_problem);
     if (read == RecordRead::End) return false;
-    if (read == RecordRead::Failed) {
-      // The file changed under the run: end it as a stop request ends it.
+    PathPoint record;
+    if (read == RecordRead::Record) {
+      record = FormPoint(values);
+      g_problem = TravelProblem(number, record, run->start, run->settings);
+    }
+    if (!g_problem.empty()) {
+      // The file changed under the run (a record unreadable, or now beyond the travel): end it
+      // as a stop request ends it.
       InterruptSequence();
       return true;
     }
-    const PathPoint record = FormPoint(values);
-    MoveSegment(*last, record);
+    run->rotation_undone = MoveSegment(run->planner.Next(record, StepScalesOfMachine()));
     TakePosition(record);
-    *last = record;
+    run->last = record;
     CurrentMarkingProgress().record = number;
     YieldToEvents();
     if (m.StopRequested.value() == -1) {
@@ -147,33 +169,38 @@ const std::string& MarkingRunProblem() {
 void ResetMarkingRunState() {
   g_problem.clear();
   CurrentMarkingProgress() = {};
+  CurrentMarkingRunSettings() = {};
 }
 
 void RunMarking() {
   MachineState& m = Machine();
   g_problem.clear();
   const std::string path = MapWindowsPath(kAbcPath);
+  const MarkingRunSettings settings = CurrentMarkingRunSettings();
 
-  // The whole file is read before anything moves: a path that cannot be run is never started.
-  long total = 0;
-  std::string problem = PointFileProblem(path, &total);
-  if (!problem.empty()) {
-    ReportProblem(problem + " - nothing marked");
+  // The whole file is read, checked and counted before anything moves: a path that cannot be
+  // run is never started.
+  const RunStart start = RunStartOfMachine();
+  PathSurvey survey = SurveyRunPath(path, start, m.FocusAdjust, RunParametersOfMachine(), settings);
+  if (!survey.problem.empty()) {
+    ReportProblem(survey.problem + " - nothing marked");
     return;
   }
-  ProgressKeeper progress(total);
+  ProgressKeeper progress(std::move(survey));
 
   m.StopRequested = 0;
   SetVisible(ControlId::Label7, true);
   Status("Marking in Progress... Adjusting Initial Position");
   OffsetMove(true);
 
+  std::string problem;
   std::unique_ptr<RecordReader> file = OpenPointFile(path, &problem);
   const Loose start_degree = m.CurDegree;
   PathPoint last{m.CurFocus, m.CurHeight, m.CurDegree};
   PolarValues values;
   if (file && ReadPolarRecord(*file, 1, &values, &problem) == RecordRead::End)
     problem = std::string("point file ") + kAbcPath + " is empty";
+  if (problem.empty()) problem = TravelProblem(1, FormPoint(values), start.at, settings);
   if (!problem.empty()) {
     // Gone or changed since the check; only the offset has moved, the laser is untouched.
     OffsetMove(false);
@@ -183,23 +210,21 @@ void RunMarking() {
   const PathPoint first = FormPoint(values);
 
   // Positioning on the first record, one axis after the other, laser off.
-  const AxisMove rotation = RotationMove(last.degree, first.degree);
-  const AxisMove height = HeightMove(last, first);
-  const AxisMove focus = FocusMove(last, first);
+  const SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
   Status("Marking in Progress... Adjusting Position");
-  PacedSteps(1, rotation.direction, rotation.n);
+  PacedSteps(1, positioning.rotation.direction, positioning.rotation.n);
   Status("Marking in Progress... Adjusting Height");
-  PacedSteps(2, height.direction, height.n);
+  PacedSteps(2, positioning.height.direction, positioning.height.n);
   Status("Marking in Progress... Adjusting Focus");
-  PacedSteps(3, focus.direction, focus.n);
+  PacedSteps(3, positioning.focus.direction, positioning.focus.n);
   TakePosition(first);
-  last = first;
   ZeroCounters();
   CurrentMarkingProgress().record = 1;
 
+  PathRun run{SegmentPlanner(settings.rounding, first), start.at, settings, first, 0};
   bool read_failed = false;
   try {
-    read_failed = MarkPath(*file, &last);
+    read_failed = MarkPath(*file, &run);
     file.reset();
     Status("Marking Over ... LASER OFF");
     LaserOff(2);
@@ -208,6 +233,7 @@ void RunMarking() {
     ResumeNext([] { LaserOff(2); });
     throw;
   }
+  last = run.last;
 
   Status("Going to Initial Position");
   const bool stopped = m.StopRequested.value() != 0 || read_failed;
@@ -215,8 +241,11 @@ void RunMarking() {
 
   TakePosition(last);
   const AxisMove back = RotationMove(last.degree, start_degree);
+  // After a stop the spindle also makes up what its cut-short segment left undone, so that it
+  // ends where CurDegree says.
+  const Loose turn = back.s + run.rotation_undone;
   Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
-  PacedSteps(1, back.direction, back.n);
+  PacedSteps(1, turn > 0 ? 0 : 1, Abs(turn));
   // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to ShowPosition,
   // which brings it into the turn.
   m.CurDegree = Round(m.CurDegree + back.s / m.StepsPerDegree, 1);

@@ -11,7 +11,8 @@ void RunMarking();
 // unreadable, empty or holds a bad record), in the plain words it left in Label7; empty when the
 // run ended normally or by a stop request.
 const std::string& MarkingRunProblem();
-// Back to the state of a new process: no problem kept, no run in progress.
+// Back to the state of a new process: no problem kept, no run in progress, the run's settings
+// (rounding, travel) at their defaults.
 void ResetMarkingRunState();
 
 }  // namespace gm

@@ -22,12 +22,12 @@ std::string OpenProblem(const RuntimeError& error) {
   }
 }
 
-std::string RecordProblem(const RuntimeError& error, long number) {
+std::string ReadProblem(const RuntimeError& error, long number) {
   switch (error.code()) {
     case ErrorCode::TypeMismatch:
     case ErrorCode::InputPastEndOfFile:
     case ErrorCode::Overflow:
-      return FileName() + ": record " + std::to_string(number) + " is not three numbers";
+      return RecordProblem(number, "is not three numbers");
     default:
       return FileName() + " cannot be read at record " + std::to_string(number) + " (" +
              ErrorName(error.code()) + ")";
@@ -51,12 +51,18 @@ RecordRead ReadPolarRecord(RecordReader& reader, long number, PolarValues* recor
     if (!reader.Next(&record->radius, &record->height, &record->angle)) return RecordRead::End;
     return RecordRead::Record;
   } catch (const RuntimeError& error) {
-    *problem = RecordProblem(error, number);
+    *problem = ReadProblem(error, number);
     return RecordRead::Failed;
   }
 }
 
-std::string PointFileProblem(const std::string& path, long* count) {
+std::string RecordProblem(long number, const std::string& what) {
+  return FileName() + ": record " + std::to_string(number) + " " + what;
+}
+
+std::string ReadEveryRecord(const std::string& path,
+                            const std::function<std::string(long, const PolarValues&)>& take,
+                            long* count) {
   std::string problem;
   std::unique_ptr<RecordReader> reader = OpenPointFile(path, &problem);
   if (!reader) return problem;
@@ -67,10 +73,17 @@ std::string PointFileProblem(const std::string& path, long* count) {
     if (read == RecordRead::Failed) return problem;
     if (read == RecordRead::End) break;
     ++records;
+    problem = take(records, record);
+    if (!problem.empty()) return problem;
   }
   if (records == 0) return FileName() + " is empty";
   if (count) *count = records;
   return {};
+}
+
+std::string PointFileProblem(const std::string& path, long* count) {
+  return ReadEveryRecord(
+      path, [](long, const PolarValues&) { return std::string(); }, count);
 }
 
 }  // namespace gm

@@ -2,6 +2,7 @@
 // time, and the check that a whole file is fit for a marking run before anything moves.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,16 @@ std::unique_ptr<RecordReader> OpenPointFile(const std::string& path, std::string
 // cannot be read, with the reason in plain words in *problem.
 RecordRead ReadPolarRecord(RecordReader& reader, long number, PolarValues* record,
                            std::string* problem);
-// Reads the whole file one record at a time (nothing kept) and tells what makes it unfit to mark:
-// missing, unreadable, empty, or a record that is not three numbers. Empty when it is fit; the
-// number of records then goes to *records when asked for.
+// Reads the whole file one record at a time (nothing kept), handing each with its number to
+// `take`, which may end the reading with a problem of its own. Empty when every record was read
+// and taken; else what makes the file unfit: missing, unreadable, empty, a record that is not
+// three numbers, or the problem `take` gave. The number of records goes to *records when asked.
+std::string ReadEveryRecord(const std::string& path,
+                            const std::function<std::string(long, const PolarValues&)>& take,
+                            long* records = nullptr);
+// ReadEveryRecord with nothing more to check.
 std::string PointFileProblem(const std::string& path, long* records = nullptr);
+// "point file c:\tesk3d\abc.txt: record N " and `what`.
+std::string RecordProblem(long number, const std::string& what);
 
 }  // namespace gm

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "marking/run_count.h"
+
 namespace gm {
 
 namespace {
@@ -34,10 +36,12 @@ ProgressText DescribeProgress(const MarkingProgress& progress,
     t.record = std::to_string(progress.record);
   }
   t.elapsed = FormatDuration(elapsed);
-  if (progress.record > 0 && progress.total >= progress.record) {
-    double left = elapsed * static_cast<double>(progress.total - progress.record) /
-                  static_cast<double>(progress.record);
-    t.left = "about " + FormatDuration(left);
+  // From the count of the run's passes, from the record reached on.
+  const auto& at = progress.passes_at_record;
+  if (at && progress.record > 0 && static_cast<size_t>(progress.record) <= at->size()) {
+    const uint64_t done = (*at)[progress.record - 1];
+    const uint64_t to_come = progress.total_passes > done ? progress.total_passes - done : 0;
+    t.left = "about " + FormatDuration(static_cast<double>(to_come) * kPassTimeNs * 1e-9);
   }
   return t;
 }

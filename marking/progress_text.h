@@ -1,5 +1,6 @@
-// A marking run's progress as the run monitor words it: "25 of 100 (25 %)", "0:10",
-// "about 0:30", and the summary of a run that ended, "100 of 100 in 0:10".
+// A marking run's progress as the run monitor words it: "25 of 100 (25 %)", "0:10", the time
+// left "about 0:30" (the passes still to come from the record reached, at the pass time), and the
+// summary of a run that ended, "100 of 100 in 0:10".
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,7 @@ namespace gm {
 struct ProgressText {
   std::string record;
   std::string elapsed;
-  std::string left;  // empty until the first record is reached
+  std::string left;  // empty until the first record is reached, or with no count
 };
 ProgressText DescribeProgress(const MarkingProgress& progress,
                               std::chrono::steady_clock::time_point now);

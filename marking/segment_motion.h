@@ -3,20 +3,18 @@
 #pragma once
 
 #include "core/loose.h"
+#include "marking/path_point.h"
+#include "marking/segment_plan.h"
 
 namespace gm {
 
-struct PathPoint {
-  Loose focus;   // microns: the record's radius plus FocusAdjust
-  Loose height;  // microns
-  Loose degree;  // degrees
-};
-
 // count times: Delay(MarkDelay), StepAxis(axis, direction), Delay(MarkDelay). No yield.
 void PacedSteps(int axis, int direction, const Loose& count);
-// Moves from `previous` to `next`: lead axis with the most steps, the other two interleaved,
-// a yield and stop poll per lead step, then the corrections of the second and third axes.
-void MoveSegment(const PathPoint& previous, const PathPoint& next);
+// Makes one segment's steps: lead axis with the most steps, the other two interleaved, a yield
+// and stop poll per lead step, then the corrections of the second and third axes. Returns the
+// spindle's half-steps a stop request left undone (signed as the planned s: 0 unless the spindle
+// led and was cut short).
+Loose MoveSegment(const SegmentSteps& steps);
 // Puts bit 6 of OutputBits at the laser's on or off level (polarity by LaserInverted).
 void SetLaserBit(bool on);
 // Stop request seen: status text, laser off, four latch cycles, indicator hidden.

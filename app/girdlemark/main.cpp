@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "marking/run_settings.h"
 #include "options.h"
 #include "panel/command_script.h"
 #include "panel/error_report.h"
@@ -128,6 +129,7 @@ int Run(int argc, char** argv) {
     EndProcess(1);
   }
 
+  CurrentMarkingRunSettings() = options.marking;
   auto toolkit = std::make_shared<QtToolkit>();
   InstallToolkit(toolkit);
   InstallPanelHandlers();

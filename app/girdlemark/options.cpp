@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -18,6 +19,17 @@ bool ParseInt(const std::string& text, int32_t* value) {
       v > std::numeric_limits<int32_t>::max())
     return false;
   *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// A travel in millimetres: a positive decimal, kept in microns.
+bool ParseTravel(const std::string& text, double* microns) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double mm = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(mm) || mm <= 0) return false;
+  *microns = mm * 1000;
   return true;
 }
 
@@ -58,6 +70,17 @@ const char* HelpText() {
          "                           level of output bit 6 that fires the laser (high)\n"
          "  --sim-base N             where the register block answers (888)\n"
          "  --marks FILE             every step made while the laser fires, appended to FILE\n"
+         "Marking run:\n"
+         "  --segment-rounding carried|per-segment\n"
+         "                           carried (default): each axis follows the path as planned\n"
+         "                           from the first record, the rounding's remainder carried\n"
+         "                           from segment to segment, so it stands within half a step\n"
+         "                           of every record; per-segment: every segment rounded by\n"
+         "                           itself, the remainders lost (the old stations' arithmetic;\n"
+         "                           a finely densified path drifts)\n"
+         "  --height-travel MM       a path whose height lies more than MM from where the run\n"
+         "                           starts is refused before anything moves (50)\n"
+         "  --focus-travel MM        the same for the focus, radius plus focus adjustment (50)\n"
          "Watching:\n"
          "  --monitor                a run monitor window beside the panel: the planned path,\n"
          "                           the position, what was marked, the run's progress and, on\n"
@@ -145,6 +168,20 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->switch_card_port_set = true;
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
+    } else if (arg == "--segment-rounding") {
+      if (!take()) return false;
+      if (!ParseSegmentRounding(value, &o->marking.rounding)) {
+        *error = "--segment-rounding needs carried or per-segment, not '" + value + "'";
+        return false;
+      }
+    } else if (arg == "--height-travel" || arg == "--focus-travel") {
+      if (!take()) return false;
+      double* travel =
+          arg == "--height-travel" ? &o->marking.height_travel : &o->marking.focus_travel;
+      if (!ParseTravel(value, travel)) {
+        *error = arg + " needs a distance in millimetres above 0, not '" + value + "'";
+        return false;
+      }
     } else if (arg == "--monitor") {
       o->monitor = true;
     } else if (arg == "--laser-interlock") {

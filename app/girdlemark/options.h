@@ -1,10 +1,12 @@
 // The command line of girdlemark: where its files are, which ports it drives, the simulated
-// station's settings, a port trace and a script of operator input.
+// station's settings, the marking run's rounding and travel, a port trace and a script of
+// operator input.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "marking/run_settings.h"
 #include "platform/sim_station.h"
 
 namespace gm::app {
@@ -21,6 +23,7 @@ struct Options {
   std::string commands;
   bool monitor = false;          // the run monitor window beside the panel
   bool laser_interlock = false;  // dry run: the laser bit held at its off level in every byte sent
+  MarkingRunSettings marking;    // --segment-rounding, --height-travel, --focus-travel
   SimSettings sim;
   bool sim_settings_set = false;  // any --sim-* or --marks option
 };

@@ -1,5 +1,6 @@
 // girdlemark-path: the marking-data pipeline on the command line — import the planning export,
-// densify the path, convert it to polar records, all three at once, and preview a polar file.
+// densify the path, convert it to polar records, all three at once, preview a polar file, and
+// count the marking run it makes.
 // Exit status 0 on success, 1 with a message naming the file and the line or item at fault.
 #include <QGuiApplication>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "arguments.h"
 #include "core/loose.h"
 #include "core/number_reading.h"
+#include "estimate.h"
 #include "image_canvas.h"
 #include "parameter_items.h"
 #include "pathdata/convert_export.h"
@@ -35,13 +37,16 @@ const char kOverview[] =
     "  girdlemark-path polar ABC3 ABC\n"
     "  girdlemark-path convert EXPORT DIR (--max-gap N | --para PARA)\n"
     "  girdlemark-path preview ABC -o OUT.png|OUT.svg [--marks FILE] [--para PARA]\n"
+    "  girdlemark-path estimate ABC --para PARA [--start DEG,HEIGHT,FOCUS] [--pass-time NS]\n"
+    "                  [--segment-rounding carried|per-segment]\n"
     "  girdlemark-path COMMAND --help\n"
     "\n"
     "import   the sawing-line entries of a planning export -> Cartesian points (abc1.txt)\n"
     "densify  insert points where neighbours lie too far apart, close the loop (abc3.txt)\n"
     "polar    each point -> radius, height and angle (abc.txt)\n"
     "convert  all three into DIR; the three files are replaced only when all were made\n"
-    "preview  a picture of a polar point file, and of what the station marked\n";
+    "preview  a picture of a polar point file, and of what the station marked\n"
+    "estimate the delay passes, steps and time of the marking run of a polar point file\n";
 
 const std::map<std::string, std::string> kHelp = {
     {"import",
@@ -83,6 +88,7 @@ const std::map<std::string, std::string> kHelp = {
      "FocusStepsPerMicron (item 9), negated for an inverted axis (items 10 to 12). The\n"
      "station counts from where its counters were zero, so each series is shifted to put\n"
      "the first mark on the first record.\n"},
+    {"estimate", kEstimateHelp},
 };
 
 Loose GapValue(const std::string& text) {
@@ -194,7 +200,9 @@ int Run(int argc, char** argv) {
   }
   try {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    Arguments a = ParseArguments(rest, {"--max-gap", "--para", "--marks", "-o"});
+    Arguments a =
+        ParseArguments(rest, {"--max-gap", "--para", "--marks", "-o", "--start", "--pass-time",
+                              "--segment-rounding", "--height-travel", "--focus-travel"});
     if (a.help) {
       std::fputs(help->second.c_str(), stdout);
       return 0;
@@ -204,7 +212,10 @@ int Run(int argc, char** argv) {
         {"densify", {"--max-gap"}},
         {"polar", {}},
         {"convert", {"--max-gap", "--para"}},
-        {"preview", {"-o", "--marks", "--para"}}};
+        {"preview", {"-o", "--marks", "--para"}},
+        {"estimate",
+         {"--para", "--start", "--pass-time", "--segment-rounding", "--height-travel",
+          "--focus-travel"}}};
     for (const auto& option : a.options) {
       const auto& ok = allowed.at(command);
       if (std::find(ok.begin(), ok.end(), option.first) == ok.end())
@@ -214,6 +225,7 @@ int Run(int argc, char** argv) {
     if (command == "densify") return Densify(a);
     if (command == "polar") return Polar(a);
     if (command == "convert") return Convert(a);
+    if (command == "estimate") return Estimate(a);
     return Preview(a, argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "girdlemark-path %s: %s\n(see girdlemark-path %s --help)\n",

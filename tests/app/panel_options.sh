@@ -10,7 +10,8 @@ PANEL="$1"
 run 0 --help
 has out.txt "Usage: girdlemark [OPTION]..."
 for option in --home --drive-c --ports --switch-card-port --trace --sim-height-switch \
-  --sim-focus-switch --sim-laser-active --sim-base --marks --commands; do
+  --sim-focus-switch --sim-laser-active --sim-base --marks --commands --segment-rounding \
+  --height-travel --focus-travel; do
   has out.txt "$option"
 done
 run 0 --version
@@ -37,6 +38,9 @@ the --sim-* and --marks options need --ports sim|--ports dev-port --sim-base 632
 the --sim-* and --marks options need --ports sim|--ports ppdev:/dev/parport0 --marks m.txt
 --switch-card-port needs --ports dev-port|--switch-card-port 800
 --help takes no value|--help=yes
+--segment-rounding needs carried or per-segment, not 'round'|--segment-rounding round
+--height-travel needs a distance in millimetres above 0, not '0'|--height-travel 0
+--focus-travel needs a distance in millimetres above 0, not '5mm'|--focus-travel 5mm
 CASES
 absent "$WORK/trace.txt"
 absent "$WORK/home/last.txt"

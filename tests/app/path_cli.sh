@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # girdlemark-path through its command line: exit codes, messages naming the file and line at
-# fault, byte-exact point files, and the previews.
+# fault, byte-exact point files, the previews, and the estimate against the panel's own run.
 # Usage: path_cli.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
 set -u
+PANEL="$1"
 TOOL="$2"
+SRC="$3"
 WORK="$(mktemp -d /tmp/girdlemark-path-cli-XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
@@ -44,7 +46,7 @@ run 0 --help
 grep -q "girdlemark-path convert EXPORT DIR" out.txt && pass || fail "overall help"
 run 1
 err_has "Usage:"
-for cmd in import densify polar convert preview; do
+for cmd in import densify polar convert preview estimate; do
   run 0 "$cmd" --help
   grep -q "Usage: girdlemark-path $cmd" out.txt && pass || fail "$cmd --help"
 done
@@ -164,6 +166,64 @@ run 1 preview tesk3d/abc.txt -o plan.jpg
 err_has "written as .png or .svg"
 run 1 preview empty.txt -o plan.png
 err_has "Polar point file not found: empty.txt"
+
+# --- estimate -------------------------------------------------------------------------------
+# The passes of the "delay N" lines of a trace (N x 1000 + 1 each, none below 0).
+traced_passes() { awk '$1 == "delay" && $2 >= 0 { s += $2 * 1000 + 1 } END { printf "%d", s }' "$1"; }
+# panel_passes ABC [OPTION...]: the delay passes of the panel's marking run of the point file
+# ABC on the station of the golden case mark_five_records (0 degrees, height 300, focus 3255
+# with a focus adjustment of 5): its whole trace less the trace of a start and close without it.
+five="$SRC/tests/golden/mark_five_records"
+panel_passes() {
+  local abc="$1" with without
+  shift
+  for script in run close; do
+    rm -rf "panel-$script" && mkdir "panel-$script"
+    cp -r "$five/home" "$five/drive_c" "panel-$script/"
+    cp "$abc" "panel-$script/drive_c/tesk3d/abc.txt"
+    if [ "$script" = run ]; then printf 'click Command6\nclose\n'; else printf 'close\n'; fi \
+      >"panel-$script/commands.txt"
+    QT_QPA_PLATFORM=offscreen "$PANEL" --home "panel-$script/home" \
+      --drive-c "panel-$script/drive_c" --trace "panel-$script/trace.txt" \
+      --commands "panel-$script/commands.txt" "$@" >/dev/null 2>&1
+  done
+  with="$(traced_passes panel-run/trace.txt)"
+  without="$(traced_passes panel-close/trace.txt)"
+  echo $((with - without))
+}
+# The five records, and the 30-degree arc of get_data_and_mark (19 records, closed), whose
+# fractional segments the two modes count differently.
+for abc in "$five/drive_c/tesk3d/abc.txt" "$SRC/tests/golden/get_data_and_mark/expected/tesk3d/abc.txt"; do
+  for rounding in carried per-segment; do
+    run 0 estimate "$abc" --para "$five/home/para.txt" --start 0,300,3250 \
+      --segment-rounding "$rounding"
+    want="$(panel_passes "$abc" --segment-rounding "$rounding")"
+    grep -qx "passes $want" out.txt && pass ||
+      fail "estimate $abc $rounding: $(tr '\n' ' ' <out.txt), the panel's run $want"
+  done
+done
+grep -qx "steps_rotation [0-9]*" out.txt && grep -qx "steps_height [0-9]*" out.txt &&
+  grep -qx "steps_focus [0-9]*" out.txt && pass || fail "estimate steps: $(cat out.txt)"
+run 0 estimate "$five/drive_c/tesk3d/abc.txt" --para "$five/home/para.txt" --start 0,300,3250 \
+  --pass-time 2500
+passes="$(sed -n 's/^passes //p' out.txt)"
+grep -qx "seconds $(awk -v p="$passes" 'BEGIN { printf "%.3f", p * 2500e-9 }')" out.txt && pass ||
+  fail "estimate seconds: $(cat out.txt)"
+# From the first record (the default start) the path is its own travel.
+printf ' 3250  300  0 \r\n 3250  -60000  90 \r\n' >far.txt
+run 1 estimate far.txt --para "$five/home/para.txt"
+err_has "point file far.txt: record 2 height -60000 um lies 60300 um from the start, beyond the height travel of 50000 um"
+run 0 estimate far.txt --para "$five/home/para.txt" --height-travel 61
+run 1 estimate far.txt
+err_has "--para PARA is required"
+run 1 estimate far.txt --para "$five/home/para.txt" --start 1,2
+err_has '--start: "1,2" is not three numbers DEG,HEIGHT,FOCUS'
+run 1 estimate far.txt --para "$five/home/para.txt" --pass-time 0
+err_has '--pass-time: "0" is not a number above 0'
+run 1 estimate far.txt --para "$five/home/para.txt" --segment-rounding exact
+err_has '--segment-rounding needs carried or per-segment, not "exact"'
+run 1 estimate none.txt --para "$five/home/para.txt"
+err_has "point file none.txt not found"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -7,6 +7,7 @@
 #include "core/machine_state.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
+#include "marking/run_settings.h"
 #include "marking_fixture.h"
 
 namespace gm::test {
@@ -85,7 +86,8 @@ TEST_F(MarkingTest, ReturnByCountersHonoursInvertedAxes) {
   EXPECT_TRUE(station->faults().empty());
 }
 
-TEST_F(MarkingTest, EverySegmentEndsAtTheSumOfItsRoundedSteps) {
+TEST_F(MarkingTest, PerSegmentRoundingEndsEverySegmentAtTheSumOfItsRoundedSteps) {
+  CurrentMarkingRunSettings().rounding = SegmentRounding::PerSegment;
   // Scales and values that make every segment round by itself, ties to even.
   m().HeightStepsPerMicron = 0.5;
   m().FocusStepsPerMicron = Loose(0.25);
@@ -150,6 +152,25 @@ TEST_F(MarkingTest, StopOnThePathTurnsTheLaserOffAndReturnsOnlyTheSpindle) {
   EXPECT_EQ(m().CurDegree, 0);
   EXPECT_EQ(m().StopRequested, -1);
   EXPECT_EQ(toolkit->History(ControlId::Label7).back(), "<hidden>");
+  EXPECT_TRUE(station->faults().empty());
+}
+
+TEST_F(MarkingTest, StopInASpindleLedSegmentEndsTheSpindleAtTheStartDegree) {
+  m().RotOffsetSteps = 5;
+  m().CurDegree = 10;
+  // 10 to 30 degrees is 89 steps; segment 1 to 2 is led by the spindle, 40 steps (9 degrees),
+  // with height second. The stop cuts it after 7 of them.
+  WritePointFile({{10, 20, 30}, {10, 30, 39}, {10, 20, 30}});
+  PressEscAtYield(7);
+  RunMarking();
+
+  EXPECT_EQ(Captions().back(), "Marking Interrupted - Stopped");
+  // Back from 39 degrees is 129 steps, less the 33 the segment left undone: the spindle and the
+  // offset end where the run started, and the panel says so.
+  EXPECT_EQ(Pos(SimAxis::Rotation), 0);
+  EXPECT_EQ(Pos(SimAxis::Height), 30);
+  EXPECT_EQ(m().CurDegree, 10);
+  EXPECT_EQ(toolkit->Caption(ControlId::Label1), "10");
   EXPECT_TRUE(station->faults().empty());
 }
 

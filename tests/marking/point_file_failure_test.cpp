@@ -99,8 +99,9 @@ TEST_F(MarkingTest, RecordTurningBadUnderTheRunEndsItAsAStop) {
 }
 
 TEST_F(MarkingTest, AnyFailureWithTheLaserOnSwitchesItOff) {
-  // 33000 focus steps overflow the 16-bit focus counter in the middle of the path.
-  WritePointFile({{0, 0, 0}, {33000, 0, 0}});
+  // A mark delay beyond the delay count's range, set while the path is being marked.
+  WritePointFile({{0, 0, 0}, {0, 50, 0}});
+  AddObserverHandle(AddYieldObserver([&](uint64_t) { m().MarkDelay = 3000000; }));
   try {
     RunMarking();
     FAIL() << "the counter overflow should have reached the caller";

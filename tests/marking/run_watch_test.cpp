@@ -5,17 +5,21 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/laser_level.h"
 #include "core/record_writer.h"
 #include "marking/marking_progress.h"
 #include "marking/progress_text.h"
+#include "marking/run_count.h"
 #include "marking/run_watch.h"
 #include "motion/stepper.h"
 #include "platform/paths.h"
@@ -111,26 +115,50 @@ TEST_F(RunWatchTest, ReadsThePointFileAndReloadsItWhenItChanges) {
   EXPECT_EQ(watch->plan_status(), std::string(kAbcPath) + " not found");
 }
 
-TEST(RunWatchProgress, RecordElapsedAndTimeLeft) {
+// The passes that take `seconds` at the pass time.
+uint64_t PassesOf(double seconds) {
+  return static_cast<uint64_t>(std::llround(seconds / (kPassTimeNs * 1e-9)));
+}
+
+// A run on since `seconds` ago, at `record` of `total`; with `count`, the run's count from the
+// first record on: the passes made at that record and those of the whole run.
+MarkingProgress Running(long record, long total, double seconds,
+                        std::optional<std::pair<double, double>> count = std::nullopt) {
+  MarkingProgress progress;
+  progress.running = true;
+  progress.record = record;
+  progress.total = total;
+  progress.started = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+  if (count) {
+    std::vector<uint64_t> at(static_cast<size_t>(total), 0);
+    if (record > 0 && record <= total) at[record - 1] = PassesOf(count->first);
+    progress.passes_at_record = std::make_shared<const std::vector<uint64_t>>(std::move(at));
+    progress.total_passes = PassesOf(count->second);
+  }
+  return progress;
+}
+
+TEST(RunWatchProgress, RecordElapsedAndTimeLeftFromTheCount) {
   struct Case {
-    long record, total;
-    double seconds;
+    MarkingProgress progress;
     std::string record_text, elapsed, left;
   };
   const std::vector<Case> cases = {
-      {25, 100, 10, "25 of 100 (25 %)", "0:10", "about 0:30"},
-      {0, 100, 5, "0 of 100 (0 %)", "0:05", ""},
-      {150, 200, 3725, "150 of 200 (75 %)", "1:02:05", "about 20:42"},
-      {200, 200, 61, "200 of 200 (100 %)", "1:01", "about 0:00"},
-      {3, 0, 1, "3", "0:01", ""},
+      // A slow start (offset, positioning) says nothing of the path still to come: 8.4 s of a
+      // 12 s run left at 4 %, where the elapsed time would have said 1:26.
+      {Running(4, 100, 3.6, {{3.6, 12}}), "4 of 100 (4 %)", "0:04", "about 0:08"},
+      {Running(150, 200, 3725, {{3725, 4967}}), "150 of 200 (75 %)", "1:02:05", "about 20:42"},
+      // At the last record the return and the final rotation are still to come.
+      {Running(200, 200, 61, {{61, 64}}), "200 of 200 (100 %)", "1:01", "about 0:03"},
+      {Running(0, 100, 5, {{0, 12}}), "0 of 100 (0 %)", "0:05", ""},
+      {Running(25, 100, 10), "25 of 100 (25 %)", "0:10", ""},  // no count
+      {Running(3, 0, 1, {{1, 2}}), "3", "0:01", ""},           // beyond the count
   };
   const Clock::time_point now = Clock::now();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record_text);
-    MarkingProgress progress{true, c.record, c.total,
-                             now - std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(c.seconds))};
-    ProgressText t = DescribeProgress(progress, now);
+    ProgressText t = DescribeProgress(c.progress, now);
     EXPECT_EQ(t.record, c.record_text);
     EXPECT_EQ(t.elapsed, c.elapsed);
     EXPECT_EQ(t.left, c.left);
@@ -142,7 +170,7 @@ TEST_F(RunWatchTest, ShowsTheRunWhileItGoesAndWhenItEnded) {
   auto watch = Watch(station, false);
   EXPECT_TRUE(Contains(watch->RunLines(), "Marking run: none yet"));
   MarkingProgress& progress = CurrentMarkingProgress();
-  progress = {true, 25, 100, Clock::now() - 10s};
+  progress = Running(25, 100, 10, {{10, 40}});
   watch->Update(Clock::now());
   EXPECT_TRUE(Contains(watch->RunLines(), "Record: 25 of 100 (25 %)"));
   EXPECT_TRUE(Contains(watch->RunLines(), "Left: about 0:30"));
@@ -170,7 +198,8 @@ TEST_F(RunWatchTest, StationMarksInTheMachinesUnits) {
     m().CurHeight = 40;
     m().CurFocus = 300;
     auto watch = Watch(station, false);  // pairs the station with degree 10 here
-    CurrentMarkingProgress() = {c.running, 0, 10, Clock::now()};
+    CurrentMarkingProgress() = Running(0, 10, 0);
+    CurrentMarkingProgress().running = c.running;
     watch->Update(Clock::now());
     // The offset move, as the run makes it, with the laser off.
     for (int i = 0; i < std::abs(c.offset_steps); ++i) StepAxis(1, c.offset_steps > 0 ? 0 : 1);
@@ -209,7 +238,7 @@ TEST_F(RunWatchTest, PairsAtTheRunsFirstRecord) {
   for (int i = 0; i < 80; ++i) StepAxis(1, 0);
   m().CurDegree = 100;  // wrong for these motors: 80 half-steps are 18 degrees
   watch->Update(Clock::now());
-  CurrentMarkingProgress() = {true, 0, 10, Clock::now()};
+  CurrentMarkingProgress() = Running(0, 10, 0);
   watch->CatchRunStart();
   for (int i = 0; i < 8; ++i) StepAxis(1, 0);  // the offset move
   CurrentMarkingProgress().record = 1;

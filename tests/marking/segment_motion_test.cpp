@@ -16,6 +16,11 @@ std::string Repeat(const std::string& s, int times) {
   return out;
 }
 
+// One segment with the literal counts from `from` to `to`.
+Loose Move(const PathPoint& from, const PathPoint& to) {
+  return MoveSegment(LiteralSteps(from, to, StepScalesOfMachine()));
+}
+
 // Degrees for a whole number of spindle half-steps (1600 a turn).
 double Deg(int steps) {
   return steps * 360.0 / 1600.0;
@@ -33,7 +38,7 @@ class InterleaveTest : public MarkingTest, public ::testing::WithParamInterface<
 TEST_P(InterleaveTest, SecondAxisStepsWithTheLeadThenIsCorrected) {
   const InterleaveCase& c = GetParam();
   LogYields();
-  MoveSegment(Point(0, 0, 0), Point(c.lead, c.second, 0));
+  Move(Point(0, 0, 0), Point(c.lead, c.second, 0));
   EXPECT_EQ(Log(), c.expected);
   EXPECT_EQ(Pos(SimAxis::Focus), c.lead);
   EXPECT_EQ(Pos(SimAxis::Height), c.second);
@@ -58,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MarkingTest, OnATieTheLaterTestLeads) {
   // nF = nH = 40, nR = 10: height leads, rotation second (every 4th), focus third (every step).
   LogYields();
-  MoveSegment(Point(0, 0, 0), Point(40, 40, Deg(10)));
+  Move(Point(0, 0, 0), Point(40, 40, Deg(10)));
   EXPECT_EQ(Log(), Repeat("H+R+F+|H+F+|H+F+|H+F+|", 10));
 
   // All three equal: rotation leads, height second, focus third.
   log.clear();
-  MoveSegment(Point(40, 40, Deg(10)), Point(30, 30, 0));
+  Move(Point(40, 40, Deg(10)), Point(30, 30, 0));
   EXPECT_EQ(Log(), Repeat("R-H-F-|", 10));
   EXPECT_TRUE(station->faults().empty());
 }
@@ -74,7 +79,7 @@ TEST_F(MarkingTest, StopInASegmentCutsTheLeadAndCompletesTheOthers) {
   LatchCycles(1);
   LogYields();
   PressEscAtYield(3);
-  MoveSegment(Point(0, 0, 0), Point(0, 10, Deg(40)));
+  Move(Point(0, 0, 0), Point(0, 10, Deg(40)));
   // The laser goes off before anything else moves; height is then driven to the segment's end.
   EXPECT_EQ(Log(), "L1R+H+|R+|R+|L0" + Repeat("H+", 9));
   EXPECT_EQ(Pos(SimAxis::Rotation), 3);
