@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
@@ -36,8 +35,11 @@ int64_t ClockNs() {
       .count();
 }
 
-void WaitUntil(int64_t due_ns) {
-  while (ClockNs() < due_ns) {
+// Busy-waits until the clock reads `due_ns`; the read that got there.
+int64_t WaitUntil(int64_t due_ns) {
+  for (;;) {
+    const int64_t now = ClockNs();
+    if (now >= due_ns) return now;
   }
 }
 
@@ -48,46 +50,83 @@ void CountDownStretch(volatile int32_t& t) {
   while (t > stop) t = t - 1;
 }
 
-// How much later than its due time a wait returns on average: the clock read that starts it
+// Whether this computer keeps the pass time: the fastest pass of the long stretches timed so far,
+// judged once half a second of them has been timed (so that a passing slowness of a shared or
+// busy computer does not count, as the fastest stretch escapes it).
+constexpr int32_t kShortestTimedStretch = 4000;
+constexpr double kTimedBeforeJudging = 0.5e9;
+struct PaceWatch {
+  double fastest_pass_ns = 0;
+  double timed_ns = 0;
+  bool judged = false;
+  SlowPassNotice notice = nullptr;
+};
+PaceWatch g_watch;
+
+void TimeStretch(int32_t passes, int64_t took_ns) {
+  if (g_watch.judged || passes < kShortestTimedStretch) return;
+  const double pass_ns = static_cast<double>(took_ns) / passes;
+  if (g_watch.timed_ns == 0 || pass_ns < g_watch.fastest_pass_ns) g_watch.fastest_pass_ns = pass_ns;
+  g_watch.timed_ns += static_cast<double>(took_ns);
+  if (g_watch.timed_ns < kTimedBeforeJudging) return;
+  g_watch.judged = true;
+  if (g_watch.fastest_pass_ns > g_pass_time_ns && g_watch.notice)
+    g_watch.notice(g_watch.fastest_pass_ns, g_pass_time_ns);
+}
+
+// The count-down paced by the clock: after every stretch it waits until the clock has caught up
+// with the passes made, and ends `lateness_ns` before the last due time. The read that ends a
+// stretch is the first of its wait; the one that ends the wait starts the next stretch.
+void CountDownPacedEndingEarly(volatile int32_t& t, double pass_ns, int64_t lateness_ns) {
+  const int64_t start = ClockNs();
+  const int64_t first = t;
+  int64_t stretch_start = start;
+  while (t >= 0) {
+    const int32_t before = t;
+    CountDownStretch(t);
+    const int64_t stretch_end = ClockNs();
+    TimeStretch(before - t, stretch_end - stretch_start);
+    const double made = static_cast<double>(first - t);
+    int64_t due = start + std::llround(made * pass_ns);
+    if (t < 0) due -= lateness_ns;
+    stretch_start = stretch_end >= due ? stretch_end : WaitUntil(due);
+  }
+}
+
+// How much later than its due time a paced count-down returns: the clock read that starts it
 // has begun before it takes its time, the one that ends it falls anywhere after the due time,
-// and both must finish. Taken off the end of every paced Delay, so that a short Delay lasts
-// what it is set to; measured once, on waits of a microsecond.
+// and both must finish. Taken off the end of every paced Delay, so that a short Delay lasts what
+// it is set to; measured once, on count-downs of one pass of a microsecond: the lower quartile of
+// fifteen batches, which a disturbance of a few of them does not move, and at most 100 ns.
 int64_t EndLateness() {
   static const int64_t lateness = [] {
-    constexpr int64_t kWaitNs = 1000;
-    constexpr int kWaitsPerRun = 64;
-    std::vector<int64_t> late;
-    for (int run = 0; run < 7; ++run) {
+    constexpr double kWaitNs = 1000;
+    constexpr int kWaitsPerBatch = 32;
+    double late[15];
+    for (double& batch : late) {
       const int64_t begin = ClockNs();
-      for (int i = 0; i < kWaitsPerRun; ++i) WaitUntil(ClockNs() + kWaitNs);
-      const int64_t elapsed = ClockNs() - begin;
-      late.push_back((elapsed - kWaitNs * kWaitsPerRun) / kWaitsPerRun);
+      for (int i = 0; i < kWaitsPerBatch; ++i) {
+        volatile int32_t t = 0;
+        CountDownPacedEndingEarly(t, kWaitNs, 0);
+      }
+      batch = static_cast<double>(ClockNs() - begin) / kWaitsPerBatch - kWaitNs;
     }
-    std::nth_element(late.begin(), late.begin() + 3, late.end());
-    return std::clamp<int64_t>(late[3], 0, kWaitNs / 2);
+    std::nth_element(late, late + 3, late + 15);
+    return std::clamp<int64_t>(std::llround(late[3]), 0, 100);
   }();
   return lateness;
 }
 
-// The count-down paced by the clock: after every stretch it waits until the clock has caught up
-// with the passes made. Waits shorter than the lateness of a clock read are left to the
-// count-down alone, which comes closer to them than a clock read could.
+// Waits shorter than the lateness of a clock read are left to the count-down alone, which
+// comes closer to them than a clock read could.
 void CountDownPaced(volatile int32_t& t, double pass_ns) {
-  const int64_t passes = static_cast<int64_t>(t) + 1;
-  const double length_ns = static_cast<double>(passes) * pass_ns;
-  if (length_ns <= static_cast<double>(EndLateness())) {
+  const double length_ns = (static_cast<double>(t) + 1) * pass_ns;
+  const int64_t lateness_ns = EndLateness();
+  if (length_ns <= static_cast<double>(lateness_ns)) {
     while (t >= 0) CountDownStretch(t);
     return;
   }
-  const int64_t start = ClockNs();
-  const int64_t first = t;
-  while (t >= 0) {
-    CountDownStretch(t);
-    const double made = static_cast<double>(first - t);
-    int64_t due = start + std::llround(made * pass_ns);
-    if (t < 0) due -= EndLateness();
-    WaitUntil(due);
-  }
+  CountDownPacedEndingEarly(t, pass_ns, lateness_ns);
 }
 
 void CountDownFree(volatile int32_t& t) {
@@ -101,6 +140,11 @@ void CountDownFree(volatile int32_t& t) {
 
 void SetPassTime(double nanoseconds) {
   g_pass_time_ns = nanoseconds;
+  g_watch = PaceWatch{0, 0, false, g_watch.notice};
+}
+
+void OnPassTimeNotKept(SlowPassNotice notice) {
+  g_watch.notice = notice;
 }
 
 double PassTime() {

@@ -12,13 +12,18 @@ namespace gm {
 
 // The pass time of every computer unless told otherwise, in nanoseconds: the delay counts of the
 // parameter file were tuned on a computer whose free-running pass took about this long.
-constexpr double kDefaultPassTimeNs = 0.5;
+constexpr double kDefaultPassTimeNs = 0.7;
 // The longest pass time that can be set (a pass of a second); longer ones are refused.
 constexpr double kLongestPassTimeNs = 1e9;
 
 // Sets the time one pass lasts, in nanoseconds (0 < ns <= kLongestPassTimeNs), or 0 for the
 // free-running count-down that reads no clock. Takes effect at the next Delay.
 void SetPassTime(double nanoseconds);
+// Called once per pass time set, from inside a Delay, when this computer counts too slowly to
+// keep it: after half a second of Delays timed in stretches of 4000 passes or more, even the
+// fastest stretch took `fastest_ns` > `set_ns` a pass. Delays then last as long as their passes.
+using SlowPassNotice = void (*)(double fastest_ns, double set_ns);
+void OnPassTimeNotKept(SlowPassNotice notice);
 // The pass time in use; 0 when the count-down runs free.
 double PassTime();
 // Reads a pass-time option: "raw" (0) or a number of nanoseconds, fractions allowed. False for

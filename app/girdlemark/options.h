@@ -1,10 +1,11 @@
 // The command line of girdlemark: where its files are, which ports it drives, the simulated
-// station's settings, a port trace and a script of operator input.
+// station's settings, a port trace, a script of operator input, and the pace of its steps.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "motion/delay.h"
 #include "platform/sim_station.h"
 
 namespace gm::app {
@@ -22,7 +23,9 @@ struct Options {
   bool monitor = false;          // the run monitor window beside the panel
   bool laser_interlock = false;  // dry run: the laser bit held at its off level in every byte sent
   SimSettings sim;
-  bool sim_settings_set = false;  // any --sim-* or --marks option
+  bool sim_settings_set = false;             // any --sim-* or --marks option
+  double pass_time_ns = kDefaultPassTimeNs;  // 0: the free-running count-down (raw)
+  bool realtime = false;  // the port thread at a real-time priority, locked, on its own core
 };
 
 // Reads the options after the program name. False with `error` naming the option at fault.
