@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   Report("normal priority", StepIntervals(steps), interval_ns);
   // Started after the spinners, so that they are moved off its core like the panel's threads.
   gm::RealtimeOutcome realtime = gm::EnterRealtime();
-  for (const std::string& refusal : realtime.refusals) std::printf("  (%s)\n", refusal.c_str());
+  for (const std::string& note : realtime.notes) std::printf("  (%s)\n", note.c_str());
   Report(realtime.core >= 0 ? "realtime, own core" : "realtime", StepIntervals(steps), interval_ns);
 
   stop = true;

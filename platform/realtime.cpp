@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,9 +19,11 @@ namespace {
 std::string Reason(const char* call, int error) {
   std::string reason = std::string(call) + ": " + std::strerror(error);
   if (error == EPERM || error == ENOMEM) {
-    if (std::strcmp(call, "mlockall") == 0) reason += "; needs CAP_IPC_LOCK or RLIMIT_MEMLOCK";
+    if (std::strcmp(call, "mlockall") == 0)
+      reason += "; needs CAP_IPC_LOCK or a larger RLIMIT_MEMLOCK (ulimit -l)";
     if (std::strcmp(call, "sched_setscheduler") == 0)
-      reason += "; needs CAP_SYS_NICE or RLIMIT_RTPRIO of " + std::to_string(kPortThreadPriority);
+      reason += "; needs CAP_SYS_NICE or an RLIMIT_RTPRIO of " +
+                std::to_string(kPortThreadPriority) + " (ulimit -r)";
   }
   return reason;
 }
@@ -54,14 +57,14 @@ std::vector<pid_t> OtherThreads() {
 
 // Puts the calling thread alone on the last core of those it may use; the others of the
 // process on the rest. The core, or -1.
-int TakeACore(std::vector<std::string>* refusals) {
+int TakeACore(std::vector<std::string>* notes) {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-    refusals->push_back("no core of its own: " + Reason("sched_getaffinity", errno));
+    notes->push_back("no core of its own: " + Reason("sched_getaffinity", errno));
     return -1;
   }
   if (CPU_COUNT(&allowed) < 2) {
-    refusals->push_back("no core of its own: the process may use one core only");
+    notes->push_back("no core of its own: the process may use one core only");
     return -1;
   }
   int core = -1;
@@ -71,7 +74,7 @@ int TakeACore(std::vector<std::string>* refusals) {
   CPU_ZERO(&own);
   CPU_SET(core, &own);
   if (sched_setaffinity(0, sizeof own, &own) != 0) {
-    refusals->push_back("no core of its own: " + Reason("sched_setaffinity", errno));
+    notes->push_back("no core of its own: " + Reason("sched_setaffinity", errno));
     return -1;
   }
   cpu_set_t rest = allowed;
@@ -86,26 +89,52 @@ int TakeACore(std::vector<std::string>* refusals) {
     }
   }
   if (stayed > 0)
-    refusals->push_back(std::to_string(stayed) + " other thread(s) may still run on core " +
-                        std::to_string(core) + ": " + Reason("sched_setaffinity", error));
+    notes->push_back(std::to_string(stayed) + " other thread(s) may still run on core " +
+                     std::to_string(core) + ": " + Reason("sched_setaffinity", error));
   return core;
+}
+
+// The kernel lets real-time threads run only kernel.sched_rt_runtime_us of every
+// kernel.sched_rt_period_us; a busy wait longer than that is stopped for the rest of the period.
+long ReadNumber(const char* path) {
+  long value = -1;
+  if (std::FILE* file = std::fopen(path, "r")) {
+    if (std::fscanf(file, "%ld", &value) != 1) value = -1;
+    std::fclose(file);
+  }
+  return value;
+}
+
+void NoteThrottling(std::vector<std::string>* notes) {
+  const long runtime = ReadNumber("/proc/sys/kernel/sched_rt_runtime_us");
+  const long period = ReadNumber("/proc/sys/kernel/sched_rt_period_us");
+  if (runtime < 0 || period <= 0 || runtime >= period) return;
+  notes->push_back("the kernel stops a real-time thread for " +
+                   std::to_string((period - runtime) / 1000) + " ms once it has run " +
+                   std::to_string(runtime / 1000) + " ms of a " + std::to_string(period / 1000) +
+                   " ms period (kernel.sched_rt_runtime_us); a longer busy run pauses there");
 }
 
 }  // namespace
 
 RealtimeOutcome EnterRealtime() {
   RealtimeOutcome outcome;
-  if (mlockall(MCL_CURRENT | MCL_FUTURE) == 0) {
+  outcome.memory_locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
+  if (outcome.memory_locked) {
     TouchStack();
   } else {
-    outcome.refusals.push_back("memory not locked: " + Reason("mlockall", errno));
+    outcome.notes.push_back("memory not locked: " + Reason("mlockall", errno));
   }
-  outcome.core = TakeACore(&outcome.refusals);
+  outcome.core = TakeACore(&outcome.notes);
   sched_param param{};
   param.sched_priority = kPortThreadPriority;
   // Reset on fork: threads this one starts later run at the normal priority, not against it.
-  if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) != 0)
-    outcome.refusals.push_back("no real-time priority: " + Reason("sched_setscheduler", errno));
+  outcome.real_time_priority = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
+  if (outcome.real_time_priority) {
+    NoteThrottling(&outcome.notes);
+  } else {
+    outcome.notes.push_back("no real-time priority: " + Reason("sched_setscheduler", errno));
+  }
   return outcome;
 }
 

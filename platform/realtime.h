@@ -13,17 +13,20 @@ namespace gm {
 constexpr int kPortThreadPriority = 40;
 
 struct RealtimeOutcome {
+  bool memory_locked = false;
+  bool real_time_priority = false;
   int core = -1;  // the core the thread has to itself, -1 when it has none
-  // What could not be done and why, one line each, for the caller to report once.
-  std::vector<std::string> refusals;
+  // What could not be done, or will not hold, and why: one line each, for the caller to say once.
+  std::vector<std::string> notes;
 };
 
 // Locks every page of the process now and to come (mlockall) and touches some stack, moves the
 // calling thread onto the last core it may use and every other thread of the process off it, and
 // gives the calling thread SCHED_FIFO at kPortThreadPriority. Each part that is refused is
-// skipped with its reason; the rest still happens. Threads started later by the calling thread
-// start at the normal priority (the priority is reset for them) but on its core: start them
-// before, or from another thread.
+// skipped with its reason; the rest still happens. The kernel's limit on real-time threads that
+// never sleep (they are stopped for a while in every period) is noted when it applies. Threads
+// started later by the calling thread start at the normal priority (the priority is reset for them)
+// but on its core: start them before, or from another thread.
 RealtimeOutcome EnterRealtime();
 
 }  // namespace gm

@@ -108,11 +108,14 @@ void SetPace(double pass_time_ns) {
 // every routine run on it). What the system does not permit is said once; the panel goes on.
 void EnterRealtimeOrSayWhy() {
   const RealtimeOutcome outcome = EnterRealtime();
-  for (const std::string& refusal : outcome.refusals)
-    std::fprintf(stderr, "girdlemark: --realtime: %s\n", refusal.c_str());
-  if (outcome.refusals.empty())
-    std::fprintf(stderr, "girdlemark: --realtime: SCHED_FIFO priority %d, memory locked, core %d\n",
-                 kPortThreadPriority, outcome.core);
+  std::string done;
+  if (outcome.real_time_priority)
+    done += ", SCHED_FIFO priority " + std::to_string(kPortThreadPriority);
+  if (outcome.memory_locked) done += ", memory locked";
+  if (outcome.core >= 0) done += ", core " + std::to_string(outcome.core) + " of its own";
+  if (!done.empty()) std::fprintf(stderr, "girdlemark: --realtime: %s\n", done.c_str() + 2);
+  for (const std::string& note : outcome.notes)
+    std::fprintf(stderr, "girdlemark: --realtime: %s\n", note.c_str());
 }
 
 int Run(int argc, char** argv) {
