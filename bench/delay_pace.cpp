@@ -1,9 +1,10 @@
-// How well Delay keeps the set pass time in this process: for n = 0, 1, 10, 100, 1000 the time of
-// Delay(n) divided by the set time (n x 1000 + 1) x pass time, and the free-running pass of this
-// moment beside it. The time is the median of the means of short batches of calls, so that the
-// moments the computer takes the processor away (this machine is shared) do not count.
+// How well Delay keeps the set pass time in this process: for n = 1, 10, 100, 1000 the time of
+// Delay(n) divided by the set time (n x 1000 + 1) x pass time, the time of Delay(0) in
+// nanoseconds, and the free-running pass of this moment beside them. The time is the median of the
+// means of short batches of calls, so that the moments the computer takes the processor away (this
+// machine is shared) do not count.
 //   bench_delay_pace [PASS_TIME_NS]      (default: the program's default pass time)
-// One line: "bare NS  n=0 R  n=1 R  ...". bench/pace_table.sh starts it five times.
+// One line: "bare NS  delay0 NS  n=1 R  n=10 R ...". bench/pace_table.sh starts it five times.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
   std::printf("bare %.3f", gm::MeasureBarePassTime());
   gm::SetPassTime(pass_ns);
   gm::Delay(1);  // the first paced Delay measures the clock's lateness
-  for (int32_t n : {0, 1, 10, 100, 1000}) {
+  // One pass is shorter than a clock read: Delay(0) is the count-down and the call, in ns.
+  std::printf("  delay0 %.1f", DelayNs(0, pass_ns));
+  for (int32_t n : {1, 10, 100, 1000}) {
     const double set_ns = (static_cast<double>(n) * 1000 + 1) * pass_ns;
     std::printf("  n=%d %.4f", n, DelayNs(n, set_ns) / set_ns);
   }

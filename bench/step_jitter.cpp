@@ -2,7 +2,8 @@
 // 100 us, on a backend that discards its writes, while the benchmark keeps every core of the
 // machine busy with spinning threads; first at the normal priority, then after EnterRealtime
 // (what --realtime does). Prints p50, p99, p99.9 and the largest |interval - set| of each run.
-//   bench_step_jitter [STEPS [INTERVAL_US]]      (default 10000 steps of 100 us)
+//   bench_step_jitter [STEPS [INTERVAL_US [SPINNERS]]]
+// (default 10000 steps of 100 us, one spinning thread per core; 0 spinners for a quiet machine)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -115,8 +116,10 @@ void Report(const char* name, std::vector<double> intervals, double set_ns) {
 int main(int argc, char** argv) {
   const int steps = argc > 1 ? std::atoi(argv[1]) : 10000;
   const double interval_ns = (argc > 2 ? std::atof(argv[2]) : 100) * 1000;
-  if (steps < 10 || interval_ns <= 0) {
-    std::fprintf(stderr, "usage: bench_step_jitter [STEPS [INTERVAL_US]]\n");
+  const int spinner_count =
+      argc > 3 ? std::atoi(argv[3]) : static_cast<int>(std::thread::hardware_concurrency());
+  if (steps < 10 || interval_ns <= 0 || spinner_count < 0) {
+    std::fprintf(stderr, "usage: bench_step_jitter [STEPS [INTERVAL_US [SPINNERS]]]\n");
     return 2;
   }
   PrepareStepping();
@@ -124,14 +127,13 @@ int main(int argc, char** argv) {
   const double own_ns = OwnStepCost();
   gm::SetPassTime((interval_ns - own_ns) / kPassesPerStep);
   std::printf(
-      "%d steps, one every %.0f us (its own cost %.2f us, pass time %.4f ns); %u "
+      "%d steps, one every %.0f us (its own cost %.2f us, pass time %.4f ns); %d "
       "spinning threads\n",
-      steps, interval_ns / 1000, own_ns / 1000, gm::PassTime(),
-      std::thread::hardware_concurrency());
+      steps, interval_ns / 1000, own_ns / 1000, gm::PassTime(), spinner_count);
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> spinners;
-  for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+  for (int i = 0; i < spinner_count; ++i)
     spinners.emplace_back([&stop] {
       while (!stop.load(std::memory_order_relaxed)) {
       }
