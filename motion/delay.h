@@ -11,8 +11,13 @@
 namespace gm {
 
 // The pass time of every computer unless told otherwise, in nanoseconds: the delay counts of the
-// parameter file were tuned on a computer whose free-running pass took about this long.
-constexpr double kDefaultPassTimeNs = 0.7;
+// parameter file were tuned on a computer whose free-running pass took about this long. Also as
+// text, for the programs' help.
+#define GM_DEFAULT_PASS_TIME_NS 0.7
+#define GM_DEFAULT_PASS_TIME_TEXT GM_DELAY_TEXT_OF(GM_DEFAULT_PASS_TIME_NS)
+#define GM_DELAY_TEXT_OF(value) GM_DELAY_TEXT(value)
+#define GM_DELAY_TEXT(value) #value
+constexpr double kDefaultPassTimeNs = GM_DEFAULT_PASS_TIME_NS;
 // The longest pass time that can be set (a pass of a second); longer ones are refused.
 constexpr double kLongestPassTimeNs = 1e9;
 

@@ -2,7 +2,6 @@
 #include "options.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -34,69 +33,58 @@ bool ValidPortsChoice(const std::string& choice) {
 
 }  // namespace
 
-// The default pass time as --help and the README write it.
-std::string DefaultPassTimeText() {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", kDefaultPassTimeNs);
-  return text;
-}
-
 const char* HelpText() {
-  static const std::string text =
-      std::string() +
-      "Usage: girdlemark [OPTION]...\n"
-      "The operator panel of the laser girdle-marking station.\n"
-      "\n"
-      "Files:\n"
-      "  --home DIR               the program's folder, with para.txt and last.txt\n"
-      "                           (default: the folder of the executable)\n"
-      "  --drive-c DIR            the folder the paths c:\\... stand for\n"
-      "                           (default: drive_c in the program's folder)\n"
-      "Ports:\n"
-      "  --ports sim              the simulated station (default)\n"
-      "  --ports ppdev:/dev/parportN\n"
-      "                           a parallel port through the kernel's ppdev driver\n"
-      "  --ports dev-port[:PATH]  byte access to the I/O space through PATH (/dev/port);\n"
-      "                           needs CAP_SYS_RAWIO on the real device\n"
-      "  --switch-card-port N     with dev-port: the port input_byte(1) reads\n"
-      "  --trace FILE             every port call, delay and yield written to FILE\n"
-      "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
-      "                           whatever the routines write (all other bits unchanged)\n"
-      "Simulated station (with --ports sim):\n"
-      "  --sim-height-switch N    height switch closed at or below N half-steps (-200)\n"
-      "  --sim-focus-switch N     focus switch closed at or above N half-steps (200)\n"
-      "  --sim-laser-active high|low\n"
-      "                           level of output bit 6 that fires the laser (high)\n"
-      "  --sim-base N             where the register block answers (888)\n"
-      "  --marks FILE             every step made while the laser fires, appended to FILE\n"
-      "Watching:\n"
-      "  --monitor                a run monitor window beside the panel: the planned path,\n"
-      "                           the position, what was marked, the run's progress and, on\n"
-      "                           the simulated station, the station's own state\n"
-      "Pace:\n"
-      "  --pass-time NS           one pass of the delay count-down lasts NS nanoseconds\n"
-      "                           (fractions allowed), kept by the clock on any computer\n"
-      "                           (default " +
-      DefaultPassTimeText() +
-      "); raw: as fast as this computer counts\n"
-      "  --realtime               steady steps: the panel's thread at a real-time priority\n"
-      "                           (SCHED_FIFO), its memory locked, on a core of its own;\n"
-      "                           what is not permitted is said once, and the panel goes on\n"
-      "Operator input:\n"
-      "  --commands FILE          run a script of operator input once start-up is done,\n"
-      "                           then close the panel; errors go to the standard error\n"
-      "                           stream only. One command a line:\n"
-      "                             click NAME | key K | focus NAME | type NAME TEXT |\n"
-      "                             snapshot FILE | grab FILE | close | @yield N COMMAND\n"
-      "                           (K: one character, Esc, Space, Enter or Tab; @yield gives\n"
-      "                           COMMAND at the N-th yield of the command above it)\n"
-      "  --help                   this text\n"
-      "  --version                the program's version\n"
-      "\n"
-      "Exit status: 0 when the panel was closed, 1 after a run-time error (reported on the\n"
-      "standard error stream, and in a message box when an operator is at the display),\n"
-      "2 for a command line that cannot be used.\n";
-  return text.c_str();
+  return "Usage: girdlemark [OPTION]...\n"
+         "The operator panel of the laser girdle-marking station.\n"
+         "\n"
+         "Files:\n"
+         "  --home DIR               the program's folder, with para.txt and last.txt\n"
+         "                           (default: the folder of the executable)\n"
+         "  --drive-c DIR            the folder the paths c:\\... stand for\n"
+         "                           (default: drive_c in the program's folder)\n"
+         "Ports:\n"
+         "  --ports sim              the simulated station (default)\n"
+         "  --ports ppdev:/dev/parportN\n"
+         "                           a parallel port through the kernel's ppdev driver\n"
+         "  --ports dev-port[:PATH]  byte access to the I/O space through PATH (/dev/port);\n"
+         "                           needs CAP_SYS_RAWIO on the real device\n"
+         "  --switch-card-port N     with dev-port: the port input_byte(1) reads\n"
+         "  --trace FILE             every port call, delay and yield written to FILE\n"
+         "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
+         "                           whatever the routines write (all other bits unchanged)\n"
+         "Simulated station (with --ports sim):\n"
+         "  --sim-height-switch N    height switch closed at or below N half-steps (-200)\n"
+         "  --sim-focus-switch N     focus switch closed at or above N half-steps (200)\n"
+         "  --sim-laser-active high|low\n"
+         "                           level of output bit 6 that fires the laser (high)\n"
+         "  --sim-base N             where the register block answers (888)\n"
+         "  --marks FILE             every step made while the laser fires, appended to FILE\n"
+         "Watching:\n"
+         "  --monitor                a run monitor window beside the panel: the planned path,\n"
+         "                           the position, what was marked, the run's progress and, on\n"
+         "                           the simulated station, the station's own state\n"
+         "Pace:\n"
+         "  --pass-time NS           one pass of the delay count-down lasts NS nanoseconds\n"
+         "                           (fractions allowed), kept by the clock on any computer\n"
+         "                           (default " GM_DEFAULT_PASS_TIME_TEXT
+         "); raw: as fast as this computer counts\n"
+         "  --realtime               steady steps: the panel's thread at a real-time priority\n"
+         "                           (SCHED_FIFO), its memory locked, on a core of its own;\n"
+         "                           what is not permitted is said once, and the panel goes on\n"
+         "Operator input:\n"
+         "  --commands FILE          run a script of operator input once start-up is done,\n"
+         "                           then close the panel; errors go to the standard error\n"
+         "                           stream only. One command a line:\n"
+         "                             click NAME | key K | focus NAME | type NAME TEXT |\n"
+         "                             snapshot FILE | grab FILE | close | @yield N COMMAND\n"
+         "                           (K: one character, Esc, Space, Enter or Tab; @yield gives\n"
+         "                           COMMAND at the N-th yield of the command above it)\n"
+         "  --help                   this text\n"
+         "  --version                the program's version\n"
+         "\n"
+         "Exit status: 0 when the panel was closed, 1 after a run-time error (reported on the\n"
+         "standard error stream, and in a message box when an operator is at the display),\n"
+         "2 for a command line that cannot be used.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
