@@ -10,10 +10,10 @@ PANEL="$1"
 # Eight rotation steps (1.8 degrees) of "6" at the first jog speed.
 printf '%s\n' "focus Command1" "key 6" "snapshot jog.txt" >script.txt
 
-# A picosecond a pass, which no computer keeps, and five Delay(50000) a step: two billion passes,
-# more than the half second of count-down after which the pace is judged.
+# A picosecond a pass, which no computer keeps, and five Delay(80000) a step: 3.2 billion passes,
+# more than the half second of count-down after which the pace is judged, even at 5 passes a ns.
 make_home "$WORK/slow"
-sed -i 's/^0 Rotation delay/50000 Rotation delay/' "$WORK/slow/para.txt"
+sed -i 's/^0 Rotation delay/80000 Rotation delay/' "$WORK/slow/para.txt"
 run 0 --home "$WORK/slow" --pass-time 0.001 --commands script.txt
 has err.txt "girdlemark: this computer cannot keep the pass time of 0.001 ns: one pass of the delay count-down takes"
 if [ "$(grep -c 'cannot keep' err.txt)" -eq 1 ]; then pass; else fail "not said once: $(cat err.txt)"; fi

@@ -96,7 +96,8 @@ TEST_F(DelayTest, SaysOnceWhenThisComputerCannotKeepThePassTime) {
     EXPECT_EQ(set, 0.001);
   });
   SetPassTime(0.001);  // a picosecond a pass: no computer counts that fast
-  Delay(2147483);      // two billion passes: more than half a second on any computer
+  // Two billion passes at a time, until half a second of count-down has been timed.
+  for (int i = 0; i < 4 && notices == 0; ++i) Delay(2147483);
   EXPECT_EQ(notices, 1);
   EXPECT_GT(fastest_ns, 0.001);
   Delay(10);
