@@ -1,10 +1,11 @@
-// The time of one pass of the Delay count-down and its linearity in n, and the software cost of
-// one StepAxis on the simulated station with every delay 0.
+// The Delay count-down free-running and at the set pass time, and the software cost of one
+// StepAxis (every delay 0) on a backend that discards its writes and on the simulated station.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "core/machine_state.h"
+#include "discarding_backend.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
 #include "platform/ports.h"
@@ -12,23 +13,36 @@
 
 namespace {
 
-using gm::Loose;
-
 // Delay(n) makes n x 1000 + 1 passes; "per_pass" is the time of one.
-void BM_Delay(benchmark::State& state) {
-  const int32_t n = static_cast<int32_t>(state.range(0));
-  for (auto _ : state) gm::Delay(n);
+void SetPassCounters(benchmark::State& state, int32_t n) {
   const double passes = static_cast<double>(n) * 1000 + 1;
   state.counters["per_pass"] =
       benchmark::Counter(passes * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["passes"] = passes;
 }
-BENCHMARK(BM_Delay)->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 
-// One half-step of axis 1 in port mode 1 at 888 on the simulated station: 92 port writes and
-// five Delay(0) of one pass each.
-void BM_StepAxis(benchmark::State& state) {
+// The free-running count-down: the time of a pass is this computer's, at this moment.
+void BM_DelayRaw(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  gm::SetPassTime(0);
+  for (auto _ : state) gm::Delay(n);
+  SetPassCounters(state, n);
+  gm::SetPassTime(gm::kDefaultPassTimeNs);
+}
+BENCHMARK(BM_DelayRaw)->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+
+// The count-down at the default pass time: "per_pass" should read the set time.
+void BM_DelayPaced(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  gm::SetPassTime(gm::kDefaultPassTimeNs);
+  for (auto _ : state) gm::Delay(n);
+  SetPassCounters(state, n);
+}
+BENCHMARK(BM_DelayPaced)->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+
+// Port mode 1 at 888, the half-step tables filled, every delay 0.
+void PrepareStepping(std::shared_ptr<gm::PortBackend> backend) {
   gm::ResetMachine();
   gm::MachineState& m = gm::Machine();
   const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
@@ -39,9 +53,13 @@ void BM_StepAxis(benchmark::State& state) {
   m.PortMode = 1;
   m.PortBase = 888;
   m.RotDelay = m.HeightDelay = m.FocusDelay = 0;
-  auto station = std::make_shared<gm::SimulatedStation>();
-  station->AttachRegisterBlock(888);
-  gm::InstallPortBackend(station);
+  backend->AttachRegisterBlock(888);
+  gm::InstallPortBackend(std::move(backend));
+  gm::SetPassTime(gm::kDefaultPassTimeNs);
+}
+
+// One half-step of `axis`: 92 port writes and five Delay(0) of one pass each.
+void StepBackAndForth(benchmark::State& state) {
   const int axis = static_cast<int>(state.range(0));
   int direction = 0;
   int64_t steps = 0;
@@ -55,7 +73,20 @@ void BM_StepAxis(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   gm::InstallPortBackend(nullptr);
 }
+
+// Our own code only: the writes go nowhere.
+void BM_StepAxis(benchmark::State& state) {
+  PrepareStepping(std::make_shared<gm::bench::DiscardingBackend>());
+  StepBackAndForth(state);
+}
 BENCHMARK(BM_StepAxis)->Arg(1)->Arg(2)->Arg(3);
+
+// With the simulated station decoding every write.
+void BM_StepAxisSimulated(benchmark::State& state) {
+  PrepareStepping(std::make_shared<gm::SimulatedStation>());
+  StepBackAndForth(state);
+}
+BENCHMARK(BM_StepAxisSimulated)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 

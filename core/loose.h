@@ -20,8 +20,11 @@ class Loose {
   enum class Kind { Empty, Int16, Int32, Double, Text };
 
   Loose() = default;
-  // A whole constant: 16-bit when it fits, else 32-bit, else double.
-  Loose(int whole) { *this = Whole(whole); }                // NOLINT(runtime/explicit)
+  // A whole constant: 16-bit when it fits, else 32-bit (as Whole gives it; built in place, for
+  // the constants of every comparison and sum).
+  Loose(int whole)  // NOLINT(runtime/explicit)
+      : kind_(whole >= INT16_MIN && whole <= INT16_MAX ? Kind::Int16 : Kind::Int32),
+        whole_(whole) {}
   Loose(double real) : kind_(Kind::Double), real_(real) {}  // NOLINT(runtime/explicit)
 
   static Loose Whole(int64_t whole);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "marking/run_count.h"
+#include "motion/delay.h"
 
 namespace gm {
 
@@ -41,7 +42,9 @@ ProgressText DescribeProgress(const MarkingProgress& progress,
   if (at && progress.record > 0 && static_cast<size_t>(progress.record) <= at->size()) {
     const uint64_t done = (*at)[progress.record - 1];
     const uint64_t to_come = progress.total_passes > done ? progress.total_passes - done : 0;
-    t.left = "about " + FormatDuration(static_cast<double>(to_come) * kPassTimeNs * 1e-9);
+    // Free-running (raw) delays have no set length: the default pass time stands in for it.
+    const double pass_ns = PassTime() > 0 ? PassTime() : kDefaultPassTimeNs;
+    t.left = "about " + FormatDuration(static_cast<double>(to_come) * pass_ns * 1e-9);
   }
   return t;
 }

@@ -19,9 +19,6 @@ namespace gm {
 
 struct AxisPlan;
 
-// The length of one pass of the delay loop, until the station's own setting is shared.
-inline constexpr double kPassTimeNs = 0.7;
-
 // The settings a run's count depends on.
 struct RunParameters {
   StepScales scales;

@@ -11,22 +11,27 @@ bool RegisterBlockPresent() {
 }
 
 void WriteOutputPort(const Loose& value) {
+  WriteOutputPortTimes(value, 1);
+}
+
+void WriteOutputPortTimes(const Loose& value, int times) {
   const MachineState& m = Machine();
   if (m.PortMode == 1) {
     // The data register has no address until the port file gives PortBase: never port 0.
     if (!RegisterBlockPresent()) return;
     if (m.PortBase > 32767) {
       // A card above the 16-bit port range takes the byte as the high byte of a word write.
-      int32_t port = m.PortBase.ToInt32();
-      int32_t word = (value * 256).ToInt32();
-      outw(port, word);
+      const int32_t port = m.PortBase.ToInt32();
+      const int32_t word = (value * 256).ToInt32();
+      for (int i = 0; i < times; ++i) outw(port, word);
     } else {
-      int16_t port = m.PortBase.ToInt16();
-      int16_t byte = value.ToInt16();
-      out(port, byte);
+      const int16_t port = m.PortBase.ToInt16();
+      const int16_t byte = value.ToInt16();
+      for (int i = 0; i < times; ++i) out(port, byte);
     }
   } else {
-    outpor(769, value.ToInt16());
+    const int16_t byte = value.ToInt16();
+    for (int i = 0; i < times; ++i) outpor(769, byte);
   }
 }
 

@@ -14,16 +14,49 @@ namespace gm {
 
 namespace {
 
-// Without a register block (port mode 0) there is no address for data and control: those
-// writes are skipped, never sent to ports 0 to 2.
-void OutRegister(int offset, const Loose& value, int times) {
-  if (!RegisterBlockPresent()) return;
-  for (int i = 0; i < times; ++i) {
-    int16_t port = (Machine().PortBase + offset).ToInt16();
-    int16_t byte = value.ToInt16();
-    out(port, byte);
+// The data and control registers of one latch call. Each port is converted at the first write to
+// it, where a port that does not fit fails as before, and kept for the rest of the call: nothing
+// changes PortBase meanwhile, so every later write would convert it the same.
+// Without a register block (port mode 0) there is no address for data and control: those writes
+// are skipped, never sent to ports 0 to 2.
+class LatchRegisters {
+ public:
+  LatchRegisters() : present_(RegisterBlockPresent()) {}
+
+  // A byte of the machine's fields: converted after the port, as each write converted them.
+  void Out(int offset, const Loose& value, int times) {
+    if (!present_) return;
+    const int16_t port = Number(offset);
+    Repeat(port, value.ToInt16(), times);
   }
-}
+  // A control code, which always fits.
+  void Out(int offset, int16_t code, int times) {
+    if (!present_) return;
+    Repeat(Number(offset), code, times);
+  }
+
+ private:
+  struct Port {
+    bool known = false;
+    int16_t number = 0;
+  };
+
+  int16_t Number(int offset) {
+    Port& port = offset == 0 ? data_ : control_;
+    if (!port.known) {
+      port.number = (Machine().PortBase + offset).ToInt16();
+      port.known = true;
+    }
+    return port.number;
+  }
+  static void Repeat(int16_t port, int16_t byte, int times) {
+    for (int i = 0; i < times; ++i) out(port, byte);
+  }
+
+  bool present_;
+  Port data_;
+  Port control_;
+};
 
 // Height pattern in the low nibble, focus pattern in the high nibble.
 Loose MotorByte(const PhaseTable& lo, const PhaseTable& hi) {
@@ -40,28 +73,30 @@ Loose OutputByte() {
 }  // namespace
 
 void LatchPhases() {
+  LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    OutRegister(2, 11, 4);
-    OutRegister(0, MotorByte(m.PhaseLoA, m.PhaseHiA), 4);
-    OutRegister(2, 15, 4);  // rising bit 2: the motor latch takes the data byte
-    OutRegister(2, 11, 4);
-    for (int i = 0; i < 3; ++i) WriteOutputPort(OutputByte());
-    OutRegister(2, 9, 4);  // falling bit 1: the output latch takes the data byte
+    registers.Out(2, 11, 4);
+    registers.Out(0, MotorByte(m.PhaseLoA, m.PhaseHiA), 4);
+    registers.Out(2, 15, 4);  // rising bit 2: the motor latch takes the data byte
+    registers.Out(2, 11, 4);
+    WriteOutputPortTimes(OutputByte(), 3);
+    registers.Out(2, 9, 4);  // falling bit 1: the output latch takes the data byte
     Delay(m.RotDelay);
   }
 }
 
 void PanelLatchPhases() {
+  LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    OutRegister(2, 2, 4);
-    OutRegister(0, MotorByte(m.PhaseLoB, m.PhaseHiB), 4);
-    OutRegister(2, 6, 4);  // rising bit 2: motor latch
-    OutRegister(2, 2, 4);
+    registers.Out(2, 2, 4);
+    registers.Out(0, MotorByte(m.PhaseLoB, m.PhaseHiB), 4);
+    registers.Out(2, 6, 4);  // rising bit 2: motor latch
+    registers.Out(2, 2, 4);
     // The output byte goes straight to the data register here, in either port mode.
-    OutRegister(0, OutputByte(), 4);
-    OutRegister(2, 0, 4);  // falling bit 1: output latch
+    registers.Out(0, OutputByte(), 4);
+    registers.Out(2, 0, 4);  // falling bit 1: output latch
     Delay(m.RotDelay);
   }
 }

@@ -6,40 +6,47 @@
 namespace gm {
 
 namespace {
-std::shared_ptr<PortBackend>& Installed() {
-  static std::shared_ptr<PortBackend> backend;
-  return backend;
-}
+// Constant-initialised, so that it is usable from any static and no call pays for a guard; it
+// goes last at exit.
+std::shared_ptr<PortBackend> g_backend;
 }  // namespace
 
 void InstallPortBackend(std::shared_ptr<PortBackend> backend) {
-  Installed() = std::move(backend);
+  g_backend = std::move(backend);
 }
 
 std::shared_ptr<PortBackend> CurrentPortBackendShared() {
-  auto& backend = Installed();
-  if (!backend) backend = std::make_shared<SimulatedStation>();
-  return backend;
+  CurrentPortBackend();
+  return g_backend;
 }
 
+// Every port call comes through here: a reference, not a copy of the shared pointer, whose
+// count would be raised and lowered (two locked instructions) at every write.
 PortBackend& CurrentPortBackend() {
-  return *CurrentPortBackendShared();
+  if (!g_backend) g_backend = std::make_shared<SimulatedStation>();
+  return *g_backend;
+}
+
+// The installed backend without a second call: these are made some hundred times a step.
+inline PortBackend& Backend() {
+  PortBackend* backend = g_backend.get();
+  return backend ? *backend : CurrentPortBackend();
 }
 
 void out(int16_t port, int16_t value) {
-  CurrentPortBackend().Out(port, value);
+  Backend().Out(port, value);
 }
 void outw(int32_t port, int32_t value) {
-  CurrentPortBackend().OutW(port, value);
+  Backend().OutW(port, value);
 }
 int32_t inpb(int32_t port) {
-  return CurrentPortBackend().InpB(port);
+  return Backend().InpB(port);
 }
 int16_t input_byte(int16_t which) {
-  return CurrentPortBackend().InputByte(which);
+  return Backend().InputByte(which);
 }
 void outpor(int16_t port, int16_t value) {
-  CurrentPortBackend().OutPor(port, value);
+  Backend().OutPor(port, value);
 }
 
 }  // namespace gm

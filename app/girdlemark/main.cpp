@@ -15,6 +15,7 @@
 
 #include "core/machine_state.h"
 #include "marking/run_settings.h"
+#include "motion/delay.h"
 #include "options.h"
 #include "panel/command_script.h"
 #include "panel/error_report.h"
@@ -25,6 +26,7 @@
 #include "platform/laser_interlock.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/realtime.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
 #include "platform/toolkit.h"
@@ -91,6 +93,32 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   return station;
 }
 
+// The pass time of every Delay; said once when this computer counts too slowly to keep it.
+void SetPace(double pass_time_ns) {
+  SetPassTime(pass_time_ns);
+  OnPassTimeNotKept([](double fastest_ns, double set_ns) {
+    std::fprintf(stderr,
+                 "girdlemark: this computer cannot keep the pass time of %g ns: one pass of the "
+                 "delay count-down takes %.3g ns here at its fastest, so every delay lasts "
+                 "longer than set\n",
+                 set_ns, fastest_ns);
+  });
+}
+
+// Steady steps for the thread that drives the ports (this one: the window, the monitor and
+// every routine run on it). What the system does not permit is said once; the panel goes on.
+void EnterRealtimeOrSayWhy() {
+  const RealtimeOutcome outcome = EnterRealtime();
+  std::string done;
+  if (outcome.real_time_priority)
+    done += ", SCHED_FIFO priority " + std::to_string(kPortThreadPriority);
+  if (outcome.memory_locked) done += ", memory locked";
+  if (outcome.core >= 0) done += ", core " + std::to_string(outcome.core) + " of its own";
+  if (!done.empty()) std::fprintf(stderr, "girdlemark: --realtime: %s\n", done.c_str() + 2);
+  for (const std::string& note : outcome.notes)
+    std::fprintf(stderr, "girdlemark: --realtime: %s\n", note.c_str());
+}
+
 int Run(int argc, char** argv) {
   Options options;
   std::string error;
@@ -130,6 +158,8 @@ int Run(int argc, char** argv) {
   }
 
   CurrentMarkingRunSettings() = options.marking;
+  SetPace(options.pass_time_ns);
+
   auto toolkit = std::make_shared<QtToolkit>();
   InstallToolkit(toolkit);
   InstallPanelHandlers();
@@ -147,6 +177,10 @@ int Run(int argc, char** argv) {
     monitor = std::make_unique<RunMonitor>(station, options.laser_interlock);
     monitor->show();
   }
+
+  // Once the window and the monitor stand, so that every thread Qt has started is kept off the
+  // core (threads it starts later begin at the normal priority).
+  if (options.realtime) EnterRealtimeOrSayWhy();
 
   if (scripted && toolkit->panel()) RunScript(*toolkit->panel(), script);  // ends in closing it
   // Closing the panel ends the process in its unload handler; past here nothing is left to do.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace gm::app {
 
@@ -85,6 +86,14 @@ const char* HelpText() {
          "  --monitor                a run monitor window beside the panel: the planned path,\n"
          "                           the position, what was marked, the run's progress and, on\n"
          "                           the simulated station, the station's own state\n"
+         "Pace:\n"
+         "  --pass-time NS           one pass of the delay count-down lasts NS nanoseconds\n"
+         "                           (fractions allowed), kept by the clock on any computer\n"
+         "                           (default " GM_DEFAULT_PASS_TIME_TEXT
+         "); raw: as fast as this computer counts\n"
+         "  --realtime               steady steps: the panel's thread at a real-time priority\n"
+         "                           (SCHED_FIFO), its memory locked, on a core of its own;\n"
+         "                           what is not permitted is said once, and the panel goes on\n"
          "Operator input:\n"
          "  --commands FILE          run a script of operator input once start-up is done,\n"
          "                           then close the panel; errors go to the standard error\n"
@@ -114,12 +123,12 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         has_inline = true;
       }
     }
-    if (arg == "--help" || arg == "--version") {
+    if (arg == "--help" || arg == "--version" || arg == "--realtime") {
       if (has_inline) {
         *error = arg + " takes no value";
         return false;
       }
-      (arg == "--help" ? o->help : o->version) = true;
+      (arg == "--help" ? o->help : arg == "--version" ? o->version : o->realtime) = true;
       continue;
     }
     // Every other option takes a value.
@@ -166,6 +175,15 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         return false;
       }
       o->switch_card_port_set = true;
+    } else if (arg == "--pass-time") {
+      if (!take()) return false;
+      if (!ParsePassTime(value, &o->pass_time_ns)) {
+        *error =
+            "--pass-time needs a number of nanoseconds above 0 (at most 1000000000) or "
+            "raw, not '" +
+            value + "'";
+        return false;
+      }
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
     } else if (arg == "--segment-rounding") {

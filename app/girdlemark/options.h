@@ -1,12 +1,13 @@
 // The command line of girdlemark: where its files are, which ports it drives, the simulated
-// station's settings, the marking run's rounding and travel, a port trace and a script of
-// operator input.
+// station's settings, the marking run's rounding and travel, the pace of its steps, a port trace
+// and a script of operator input.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "marking/run_settings.h"
+#include "motion/delay.h"
 #include "platform/sim_station.h"
 
 namespace gm::app {
@@ -25,7 +26,9 @@ struct Options {
   bool laser_interlock = false;  // dry run: the laser bit held at its off level in every byte sent
   MarkingRunSettings marking;    // --segment-rounding, --height-travel, --focus-travel
   SimSettings sim;
-  bool sim_settings_set = false;  // any --sim-* or --marks option
+  bool sim_settings_set = false;             // any --sim-* or --marks option
+  double pass_time_ns = kDefaultPassTimeNs;  // 0: the free-running count-down (raw)
+  bool realtime = false;  // the port thread at a real-time priority, locked, on its own core
 };
 
 // Reads the options after the program name. False with `error` naming the option at fault.

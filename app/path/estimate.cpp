@@ -12,6 +12,7 @@
 #include "core/fixed_fields.h"
 #include "marking/path_check.h"
 #include "marking/point_records.h"
+#include "motion/delay.h"
 #include "parameter_items.h"
 #include "platform/paths.h"
 
@@ -110,8 +111,11 @@ int Estimate(const Arguments& a) {
     settings.height_travel = PositiveNumber("--height-travel", a.Option("--height-travel")) * 1000;
   if (a.Has("--focus-travel"))
     settings.focus_travel = PositiveNumber("--focus-travel", a.Option("--focus-travel")) * 1000;
-  const double pass_time =
-      a.Has("--pass-time") ? PositiveNumber("--pass-time", a.Option("--pass-time")) : kPassTimeNs;
+  double pass_time = kDefaultPassTimeNs;
+  if (a.Has("--pass-time") &&
+      (!ParsePassTime(a.Option("--pass-time"), &pass_time) || pass_time == 0))
+    throw UsageError("--pass-time: \"" + a.Option("--pass-time") +
+                     "\" is not a number above 0 (nanoseconds)");
   const RunParameters parameters = RunParametersOf(ReadParameterItems(a.Option("--para")));
 
   RunStart start{{}, 0};

@@ -11,9 +11,10 @@ run 0 --help
 has out.txt "Usage: girdlemark [OPTION]..."
 for option in --home --drive-c --ports --switch-card-port --trace --sim-height-switch \
   --sim-focus-switch --sim-laser-active --sim-base --marks --commands --segment-rounding \
-  --height-travel --focus-travel; do
+  --height-travel --focus-travel --pass-time --realtime; do
   has out.txt "$option"
 done
+has out.txt "(default 0.7); raw: as fast as this computer counts"
 run 0 --version
 has out.txt "girdlemark 0.1.0"
 
@@ -41,6 +42,11 @@ the --sim-* and --marks options need --ports sim|--ports ppdev:/dev/parport0 --m
 --segment-rounding needs carried or per-segment, not 'round'|--segment-rounding round
 --height-travel needs a distance in millimetres above 0, not '0'|--height-travel 0
 --focus-travel needs a distance in millimetres above 0, not '5mm'|--focus-travel 5mm
+--realtime takes no value|--realtime=yes
+--pass-time needs a number of nanoseconds above 0 (at most 1000000000) or raw, not 'fast'|--pass-time fast
+--pass-time needs a number of nanoseconds above 0 (at most 1000000000) or raw, not '0'|--pass-time 0
+--pass-time needs a number of nanoseconds above 0 (at most 1000000000) or raw, not '1e3'|--pass-time=1e3
+--pass-time needs a value|--pass-time
 CASES
 absent "$WORK/trace.txt"
 absent "$WORK/home/last.txt"

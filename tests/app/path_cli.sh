@@ -219,7 +219,7 @@ err_has "--para PARA is required"
 run 1 estimate far.txt --para "$five/home/para.txt" --start 1,2
 err_has '--start: "1,2" is not three numbers DEG,HEIGHT,FOCUS'
 run 1 estimate far.txt --para "$five/home/para.txt" --pass-time 0
-err_has '--pass-time: "0" is not a number above 0'
+err_has '--pass-time: "0" is not a number above 0 (nanoseconds)'
 run 1 estimate far.txt --para "$five/home/para.txt" --segment-rounding exact
 err_has '--segment-rounding needs carried or per-segment, not "exact"'
 run 1 estimate none.txt --para "$five/home/para.txt"

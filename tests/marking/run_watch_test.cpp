@@ -21,6 +21,7 @@
 #include "marking/progress_text.h"
 #include "marking/run_count.h"
 #include "marking/run_watch.h"
+#include "motion/delay.h"
 #include "motion/stepper.h"
 #include "platform/paths.h"
 #include "support/station_fixture.h"
@@ -117,7 +118,7 @@ TEST_F(RunWatchTest, ReadsThePointFileAndReloadsItWhenItChanges) {
 
 // The passes that take `seconds` at the pass time.
 uint64_t PassesOf(double seconds) {
-  return static_cast<uint64_t>(std::llround(seconds / (kPassTimeNs * 1e-9)));
+  return static_cast<uint64_t>(std::llround(seconds / (kDefaultPassTimeNs * 1e-9)));
 }
 
 // A run on since `seconds` ago, at `record` of `total`; with `count`, the run's count from the

@@ -259,5 +259,37 @@ TEST_F(StepperTest, ControlRegisterAbove16BitsOverflowsAtTheFirstLatchWrite) {
   EXPECT_TRUE(PortWrites(TraceLines()).empty());
 }
 
+// A latch call converts each port and byte where its first write needs it: one that does not fit
+// stops the call there, after exactly the writes before it.
+TEST_F(StepperTest, LatchStopsAtTheFirstWriteWhoseValueDoesNotFit) {
+  struct Case {
+    const char* what;
+    int base;
+    Loose height_phase;
+    Loose output_bits;
+    ErrorCode error;
+    size_t writes_before;
+  };
+  const Case cases[] = {
+      {"control register above 16 bits", 32766, 0, 0, ErrorCode::Overflow, 0},
+      {"data register below 16 bits", -32770, 0, 0, ErrorCode::Overflow, 4},
+      {"height phase outside the table", kData, 8, 0, ErrorCode::SubscriptOutOfRange, 4},
+      {"output byte above 16 bits", kData, 0, 40000, ErrorCode::Overflow, 16},
+  };
+  for (const Case& c : cases) {
+    UseRegisterBlock(c.base);
+    m().HeightPhase = c.height_phase;
+    m().OutputBits = c.output_bits;
+    StartCapture();
+    try {
+      LatchPhases();
+      ADD_FAILURE() << c.what << ": nothing raised";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code(), c.error) << c.what;
+    }
+    EXPECT_EQ(PortWrites(TraceLines()).size(), c.writes_before) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace gm::test
