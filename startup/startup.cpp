@@ -110,7 +110,9 @@ void PanelPaint() {
 
 void PanelUnload() {
   MachineState& m = Machine();
-  Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits);
+  // Nothing controls the laser once the program has ended: the last byte leaves vacuum, lights
+  // and view as they are, the laser at its off level.
+  Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), WithLaserLevel(m.OutputBits, false));
   if (RegisterBlockPresent()) {
     // One write of the rotation pattern and the outputs straight to the data register, then the
     // control register released.

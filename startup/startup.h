@@ -8,7 +8,8 @@ namespace gm {
 void Main();
 void PanelLoad();
 void PanelPaint();
-// Last output byte, control register 0, position file written. The caller then ends the process.
+// Last output byte (the laser bit at its off level), control register 0, position file written.
+// The caller then ends the process.
 void PanelUnload();
 // Makes the four routines above, and the focus adjustment of Text4, the window's handlers.
 void InstallPanelHandlers();
