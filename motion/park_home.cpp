@@ -10,6 +10,7 @@
 #include "motion/show_position.h"
 #include "motion/stepper.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 #include "platform/status_line.h"
 #include "platform/toolkit.h"
 
@@ -126,6 +127,7 @@ void HomeAxes() {
     if (m.StopRequested == -1) break;
   }
 
+  if (height_found + focus_found == 2) NotePositionHomed();
   if (height_found == 1) m.HomedHeight = m.HeightHomeValue;
   std::string height_text = std::to_string(m.HomedHeight.value());
   SetCaption(ControlId::Label2, height_text);

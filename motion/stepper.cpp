@@ -9,6 +9,7 @@
 #include "motion/delay.h"
 #include "motion/output_port.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 
 namespace gm {
 
@@ -67,6 +68,7 @@ void PanelLatchPhases() {
 }
 
 void StepAxis(int axis, int direction) {
+  BeforeAxisStep();  // the marker that the saved position is left goes first
   MachineState& m = Machine();
   auto effective = [direction](const Loose& invert) {
     if (invert == 1) return direction == 0 ? 1 : 0;

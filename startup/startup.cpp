@@ -1,6 +1,8 @@
 // Main, and the window's load, paint and unload handlers.
 #include "startup/startup.h"
 
+#include <cstdio>
+
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "core/parameters.h"
@@ -11,11 +13,20 @@
 #include "motion/park_home.h"
 #include "motion/stepper.h"
 #include "platform/controls.h"
+#include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 #include "platform/runtime_error.h"
+#include "platform/status_line.h"
 #include "platform/toolkit.h"
 
 namespace gm {
+
+const char* const kPositionUncertainStatus =
+    "The last run did not end normally: the saved position may be off. Home the machine.";
+const char* const kPositionUncertainReport =
+    "the last run did not end normally (its position marker is still there): the saved position "
+    "may be off; home the machine";
 
 namespace {
 
@@ -55,12 +66,17 @@ void Main() {
   m.JogSteps = 1;
   ReadPortFile();
   SetStartPositions();
+  const bool position_uncertain = FindPositionMarker(ProgramFile(kPositionFileName));
   LoadParameters();  // its repaint creates the window and runs the load handler
 
   // From here on a step that fails is abandoned and start-up goes on with the next one.
   ResumeNext([] { ReadPositionFile(); });
   // The tables are still empty: the park counts its steps with every coil bit 0.
   ResumeNext([] { ParkMotors(); });
+  if (position_uncertain) {
+    std::fprintf(stderr, "girdlemark: %s\n", kPositionUncertainReport);
+    ResumeNext([] { ShowStatus(kPositionUncertainStatus); });
+  }
   ResumeNext([] { FillPhaseTables(); });
   ResumeNext([&] { m.OutputBits = 0; });
   ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
@@ -71,6 +87,8 @@ void Main() {
   ResumeNext([] { LatchPhases(); });
   ResumeNext([&] { m.LaserState = 1; });  // laser off
   ResumeNext([] { ShowPanel(); });
+  // Start-up is complete: from the next step on the axes leave the position last saved.
+  ArmPositionMarker();
 }
 
 void PanelLoad() {
@@ -126,6 +144,7 @@ void PanelUnload() {
     outpor(769, last_byte.ToInt16());
   }
   WritePositionFile();
+  ClosePositionMarker();
 }
 
 void InstallPanelHandlers() {

@@ -3,13 +3,19 @@
 
 namespace gm {
 
+// What Label7 and the standard error stream say at a start after an abnormal end.
+extern const char* const kPositionUncertainStatus;
+extern const char* const kPositionUncertainReport;
+
 // Prepares the machine state, reads the port, parameter and position files, parks, fills the
-// tables, latches the start outputs and shows the panel.
+// tables, latches the start outputs and shows the panel. A marker left by a run that did not end
+// cleanly is reported after the park; from the end of start-up on, the first axis step writes one.
 void Main();
 void PanelLoad();
 void PanelPaint();
-// Last output byte (the laser bit at its off level), control register 0, position file written.
-// The caller then ends the process.
+// Last output byte (the laser bit at its off level), control register 0, position file written
+// and the position marker removed (kept while the position is uncertain). The caller then ends
+// the process.
 void PanelUnload();
 // Makes the four routines above, and the focus adjustment of Text4, the window's handlers.
 void InstallPanelHandlers();

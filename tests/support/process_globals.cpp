@@ -5,6 +5,7 @@
 #include "marking/marking_run.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 
@@ -12,6 +13,7 @@ namespace gm::test {
 
 void ResetProcessGlobals() {
   StopTrace();
+  ResetPositionMarker();
   InstallPortBackend(nullptr);
   ResetToolkitState();
   SetProgramFolder(".");
