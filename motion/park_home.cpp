@@ -71,6 +71,8 @@ int32_t ReadHomeSwitches() {
   // no register of the unset base is touched.
   if (m.PortMode != 1 || !RegisterBlockPresent()) return input_byte(1);
 
+  // The strobes select which switch the status register shows: nothing may come in between.
+  LatchSequence sequence;
   // Control 2 -> 6 strobes the unchanged motor byte back in and selects the height switch on
   // status bit 4; control 2 -> 0 re-latches the output byte and selects the focus switch.
   OutControl(2);

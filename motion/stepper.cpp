@@ -43,12 +43,15 @@ Loose OutputByte() {
 void LatchPhases() {
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    OutRegister(2, 11, 4);
-    OutRegister(0, MotorByte(m.PhaseLoA, m.PhaseHiA), 4);
-    OutRegister(2, 15, 4);  // rising bit 2: the motor latch takes the data byte
-    OutRegister(2, 11, 4);
-    for (int i = 0; i < 3; ++i) WriteOutputPort(OutputByte());
-    OutRegister(2, 9, 4);  // falling bit 1: the output latch takes the data byte
+    {
+      LatchSequence sequence;
+      OutRegister(2, 11, 4);
+      OutRegister(0, MotorByte(m.PhaseLoA, m.PhaseHiA), 4);
+      OutRegister(2, 15, 4);  // rising bit 2: the motor latch takes the data byte
+      OutRegister(2, 11, 4);
+      for (int i = 0; i < 3; ++i) WriteOutputPort(OutputByte());
+      OutRegister(2, 9, 4);  // falling bit 1: the output latch takes the data byte
+    }
     Delay(m.RotDelay);
   }
 }
@@ -56,13 +59,16 @@ void LatchPhases() {
 void PanelLatchPhases() {
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    OutRegister(2, 2, 4);
-    OutRegister(0, MotorByte(m.PhaseLoB, m.PhaseHiB), 4);
-    OutRegister(2, 6, 4);  // rising bit 2: motor latch
-    OutRegister(2, 2, 4);
-    // The output byte goes straight to the data register here, in either port mode.
-    OutRegister(0, OutputByte(), 4);
-    OutRegister(2, 0, 4);  // falling bit 1: output latch
+    {
+      LatchSequence sequence;
+      OutRegister(2, 2, 4);
+      OutRegister(0, MotorByte(m.PhaseLoB, m.PhaseHiB), 4);
+      OutRegister(2, 6, 4);  // rising bit 2: motor latch
+      OutRegister(2, 2, 4);
+      // The output byte goes straight to the data register here, in either port mode.
+      OutRegister(0, OutputByte(), 4);
+      OutRegister(2, 0, 4);  // falling bit 1: output latch
+    }
     Delay(m.RotDelay);
   }
 }

@@ -131,17 +131,20 @@ void PanelUnload() {
   // Nothing controls the laser once the program has ended: the last byte leaves vacuum, lights
   // and view as they are, the laser at its off level.
   Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), WithLaserLevel(m.OutputBits, false));
-  if (RegisterBlockPresent()) {
-    // One write of the rotation pattern and the outputs straight to the data register, then the
-    // control register released.
-    int16_t data_port = m.PortBase.ToInt16();
-    out(data_port, last_byte.ToInt16());
-    int16_t control_port = (m.PortBase + 2).ToInt16();
-    out(control_port, 0);
-    out(control_port, 0);
-  } else {
-    // Without a register block the output byte lives on port 769.
-    outpor(769, last_byte.ToInt16());
+  {
+    LatchSequence sequence;
+    if (RegisterBlockPresent()) {
+      // One write of the rotation pattern and the outputs straight to the data register, then
+      // the control register released.
+      int16_t data_port = m.PortBase.ToInt16();
+      out(data_port, last_byte.ToInt16());
+      int16_t control_port = (m.PortBase + 2).ToInt16();
+      out(control_port, 0);
+      out(control_port, 0);
+    } else {
+      // Without a register block the output byte lives on port 769.
+      outpor(769, last_byte.ToInt16());
+    }
   }
   WritePositionFile();
   ClosePositionMarker();

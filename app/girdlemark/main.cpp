@@ -21,7 +21,6 @@
 #include "panel/run_monitor.h"
 #include "panel/script_runner.h"
 #include "platform/direct_ports.h"
-#include "platform/laser_interlock.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/runtime_error.h"
@@ -56,7 +55,7 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps) {
   return true;
 }
 
-// The program's folder and the drive folder; the backend, held to a dry run and traced when asked.
+// The program's folder and the drive folder; the backend, traced and held to a dry run when asked.
 // Returns the simulated station, or null on a real machine. Raises RuntimeError for a device,
 // trace or marks file that cannot be used.
 std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
@@ -73,20 +72,21 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   } else {
     backend = MakeDirectBackend(o.ports, o.switch_card_port);
   }
-  if (o.laser_interlock) {
-    // Below the trace, so that the trace shows the bytes as they are sent.
-    // Until the port file attaches the register block, it is watched where the station answers
-    // (or at the first parallel port's address on a real machine).
-    const int32_t starting_base = station ? o.sim.register_base : kFirstParallelPortBase;
-    backend =
-        MakeLaserInterlock(backend, starting_base, [] { return Machine().LaserInverted != 0; });
-    std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
-  }
+  // The trace sits below the port layer's laser interlock: it shows the bytes as they reach the
+  // machine. The routines' own view is traced above it.
   if (!o.trace.empty()) {
     StartTrace(o.trace);
     backend = MakeTracingBackend(backend);
   }
-  InstallPortBackend(backend);
+  if (!o.trace_routines.empty()) StartRoutinesTrace(o.trace_routines);
+  // Until the port file attaches the register block, the interlock watches it where the station
+  // answers (or at the first parallel port's address on a real machine).
+  InstallPortBackend(backend, station ? o.sim.register_base : kFirstParallelPortBase);
+  SetLaserOffLevel([] { return Machine().LaserInverted != 0; });
+  if (o.laser_interlock) {
+    HoldLaserOff();
+    std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
+  }
   return station;
 }
 

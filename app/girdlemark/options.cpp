@@ -48,7 +48,11 @@ const char* HelpText() {
          "  --ports dev-port[:PATH]  byte access to the I/O space through PATH (/dev/port);\n"
          "                           needs CAP_SYS_RAWIO on the real device\n"
          "  --switch-card-port N     with dev-port: the port input_byte(1) reads\n"
-         "  --trace FILE             every port call, delay and yield written to FILE\n"
+         "  --trace FILE             every port call, delay and yield written to FILE, with the\n"
+         "                           bytes as they reach the machine (below the laser\n"
+         "                           interlock: a dry run shows no laser-on byte)\n"
+         "  --trace-routines FILE    the same with the bytes as the routines wrote them (above\n"
+         "                           the laser interlock)\n"
          "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
          "                           whatever the routines write (all other bits unchanged)\n"
          "Simulated station (with --ports sim):\n"
@@ -145,6 +149,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->switch_card_port_set = true;
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
+    } else if (arg == "--trace-routines") {
+      if (!text(&o->trace_routines)) return false;
     } else if (arg == "--monitor") {
       o->monitor = true;
     } else if (arg == "--laser-interlock") {

@@ -9,10 +9,13 @@ PANEL="$1"
 
 run 0 --help
 has out.txt "Usage: girdlemark [OPTION]..."
-for option in --home --drive-c --ports --switch-card-port --trace --sim-height-switch \
-  --sim-focus-switch --sim-laser-active --sim-base --marks --commands; do
+for option in --home --drive-c --ports --switch-card-port --trace --trace-routines \
+  --laser-interlock --sim-height-switch --sim-focus-switch --sim-laser-active --sim-base --marks \
+  --commands; do
   has out.txt "$option"
 done
+has out.txt "bytes as they reach the machine (below the laser"
+has out.txt "the same with the bytes as the routines wrote them (above"
 run 0 --version
 has out.txt "girdlemark 0.1.0"
 

@@ -14,6 +14,7 @@ namespace gm::test {
 void ResetProcessGlobals() {
   StopTrace();
   ResetPositionMarker();
+  SetLaserOffLevel(nullptr);
   InstallPortBackend(nullptr);
   ResetToolkitState();
   SetProgramFolder(".");
