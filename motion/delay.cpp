@@ -2,6 +2,7 @@
 #include "motion/delay.h"
 
 #include "platform/runtime_error.h"
+#include "platform/termination.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -19,6 +20,7 @@ void Delay(int32_t n) {
   volatile int32_t t = static_cast<int32_t>(product);
   uint64_t passes = 0;
   while (t >= 0) {
+    PollTermination();
     t = t - 1;
     ++passes;
   }

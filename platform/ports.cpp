@@ -8,6 +8,7 @@
 #include "platform/laser_interlock.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
+#include "platform/termination.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -108,24 +109,29 @@ void EndLatchSequence() {
 }
 
 void out(int16_t port, int16_t value) {
+  PollTermination();
   TraceRoutineWrite("out", port, value);
   Interlock().Out(port, value);
 }
 void outw(int32_t port, int32_t value) {
+  PollTermination();
   TraceRoutineWrite("outw", port, value);
   Interlock().OutW(port, value);
 }
 int32_t inpb(int32_t port) {
+  PollTermination();
   int32_t result = Interlock().InpB(port);
   TraceRoutineRead("inpb", port, result);
   return result;
 }
 int16_t input_byte(int16_t which) {
+  PollTermination();
   int16_t result = Interlock().InputByte(which);
   TraceRoutineRead("input_byte", which, result);
   return result;
 }
 void outpor(int16_t port, int16_t value) {
+  PollTermination();
   TraceRoutineWrite("outpor", port, value);
   Interlock().OutPor(port, value);
 }

@@ -2,7 +2,7 @@
 // them, and the backend interface behind them. Exactly one backend serves the process; it is
 // chosen once at start (the simulated station unless told otherwise). Every call reaches it
 // through the port layer's laser interlock (laser_interlock.h), which passes everything unchanged
-// until the laser is held off (the dry run holds it from the start).
+// until the laser is held off: for the dry run from the start, else from a termination signal on.
 // The routines mark the writes of each latch pass as one sequence, so that the re-latch of that
 // hold-off never comes in between.
 //
@@ -78,7 +78,8 @@ class LatchSequence {
   LatchSequence& operator=(const LatchSequence&) = delete;
 };
 
-// The library routines, with the argument widths the callers convert to.
+// The library routines, with the argument widths the callers convert to. Each first polls for a
+// termination signal (termination.h).
 void out(int16_t port, int16_t value);
 void outw(int32_t port, int32_t value);
 int32_t inpb(int32_t port);

@@ -1,10 +1,10 @@
-// The port traces: one line per port call in the order made, plus a line per Delay and per yield,
-// written to a file so that external tools can decode the latch
+// The port traces: one line per port call in the order made, plus a line per Delay, per yield and
+// per termination signal noticed, written to a file so that external tools can decode the latch
 // protocol. Two views: the machine's (the bytes as they reach the machine, written by the tracing
 // wrapper placed below the laser interlock) and the routines' (the calls as the routines made
 // them, above it, written by the port routines). Line shapes, all numbers decimal:
 //   out PORT VALUE | outw PORT VALUE | inpb PORT = RESULT | input_byte 1 = RESULT |
-//   outpor 769 VALUE | delay N | yield
+//   outpor 769 VALUE | delay N | yield | signal N
 #pragma once
 
 #include <cstdint>

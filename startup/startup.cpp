@@ -2,6 +2,7 @@
 #include "startup/startup.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/laser_level.h"
 #include "core/machine_state.h"
@@ -18,6 +19,7 @@
 #include "platform/position_marker.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -128,6 +130,7 @@ void PanelPaint() {
 
 void PanelUnload() {
   MachineState& m = Machine();
+  NoteProgramClosing();
   // Nothing controls the laser once the program has ended: the last byte leaves vacuum, lights
   // and view as they are, the laser at its off level.
   Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), WithLaserLevel(m.OutputBits, false));
@@ -148,6 +151,12 @@ void PanelUnload() {
   }
   WritePositionFile();
   ClosePositionMarker();
+}
+
+void ConnectTermination(std::function<void(int status)> end_now) {
+  // A long operation polls the request after its yields, and one that starts clears it: the
+  // request is made again at every yield, so that no new seek, turn or path begins.
+  SetTerminationActions({[] { Machine().StopRequested = -1; }, std::move(end_now)});
 }
 
 void InstallPanelHandlers() {

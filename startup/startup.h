@@ -1,5 +1,8 @@
-// The life of the process: Main, and the window's load, paint and unload handlers.
+// The life of the process: Main, the window's load, paint and unload handlers, and how a
+// termination signal reaches the machine.
 #pragma once
+
+#include <functional>
 
 namespace gm {
 
@@ -19,5 +22,8 @@ void PanelPaint();
 void PanelUnload();
 // Makes the four routines above, and the focus adjustment of Text4, the window's handlers.
 void InstallPanelHandlers();
+// The machine's side of a termination signal: its notice sets StopRequested to -1 (again at every
+// yield after it), and a second signal calls `end_now` with the exit status.
+void ConnectTermination(std::function<void(int status)> end_now);
 
 }  // namespace gm

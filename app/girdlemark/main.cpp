@@ -1,7 +1,8 @@
 // girdlemark: the operator panel of the laser girdle-marking station. Reads its options, chooses
 // the ports, starts the machine and the panel, then serves the operator (or a script of operator
-// input) until the panel is closed.
+// input) until the panel is closed or a termination signal closes it.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include "platform/ports.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 #include "startup/startup.h"
@@ -109,6 +111,9 @@ int Run(int argc, char** argv) {
   const bool scripted = !options.commands.empty();
   if (scripted && !ReadScript(options.commands, &script)) return 1;
 
+  // From here on a termination signal closes the panel as the operator does.
+  HandleTerminationSignals();
+
   // Qt sees none of the program's options; the display comes from the environment.
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
@@ -128,6 +133,17 @@ int Run(int argc, char** argv) {
     EndProcess(1);
   }
 
+  // The event loop wakes on a signal; a running operation notices it at its next poll.
+  std::unique_ptr<QSocketNotifier> wake;
+  if (TerminationWakeFd() >= 0) {
+    wake = std::make_unique<QSocketNotifier>(TerminationWakeFd(), QSocketNotifier::Read);
+    QObject::connect(wake.get(), &QSocketNotifier::activated, [] {
+      DrainTerminationWake();
+      PollTermination();
+      EndIfTerminated();
+    });
+  }
+
   auto toolkit = std::make_shared<QtToolkit>();
   InstallToolkit(toolkit);
   InstallPanelHandlers();
@@ -139,6 +155,7 @@ int Run(int argc, char** argv) {
     ReportRuntimeError(e);
     EndProcess(1);
   }
+  BeginServing();  // a signal that came during start-up closes the panel now
 
   std::unique_ptr<RunMonitor> monitor;
   if (options.monitor) {

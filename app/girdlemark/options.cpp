@@ -77,9 +77,13 @@ const char* HelpText() {
          "  --help                   this text\n"
          "  --version                the program's version\n"
          "\n"
+         "Signals: SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once, stop the\n"
+         "operation in progress as Esc does and close the panel (the position is saved); a\n"
+         "second signal ends the program at once.\n"
+         "\n"
          "Exit status: 0 when the panel was closed, 1 after a run-time error (reported on the\n"
          "standard error stream, and in a message box when an operator is at the display),\n"
-         "2 for a command line that cannot be used.\n";
+         "2 for a command line that cannot be used, 128 + N when signal N ended it.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {

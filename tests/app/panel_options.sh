@@ -16,6 +16,8 @@ for option in --home --drive-c --ports --switch-card-port --trace --trace-routin
 done
 has out.txt "bytes as they reach the machine (below the laser"
 has out.txt "the same with the bytes as the routines wrote them (above"
+has out.txt "SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once"
+has out.txt "128 + N when signal N ended it"
 run 0 --version
 has out.txt "girdlemark 0.1.0"
 

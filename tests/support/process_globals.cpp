@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 
@@ -13,6 +14,7 @@ namespace gm::test {
 
 void ResetProcessGlobals() {
   StopTrace();
+  ResetTermination();
   ResetPositionMarker();
   SetLaserOffLevel(nullptr);
   InstallPortBackend(nullptr);
