@@ -13,10 +13,13 @@ PANEL="$1"
 
 home="$WORK/home"
 make_home "$home"
-# The laser dwell of the run lasts long enough to be signalled in.
-sed -i 's/^0 Laser dwell/300 Laser dwell/' "$home/para.txt"
-printf ' 1000 -500  0 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
+# A marking run that turns 4 steps to its first record, then dwells with the laser on (Delay of
+# 2000 x 500) long enough to be signalled in.
+sed -i 's/^0 Laser dwell/2000 Laser dwell/' "$home/para.txt"
+path=' 1000 -500  1 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n'
+printf "$path" >"$home/drive_c/tesk3d/abc.txt"
 printf 'click Command6\nclose\n' >mark.txt
+dwell='delay 1000000'
 marker="$home/last.txt.moving"
 worst=0
 
@@ -38,10 +41,11 @@ start() {
   pid=$!
 }
 
-# ended N: the panel ended with 128 + N, said so, held the laser off within 10 ms (kept in
-# $worst), left a complete trace with the laser off at every output latch after the signal.
+# ended N NAME [LINE]: the panel ended with 128 + N, said so, held the laser off within 10 ms (kept
+# in $worst), left a complete trace with the laser off at every output latch after the signal
+# (and LINE right before the signal, when given).
 ended() {
-  local n="$1" name="$2" status ms
+  local n="$1" name="$2" before="${3:-}" status ms
   wait "$pid"
   status=$?
   [ "$status" -eq $((128 + n)) ] && pass || fail "$name: exit $status ($(cat err.txt))"
@@ -75,6 +79,10 @@ ended() {
       else print "ok"
     }' trace.txt)"
   [ "$decoded" = ok ] && pass || fail "$name: $decoded"
+  if [ -n "$before" ]; then
+    [ "$(grep -B1 "^signal $n\$" trace.txt | head -n 1)" = "$before" ] && pass ||
+      fail "$name: not noticed right after [$before]"
+  fi
 }
 
 # kept_clean: the close saved the position and removed the marker; nothing half-made is left.
@@ -87,12 +95,12 @@ kept_clean() {
 # In the dwell of a marking run, the laser on: each of the four signals.
 for signal in TERM INT HUP QUIT; do
   n="$(kill -l "$signal")"
-  rm -f "$home/last.txt"
+  printf ' 0 -500  1000 \r\n' >"$home/last.txt"
   start --commands mark.txt
   wait_for "$marker" && pass || fail "SIG$signal: the run never stepped"
   sleep 0.2
   kill -s "$signal" "$pid"
-  ended "$n" "SIG$signal"
+  ended "$n" "SIG$signal" "$dwell"
   has err.txt "SIG$signal: the laser is held off"
   kept_clean
 done
@@ -129,10 +137,9 @@ for f in abc1 abc3 abc; do
 done
 kept_clean
 rm -rf "$home/drive_c/tavu"
-printf ' 1000 -500  0 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
+printf "$path" >"$home/drive_c/tesk3d/abc.txt"
 
-# A second signal while the program stops ends it at once: slow steps make the way back long.
-sed -i "s/^0 Rotation delay/400 Rotation delay/" "$home/para.txt"
+# A second signal while the program stops (the dwell goes on) ends it at once.
 printf ' 0 -500  1000 \r\n' >"$home/last.txt"
 start --commands mark.txt
 wait_for "$marker" && pass || fail "the run never stepped"

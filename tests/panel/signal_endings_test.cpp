@@ -146,7 +146,7 @@ TEST_P(SignalEndingTest, LaserOffAtOnceTheOperationStopsAndTheCloseSavesThePosit
       RaiseAtYield(5, e.signal);  // inside the first segment
       break;
     case Moment::Dwell:
-      para.items[0] = "100";  // Delay(50000) after the laser comes on
+      para.items[0] = "400";  // Delay(200000) after the laser comes on
       Start();
       station->SetChangeObserver([&] {
         if (station->laser_firing()) ready = true;
@@ -168,7 +168,11 @@ TEST_P(SignalEndingTest, LaserOffAtOnceTheOperationStopsAndTheCloseSavesThePosit
     case Moment::Conversion: {
       std::ofstream osf(DrivePath(kExportPath), std::ios::binary);
       osf << "[TavuExport]\r\n";
-      for (int i = 0; i < 200000; ++i) osf << "Sawing_line_" << i << "=3.25 0.1 0.3\r\n";
+      char entry[64];
+      for (int i = 1; i <= 200000; ++i) {
+        std::snprintf(entry, sizeof entry, "Sawing_line_%05d=3.25 0.1 0.3\r\n", i % 100000);
+        osf << entry;
+      }
       WriteFile(DrivePath(kAbc1Path), "old abc1\r\n");
       WriteFile(DrivePath(kAbc3Path), "old abc3\r\n");
       WriteFile(DrivePath(kAbcPath), "old abc\r\n");
@@ -219,7 +223,7 @@ TEST_P(SignalEndingTest, LaserOffAtOnceTheOperationStopsAndTheCloseSavesThePosit
       break;
     case Moment::Dwell:
       // Noticed inside the dwell's wait.
-      EXPECT_EQ(d.line_before_signal, "delay 50000");
+      EXPECT_EQ(d.line_before_signal, "delay 200000");
       break;
     case Moment::Homing:
       // The second homing of the click backs off and stops at its first seek pass.
