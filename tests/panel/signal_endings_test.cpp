@@ -301,5 +301,39 @@ TEST_F(SignalScriptTest, ASecondSignalEndsAtOnce) {
   station->SetChangeObserver(nullptr);
 }
 
+// A signal during start-up: start-up completes (the position file read, the park made), then the
+// close saves what it found, not the start values.
+TEST_F(SignalScriptTest, DuringStartUpThePanelClosesOnceStartUpIsDone) {
+  HandleTerminationSignals();
+  WriteFile("last.txt", " 90 -250  1500 \r\n");
+  bool raised = false;
+  station->SetChangeObserver([&] {
+    if (!raised) {
+      raised = true;
+      std::raise(SIGTERM);
+    }
+  });
+  Start();
+  station->SetChangeObserver(nullptr);
+  ASSERT_TRUE(raised);
+  EXPECT_FALSE(end_status.has_value());  // not inside start-up
+  BeginServing();
+  EXPECT_EQ(end_status, 128 + SIGTERM);
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 0 -250  1500 \r\n");
+}
+
+// From the notice on, clicks and keys go nowhere.
+TEST_F(SignalScriptTest, OperatorInputIsDroppedOnceASignalIsNoticed) {
+  HandleTerminationSignals();
+  Start();
+  std::raise(SIGINT);
+  PollTermination();
+  EXPECT_TRUE(ClickControl(panel(), ControlId::Label8));  // the laser
+  PressKey(panel(), "2");                                 // the vacuum, on the focused "&Park"
+  EXPECT_EQ(m().LaserState, 1);
+  EXPECT_EQ(m().VacuumState, 0);
+  EXPECT_EQ(m().OutputBits, 0);
+}
+
 }  // namespace
 }  // namespace gm::test
