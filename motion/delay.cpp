@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/runtime_error.h"
+#include "platform/termination.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -23,10 +24,12 @@ double g_pass_time_ns = kDefaultPassTimeNs;
 constexpr int32_t kPassesPerLook = 8192;
 
 // Called at every clock read of a wait and after every stretch of kPassesPerLook passes of a
-// free-running one, so at most a few microseconds apart inside any Delay. The one place where a
-// wait can notice a request of the process (a flag set by a signal handler); keep it to a load
-// and a branch.
-inline void AtDelayLook() {}
+// free-running one, so at most a few microseconds apart inside any Delay: where a wait notices a
+// termination signal (a load and a branch until one comes), so that the laser goes off within
+// microseconds even in the middle of a long dwell.
+inline void AtDelayLook() {
+  PollTermination();
+}
 
 int64_t ClockNs() {
   AtDelayLook();

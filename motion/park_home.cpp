@@ -10,6 +10,7 @@
 #include "motion/show_position.h"
 #include "motion/stepper.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 #include "platform/status_line.h"
 #include "platform/toolkit.h"
 
@@ -70,6 +71,8 @@ int32_t ReadHomeSwitches() {
   // no register of the unset base is touched.
   if (m.PortMode != 1 || !RegisterBlockPresent()) return input_byte(1);
 
+  // The strobes select which switch the status register shows: nothing may come in between.
+  LatchSequence sequence;
   // Control 2 -> 6 strobes the unchanged motor byte back in and selects the height switch on
   // status bit 4; control 2 -> 0 re-latches the output byte and selects the focus switch.
   OutControl(2);
@@ -126,6 +129,7 @@ void HomeAxes() {
     if (m.StopRequested == -1) break;
   }
 
+  if (height_found + focus_found == 2) NotePositionHomed();
   if (height_found == 1) m.HomedHeight = m.HeightHomeValue;
   std::string height_text = std::to_string(m.HomedHeight.value());
   SetCaption(ControlId::Label2, height_text);

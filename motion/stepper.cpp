@@ -9,6 +9,7 @@
 #include "motion/delay.h"
 #include "motion/output_port.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 
 namespace gm {
 
@@ -76,12 +77,15 @@ void LatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    registers.Out(2, 11, 4);
-    registers.Out(0, MotorByte(m.PhaseLoA, m.PhaseHiA), 4);
-    registers.Out(2, 15, 4);  // rising bit 2: the motor latch takes the data byte
-    registers.Out(2, 11, 4);
-    WriteOutputPortTimes(OutputByte(), 3);
-    registers.Out(2, 9, 4);  // falling bit 1: the output latch takes the data byte
+    {
+      LatchSequence sequence;
+      registers.Out(2, 11, 4);
+      registers.Out(0, MotorByte(m.PhaseLoA, m.PhaseHiA), 4);
+      registers.Out(2, 15, 4);  // rising bit 2: the motor latch takes the data byte
+      registers.Out(2, 11, 4);
+      WriteOutputPortTimes(OutputByte(), 3);
+      registers.Out(2, 9, 4);  // falling bit 1: the output latch takes the data byte
+    }
     Delay(m.RotDelay);
   }
 }
@@ -90,18 +94,22 @@ void PanelLatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    registers.Out(2, 2, 4);
-    registers.Out(0, MotorByte(m.PhaseLoB, m.PhaseHiB), 4);
-    registers.Out(2, 6, 4);  // rising bit 2: motor latch
-    registers.Out(2, 2, 4);
-    // The output byte goes straight to the data register here, in either port mode.
-    registers.Out(0, OutputByte(), 4);
-    registers.Out(2, 0, 4);  // falling bit 1: output latch
+    {
+      LatchSequence sequence;
+      registers.Out(2, 2, 4);
+      registers.Out(0, MotorByte(m.PhaseLoB, m.PhaseHiB), 4);
+      registers.Out(2, 6, 4);  // rising bit 2: motor latch
+      registers.Out(2, 2, 4);
+      // The output byte goes straight to the data register here, in either port mode.
+      registers.Out(0, OutputByte(), 4);
+      registers.Out(2, 0, 4);  // falling bit 1: output latch
+    }
     Delay(m.RotDelay);
   }
 }
 
 void StepAxis(int axis, int direction) {
+  BeforeAxisStep();  // the marker that the saved position is left goes first
   MachineState& m = Machine();
   auto effective = [direction](const Loose& invert) {
     if (invert == 1) return direction == 0 ? 1 : 0;

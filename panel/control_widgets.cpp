@@ -41,6 +41,12 @@ void PanelButton::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
+void PanelButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The toolkit's default makes the second press of a double-click a press, and its release a
+  // second click.
+  event->accept();
+}
+
 void PanelButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionButton option;
@@ -123,6 +129,11 @@ void KeyLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressed_ = false;
   QLabel::mouseReleaseEvent(event);
   if (click && click_handler_) click_handler_();
+}
+
+void KeyLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+  // No press: the release that follows is no click (two would run two nested commands).
+  event->accept();
 }
 
 PanelTextBox::PanelTextBox(QWidget* parent) : QLineEdit(parent) {}

@@ -22,7 +22,8 @@ std::optional<int16_t> CharacterCode(const QKeyEvent& event);
 
 // A command button. Its caption wraps onto further lines when it is wider than the button; an
 // "&" marks the access key. A character typed on it goes to the key handler (when set) before
-// the button's own keyboard behaviour runs.
+// the button's own keyboard behaviour runs. A double-click is one click: its second press is no
+// press.
 class PanelButton : public QPushButton {
  public:
   explicit PanelButton(QWidget* parent);
@@ -31,12 +32,14 @@ class PanelButton : public QPushButton {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   std::function<void(int16_t)> key_handler_;
 };
 
-// A label that reports a click: the left button pressed and released over it.
+// A label that reports a click: the left button pressed and released over it. A double-click is
+// one click: its second press is no press.
 class KeyLabel : public QLabel {
  public:
   explicit KeyLabel(QWidget* parent);
@@ -53,6 +56,7 @@ class KeyLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   std::function<void()> click_handler_;

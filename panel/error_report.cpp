@@ -11,12 +11,25 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "motion/stepper.h"
+#include "platform/replace_file.h"
+#include "platform/termination.h"
+#include "platform/toolkit.h"
+#include "startup/startup.h"
 
 namespace gm {
 
 namespace {
 bool g_dialogs = false;
 bool g_failed = false;
+bool g_serving = false;   // start-up done
+bool g_unloaded = false;  // the unload has run (or is running)
+bool g_ended = false;
+int g_handler_depth = 0;  // RunGuarded calls in progress
+
+struct HandlerScope {
+  HandlerScope() { ++g_handler_depth; }
+  ~HandlerScope() { --g_handler_depth; }
+};
 std::function<void(int)>& EndHook() {
   static std::function<void(int)> hook;
   return hook;
@@ -46,13 +59,19 @@ void ClearNotedFailure() {
 }
 
 void EndProcess(int status) {
+  const int signal = TerminationSignal();
+  if (status == 0 && signal != 0) status = 128 + signal;
   if (status == 0 && g_failed) status = 1;
+  if (signal != 0 && !g_ended)
+    std::fprintf(stderr, "girdlemark: %s\n", TerminationReport().c_str());
+  g_ended = true;
   if (EndHook()) {
     EndHook()(status);
     return;
   }
-  // Every open stream (trace, marks, standard output) is flushed; nothing else runs: no
-  // destructor may touch the window or the ports on the way out.
+  // Every open stream (trace, marks, standard output) is flushed and no half-made file is left;
+  // nothing else runs: no destructor may touch the window or the ports on the way out.
+  RemoveFilesBeingWritten();
   std::fflush(nullptr);
   std::_Exit(status);
 }
@@ -60,7 +79,40 @@ void EndProcess(int status) {
 void ResetErrorReport() {
   g_dialogs = false;
   g_failed = false;
+  g_serving = false;
+  g_unloaded = false;
+  g_ended = false;
+  g_handler_depth = 0;
   EndHook() = nullptr;
+}
+
+void UnloadAndEnd() {
+  if (g_unloaded) return;
+  g_unloaded = true;
+  try {
+    if (const auto& unload = CurrentPanelHandlers().unload) unload();
+  } catch (const RuntimeError& error) {
+    // The position file is not written: the failing port write came first.
+    ReportRuntimeError(error);
+    EndProcess(1);
+    return;
+  }
+  EndProcess(0);
+}
+
+void HandleTerminationSignals() {
+  InstallTerminationHandlers();
+  ConnectTermination([](int status) { EndProcess(status); });
+}
+
+void BeginServing() {
+  g_serving = true;
+  PollTermination();
+  EndIfTerminated();
+}
+
+void EndIfTerminated() {
+  if (g_serving && g_handler_depth == 0 && TerminationNoticed()) UnloadAndEnd();
 }
 
 void SetProcessEndHook(std::function<void(int status)> hook) {
@@ -68,18 +120,23 @@ void SetProcessEndHook(std::function<void(int status)> hook) {
 }
 
 void RunGuarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const RuntimeError& error) {
-    // The program ends here, possibly in the middle of a marking run or a turn with the laser
-    // on: one last latch with the laser bit at its off level, whatever fails on the way.
-    ResumeNext([] {
-      Machine().OutputBits = WithLaserLevel(Machine().OutputBits, false);
-      LatchPhases();
-    });
-    ReportRuntimeError(error);
-    EndProcess(1);
+  {
+    HandlerScope scope;
+    try {
+      handler();
+    } catch (const RuntimeError& error) {
+      // The program ends here, possibly in the middle of a marking run or a turn with the laser
+      // on: one last latch with the laser bit at its off level, whatever fails on the way.
+      ResumeNext([] {
+        Machine().OutputBits = WithLaserLevel(Machine().OutputBits, false);
+        LatchPhases();
+      });
+      ReportRuntimeError(error);
+      EndProcess(1);
+      return;
+    }
   }
+  EndIfTerminated();
 }
 
 }  // namespace gm

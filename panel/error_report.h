@@ -1,5 +1,6 @@
-// The end of the program: the error report for a run-time error that nothing handles, and the
-// end of the process, which the unload handler and such an error both come to.
+// The end of the program: the error report for a run-time error that nothing handles, the end of
+// the process, which the unload handler and such an error both come to, and the end by a
+// termination signal, which closes the panel as the operator does once no handler runs.
 #pragma once
 
 #include <functional>
@@ -15,20 +16,37 @@ void SetErrorDialogs(bool on);
 bool ErrorDialogs();
 void ReportRuntimeError(const RuntimeError& error);
 
-// Ends the process at once with `status`, open files flushed. Nothing that runs after this call
-// is allowed to reach the machine: a running operation that yielded is not resumed. A failure
-// noted with NoteFailure() turns status 0 into 1.
+// Ends the process at once with `status`, open files flushed and the files still being written
+// removed. Nothing that runs after this call is allowed to reach the machine: a running operation
+// that yielded is not resumed. After a termination signal status 0 becomes 128 + its number (and
+// the standard error stream says how soon the laser was held off); otherwise a failure noted
+// with NoteFailure() turns status 0 into 1.
 void EndProcess(int status);
 void NoteFailure();
 void ClearNotedFailure();
 // Replaces the end of the process (for tests); an empty function restores it.
 void SetProcessEndHook(std::function<void(int status)> hook);
-// Back to the state of a new process: no dialogs, no failure noted, no end hook.
+// Back to the state of a new process: no dialogs, no failure noted, no end hook, not serving.
 void ResetErrorReport();
 
 // Runs an event handler of the window: a RuntimeError that escapes it ends the program with the
 // error report and status 1, as for any failure that nothing handles, after one last latch with
-// the laser bit at its off level.
+// the laser bit at its off level. When the outermost handler returns after a termination signal,
+// the program ends (EndIfTerminated).
 void RunGuarded(const std::function<void()>& handler);
+
+// The window's unload handler, then the end of the process: status 0, or 1 with the error report
+// when the unload fails. Runs once.
+void UnloadAndEnd();
+
+// Termination signals end the program the way the operator's close does: installs the handlers
+// and connects them to the machine (startup.h), a second signal ending the process at once.
+void HandleTerminationSignals();
+// Start-up is done: from now on a termination signal ends the program (at once when one came
+// during start-up).
+void BeginServing();
+// After a termination signal, once start-up is done and no handler runs: the unload, then the
+// end. Otherwise nothing (the outermost handler calls it again as it returns).
+void EndIfTerminated();
 
 }  // namespace gm

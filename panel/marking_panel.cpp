@@ -2,6 +2,7 @@
 #include "panel/marking_panel.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QScreen>
 
@@ -14,6 +15,7 @@
 #include "panel/control_widgets.h"
 #include "panel/error_report.h"
 #include "panel/panel_icon.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -39,6 +41,22 @@ QFont DesignFont(double points, bool bold) {
 // no place to break a line, and digits, signs and points no kerning): they look the same.
 bool ShowsNumbersOnly(ControlId id) {
   return id == ControlId::Label1 || id == ControlId::Label2 || id == ControlId::Label3;
+}
+
+bool IsOperatorInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+  }
 }
 
 QColor ToQColor(Rgb c) {
@@ -107,6 +125,7 @@ MarkingPanel::MarkingPanel() : QWidget(nullptr) {
   Build();
   WireEvents();
   SetTabOrder();
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
 int MarkingPanel::PixelsX(double twips) const {
@@ -346,15 +365,12 @@ void MarkingPanel::paintEvent(QPaintEvent* event) {
 
 void MarkingPanel::closeEvent(QCloseEvent* event) {
   event->accept();
-  try {
-    if (const auto& unload = CurrentPanelHandlers().unload) unload();
-  } catch (const RuntimeError& error) {
-    // The position file is not written: the failing port write came first.
-    ReportRuntimeError(error);
-    EndProcess(1);
-    return;
-  }
-  EndProcess(0);
+  UnloadAndEnd();
+}
+
+bool MarkingPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (TerminationNoticed() && IsOperatorInput(event->type())) return true;
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace gm

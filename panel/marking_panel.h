@@ -51,6 +51,9 @@ class MarkingPanel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   // The operator closes the window: the unload handler runs, then the process ends.
   void closeEvent(QCloseEvent* event) override;
+  // Once a termination signal is noticed the operator's input goes nowhere: no command starts
+  // while the program stops and closes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Build();

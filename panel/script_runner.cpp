@@ -15,6 +15,7 @@
 #include "panel/panel_snapshot.h"
 #include "platform/replace_file.h"
 #include "platform/runtime_error.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -28,21 +29,26 @@ class Runner {
   void Run(const std::vector<ScriptStep>& steps) {
     int observer = AddYieldObserver([this](uint64_t number) { AtYield(number); });
     for (const ScriptStep& step : steps) {
-      if (closed_) break;
+      if (closed_ || TerminationNoticed()) break;
       QCoreApplication::processEvents();
+      if (TerminationNoticed()) break;
       pending_ = &step.at_yields;
       next_ = 0;
       base_ = YieldCount();
       Give(step.command);
       const std::vector<ScriptYield>* left = pending_;
       pending_ = nullptr;
-      if (!closed_ && next_ < left->size()) {
+      if (!closed_ && !TerminationNoticed() && next_ < left->size()) {
         Fail((*left)[next_].command.line, "@yield " + std::to_string((*left)[next_].yield_number) +
                                               " not reached: the command yielded " +
                                               std::to_string(YieldCount() - base_) + " times");
       }
     }
     RemoveObserver(observer);
+    if (TerminationNoticed()) {
+      EndIfTerminated();
+      return;
+    }
     if (!closed_) {
       QCoreApplication::processEvents();
       Close();
@@ -52,7 +58,7 @@ class Runner {
  private:
   void AtYield(uint64_t number) {
     // Several commands may wait for the same yield; each is given once.
-    while (!closed_ && pending_ && next_ < pending_->size() &&
+    while (!closed_ && !TerminationNoticed() && pending_ && next_ < pending_->size() &&
            number - base_ == (*pending_)[next_].yield_number) {
       const ScriptCommand& command = (*pending_)[next_++].command;
       Give(command);

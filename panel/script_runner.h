@@ -12,7 +12,8 @@ namespace gm {
 // Gives each command in turn, handling the window's pending events before each. The @yield
 // commands of a step are given from inside the yields of its command. A command that cannot be
 // carried out (a snapshot file that cannot be written, a yield that never came) is reported on
-// the standard error stream and makes the exit status 1; the script goes on.
+// the standard error stream and makes the exit status 1; the script goes on. After a termination
+// signal no further command is given, and the program ends as on a signal in the event loop.
 void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps);
 
 }  // namespace gm

@@ -1,7 +1,8 @@
-// The laser interlock for dry runs: a port backend placed in front of the real one that holds the
-// laser bit (output byte bit 6) at its off level in every byte that reaches the output latch,
+// The laser interlock: a port backend placed in front of the real one that, while it holds, keeps
+// the laser bit (output byte bit 6) at its off level in every byte that reaches the output latch,
 // whatever the routines write. Motor bytes and every other bit pass unchanged, so the axes move
-// exactly as they would with the laser armed.
+// exactly as they would with the laser armed. The dry run holds it from the start; the port layer
+// keeps one in front of every backend and holds it from a termination signal on (ports.h).
 //
 // Which data bytes are output bytes follows the latch protocol: in port mode 1 the data register
 // carries both the motor byte (bits 4-7 the focus coils, so bit 6 is a coil there) and the output
@@ -11,8 +12,8 @@
 // output byte, and outw(base, word), the path for a register block above port 32767, carries it
 // in the word's high byte.
 //
-// Place it below the trace wrapper, MakeTracingBackend(MakeLaserInterlock(station, ...)), so the
-// trace shows the bytes the routines sent.
+// Place the trace below it, MakeLaserInterlock(MakeTracingBackend(station), ...), so that the
+// trace shows the bytes as they reach the machine.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,61 @@
 
 namespace gm {
 
-// `starting_base` is where the register block is watched until the port file attaches it (the
-// base the backend answers at before that). `off_level_bit_set` tells, at every byte, whether the
-// laser's off level is bit 6 set (the laser fires while the bit is 0) or clear; it is asked each
-// time because the parameter that sets the polarity can be read again while the program runs.
+class LaserInterlock : public PortBackend {
+ public:
+  // `starting_base` is where the register block is watched until the port file attaches it (the
+  // base the backend answers at before that). `off_level_bit_set` tells, at every byte held,
+  // whether the laser's off level is bit 6 set (the laser fires while the bit is 0) or clear; it
+  // is asked each time because the parameter that sets the polarity can be read again while the
+  // program runs.
+  LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t starting_base,
+                 std::function<bool()> off_level_bit_set, bool holding);
+
+  void Out(int16_t port, int16_t value) override;
+  void OutW(int32_t port, int32_t value) override;
+  int32_t InpB(int32_t port) override { return inner_->InpB(port); }
+  int16_t InputByte(int16_t which) override { return inner_->InputByte(which); }
+  void OutPor(int16_t port, int16_t value) override;
+  void AttachRegisterBlock(int32_t base) override;
+
+  // Holds from now on, for good. The next output latch taken is timed (first_held_latch_ns).
+  void Hold();
+  bool holding() const { return holding_; }
+  // One latch pass of what the latches hold now, the laser bit at its off level: the motor byte
+  // and the rotation coils as they are, so no motor moves. By the way the last output byte went:
+  // the register block's strobes (control bits 0 and 3 as they stand), port 769 or the word
+  // write, each output write three times as WriteOutputPort makes it. Nothing before any output
+  // byte was latched.
+  void ReLatchHeldOff();
+  // Monotonic clock, in nanoseconds, of the first output latch after the last Hold(); 0 until then.
+  int64_t first_held_latch_ns() const { return first_held_latch_ns_; }
+
+ private:
+  enum class OutputRoute { None, DataRegister, Port769, Word };
+
+  int OffLevel(int byte) const;
+  bool LaserOnLevel(int byte) const;
+  int Before(int32_t port, int value);
+  void After(int32_t port, int sent);
+  void OutputLatched(int byte, OutputRoute route);
+
+  std::shared_ptr<PortBackend> inner_;
+  std::function<bool()> off_level_bit_set_;
+  int32_t base_;     // the data register; status and control follow it
+  bool holding_;     // output bytes held off
+  int control_ = 0;  // control register as last sent
+  int data_ = 0;     // data register as last sent
+  bool data_written_ = false;
+  bool output_phase_ = false;  // between a rising bit 2 and the next falling bit 1
+  // What the latches hold, as this interlock saw them take it.
+  int motor_latched_ = -1;  // -1 while the motor latch took none
+  int output_latched_ = 0;
+  OutputRoute output_route_ = OutputRoute::None;
+  bool timing_ = false;
+  int64_t first_held_latch_ns_ = 0;
+};
+
+// An interlock that holds from the start.
 std::shared_ptr<PortBackend> MakeLaserInterlock(std::shared_ptr<PortBackend> inner,
                                                 int32_t starting_base,
                                                 std::function<bool()> off_level_bit_set);

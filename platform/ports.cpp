@@ -1,52 +1,139 @@
-// The library routines, dispatching to the one installed backend.
+// The library routines, dispatching through the port layer's laser interlock to the one installed
+// backend; the laser hold-off and the latch sequences it waits for.
 #include "platform/ports.h"
 
+#include <cstdio>
+#include <utility>
+
+#include "platform/laser_interlock.h"
+#include "platform/runtime_error.h"
 #include "platform/sim_station.h"
+#include "platform/termination.h"
+#include "platform/trace.h"
 
 namespace gm {
 
 namespace {
-// Constant-initialised, so that it is usable from any static and no call pays for a guard; it
-// goes last at exit.
-std::shared_ptr<PortBackend> g_backend;
+
+struct PortLayer {
+  std::shared_ptr<PortBackend> installed;
+  std::shared_ptr<LaserInterlock> interlock;  // in front of `installed`
+  std::function<bool()> off_level_bit_set;
+  int sequence_depth = 0;
+  bool relatch_owed = false;  // HoldLaserOff came inside a sequence
+};
+
+PortLayer& Layer() {
+  static PortLayer layer;
+  return layer;
+}
+
+bool OffLevelBitSet() {
+  const auto& off_level = Layer().off_level_bit_set;
+  return off_level && off_level();
+}
+
+LaserInterlock& Interlock() {
+  PortLayer& layer = Layer();
+  if (!layer.interlock) {
+    if (!layer.installed) layer.installed = std::make_shared<SimulatedStation>();
+    layer.interlock = std::make_shared<LaserInterlock>(layer.installed, kFirstParallelPortBase,
+                                                       OffLevelBitSet, false);
+  }
+  return *layer.interlock;
+}
+
+void MakeOwedReLatch() {
+  Layer().relatch_owed = false;
+  try {
+    Interlock().ReLatchHeldOff();
+  } catch (const RuntimeError& e) {
+    // Nothing is left to try: the machine does not take bytes any more.
+    std::fprintf(stderr, "girdlemark: the laser could not be re-latched off: %s\n",
+                 e.Report().c_str());
+  }
+}
+
 }  // namespace
 
-void InstallPortBackend(std::shared_ptr<PortBackend> backend) {
-  g_backend = std::move(backend);
+void InstallPortBackend(std::shared_ptr<PortBackend> backend, int32_t starting_base) {
+  PortLayer& layer = Layer();
+  layer.installed = std::move(backend);
+  layer.interlock.reset();
+  if (layer.installed)
+    layer.interlock =
+        std::make_shared<LaserInterlock>(layer.installed, starting_base, OffLevelBitSet, false);
+  layer.sequence_depth = 0;
+  layer.relatch_owed = false;
 }
 
 std::shared_ptr<PortBackend> CurrentPortBackendShared() {
-  CurrentPortBackend();
-  return g_backend;
+  Interlock();
+  return Layer().interlock;
 }
 
-// Every port call comes through here: a reference, not a copy of the shared pointer, whose
-// count would be raised and lowered (two locked instructions) at every write.
 PortBackend& CurrentPortBackend() {
-  if (!g_backend) g_backend = std::make_shared<SimulatedStation>();
-  return *g_backend;
+  return Interlock();
 }
 
-// The installed backend without a second call: these are made some hundred times a step.
-inline PortBackend& Backend() {
-  PortBackend* backend = g_backend.get();
-  return backend ? *backend : CurrentPortBackend();
+void SetLaserOffLevel(std::function<bool()> off_level_bit_set) {
+  Layer().off_level_bit_set = std::move(off_level_bit_set);
+}
+
+void HoldLaserOff() {
+  Interlock().Hold();
+  Layer().relatch_owed = true;
+  if (Layer().sequence_depth == 0) MakeOwedReLatch();
+}
+
+bool LaserHeldOff() {
+  return Interlock().holding();
+}
+
+void CompleteLaserHoldOff() {
+  if (Layer().relatch_owed) MakeOwedReLatch();
+}
+
+int64_t LaserHeldOffAtNs() {
+  return Interlock().first_held_latch_ns();
+}
+
+void BeginLatchSequence() {
+  ++Layer().sequence_depth;
+}
+
+void EndLatchSequence() {
+  PortLayer& layer = Layer();
+  if (layer.sequence_depth > 0 && --layer.sequence_depth == 0 && layer.relatch_owed)
+    MakeOwedReLatch();
 }
 
 void out(int16_t port, int16_t value) {
-  Backend().Out(port, value);
+  PollTermination();
+  TraceRoutineWrite("out", port, value);
+  Interlock().Out(port, value);
 }
 void outw(int32_t port, int32_t value) {
-  Backend().OutW(port, value);
+  PollTermination();
+  TraceRoutineWrite("outw", port, value);
+  Interlock().OutW(port, value);
 }
 int32_t inpb(int32_t port) {
-  return Backend().InpB(port);
+  PollTermination();
+  int32_t result = Interlock().InpB(port);
+  TraceRoutineRead("inpb", port, result);
+  return result;
 }
 int16_t input_byte(int16_t which) {
-  return Backend().InputByte(which);
+  PollTermination();
+  int16_t result = Interlock().InputByte(which);
+  TraceRoutineRead("input_byte", which, result);
+  return result;
 }
 void outpor(int16_t port, int16_t value) {
-  Backend().OutPor(port, value);
+  PollTermination();
+  TraceRoutineWrite("outpor", port, value);
+  Interlock().OutPor(port, value);
 }
 
 }  // namespace gm

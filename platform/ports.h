@@ -1,6 +1,10 @@
 // The port contract: the five routines of the two port-access libraries, as the routines call
 // them, and the backend interface behind them. Exactly one backend serves the process; it is
-// chosen once at start (the simulated station unless told otherwise).
+// chosen once at start (the simulated station unless told otherwise). Every call reaches it
+// through the port layer's laser interlock (laser_interlock.h), which passes everything unchanged
+// until the laser is held off: for the dry run from the start, else from a termination signal on.
+// The routines mark the writes of each latch pass as one sequence, so that the re-latch of that
+// hold-off never comes in between.
 //
 // All calls are made on the user-interface thread, never block beyond the byte transfer and
 // report no failure to the caller except by raising a RuntimeError (a device that cannot be
@@ -8,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace gm {
@@ -37,13 +42,44 @@ class PortBackend {
   virtual void AttachRegisterBlock(int32_t base) { (void)base; }
 };
 
-// Makes `backend` the one the library routines call. Called once at start (and by tests).
-void InstallPortBackend(std::shared_ptr<PortBackend> backend);
-// The backend in use; a simulated station with default settings when none was installed.
+// Makes `backend` the one the library routines call, behind a new laser interlock that watches
+// the register block at `starting_base` until one is attached. Called once at start (and by
+// tests).
+void InstallPortBackend(std::shared_ptr<PortBackend> backend,
+                        int32_t starting_base = kFirstParallelPortBase);
+// The backend as the routines reach it (the interlock in front of the one installed); a simulated
+// station with default settings when none was installed.
 PortBackend& CurrentPortBackend();
 std::shared_ptr<PortBackend> CurrentPortBackendShared();
 
-// The library routines, with the argument widths the callers convert to.
+// Whether the laser's off level is bit 6 set, asked at every byte held off (the polarity can be
+// read again while the program runs). Until set: bit 6 clear.
+void SetLaserOffLevel(std::function<bool()> off_level_bit_set);
+// From now on, for the rest of the process, every output byte reaches the machine with the laser
+// bit at its off level; and the latches take what they hold with the laser off, at once or, in
+// a latch sequence, as soon as it ends.
+void HoldLaserOff();
+bool LaserHeldOff();
+// The re-latch HoldLaserOff still owes, made now even inside a sequence (the process ends and
+// the sequence will not go on).
+void CompleteLaserHoldOff();
+// Monotonic clock, in nanoseconds, of the first output latch after the last HoldLaserOff; 0 until
+// then.
+int64_t LaserHeldOffAtNs();
+
+// The writes of one latch pass (or of the switch reading) form a sequence; sequences may nest.
+void BeginLatchSequence();
+void EndLatchSequence();
+class LatchSequence {
+ public:
+  LatchSequence() { BeginLatchSequence(); }
+  ~LatchSequence() { EndLatchSequence(); }
+  LatchSequence(const LatchSequence&) = delete;
+  LatchSequence& operator=(const LatchSequence&) = delete;
+};
+
+// The library routines, with the argument widths the callers convert to. Each first polls for a
+// termination signal (termination.h).
 void out(int16_t port, int16_t value);
 void outw(int32_t port, int32_t value);
 int32_t inpb(int32_t port);

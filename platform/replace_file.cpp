@@ -13,6 +13,7 @@
 
 #include "platform/file_errors.h"
 #include "platform/paths.h"
+#include "platform/termination.h"
 
 namespace gm {
 
@@ -63,6 +64,12 @@ int Enlist(const std::string& path) {
   return -1;
 }
 
+// A termination signal ends the program: a file being written since before it is not finished.
+bool InterruptedBySignal(bool begun_before_signal) {
+  PollTermination();
+  return begun_before_signal && TerminationNoticed() && !ProgramClosing();
+}
+
 RuntimeError Naming(const RuntimeError& e, const std::string& target) {
   return RuntimeError(e.code(), target, e.detail());
 }
@@ -110,7 +117,7 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& target)
-    : target_(target), buffer_(new char[kBufferSize]) {
+    : target_(target), begun_before_signal_(!TerminationNoticed()), buffer_(new char[kBufferSize]) {
   replaced_ = EndOfLinks(target_);
   temporary_ = replaced_ + kNewSuffix;
   if (temporary_.size() >= PATH_MAX) throw OpenError(target_, ENAMETOOLONG);
@@ -167,6 +174,10 @@ void ReplacementFile::Drain() {
 
 void ReplacementFile::Write(const char* data, size_t size) {
   if (fd_ < 0 || failed()) return;
+  if (InterruptedBySignal(begun_before_signal_)) {
+    Fail(EINTR);
+    return;
+  }
   if (used_ + size > kBufferSize) {
     Drain();
     if (size >= kBufferSize) {  // as large as the buffer: straight to the file
@@ -180,6 +191,7 @@ void ReplacementFile::Write(const char* data, size_t size) {
 
 void ReplacementFile::Finish() {
   if (finished_) return;
+  if (InterruptedBySignal(begun_before_signal_)) Fail(EINTR);
   if (fd_ >= 0) {
     Drain();
     // A full disk may show only here, when the file system places the data.

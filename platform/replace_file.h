@@ -28,7 +28,8 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Buffered. A write that does not reach the file is remembered (failed()) and reported by
-  // Finish(); the writes after it are dropped.
+  // Finish(); the writes after it are dropped. A file begun before a termination signal fails at
+  // the signal as interrupted (unless the program is closing): the old file stays.
   void Write(const char* data, size_t size);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   bool failed() const { return error_ != 0; }
@@ -54,6 +55,7 @@ class ReplacementFile {
   int fd_ = -1;
   int slot_ = -1;  // in the list of files being written
   int error_ = 0;  // errno of the first failure
+  bool begun_before_signal_ = true;
   bool finished_ = false, committed_ = false;
   static constexpr size_t kBufferSize = 1 << 16;
   std::unique_ptr<char[]> buffer_;

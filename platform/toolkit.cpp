@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/headless_toolkit.h"
+#include "platform/termination.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -105,7 +106,9 @@ void YieldToEvents() {
   // Copy: an observer may register or remove observers.
   auto observers = TheObservers().yield;
   for (auto& [handle, observer] : observers) observer(number);
+  PollTermination();
   CurrentToolkit().ProcessEvents();
+  PollTerminationAtYield();
 }
 
 int AddYieldObserver(YieldObserver observer) {

@@ -1,4 +1,4 @@
-// The port trace file and the tracing wrapper around a backend.
+// The two port trace files and the tracing wrapper around a backend.
 #include "platform/trace.h"
 
 #include <cerrno>
@@ -10,75 +10,107 @@
 namespace gm {
 
 namespace {
-std::FILE* g_trace = nullptr;
+std::FILE* g_machine_trace = nullptr;
+std::FILE* g_routines_trace = nullptr;
+
+void Line(std::FILE* file, const char* format, int a, int b) {
+  if (!file) return;
+  std::fprintf(file, format, a, b);
+  std::fputc('\n', file);
+}
+
+void Both(const char* format, int a, int b = 0) {
+  Line(g_machine_trace, format, a, b);
+  Line(g_routines_trace, format, a, b);
+}
 
 class TracingBackend : public PortBackend {
  public:
   explicit TracingBackend(std::shared_ptr<PortBackend> inner) : inner_(std::move(inner)) {}
 
   void Out(int16_t port, int16_t value) override {
-    Line("out %d %d", port, value);
+    Line(g_machine_trace, "out %d %d", port, value);
     inner_->Out(port, value);
   }
   void OutW(int32_t port, int32_t value) override {
-    Line("outw %d %d", port, value);
+    Line(g_machine_trace, "outw %d %d", port, value);
     inner_->OutW(port, value);
   }
   int32_t InpB(int32_t port) override {
     int32_t result = inner_->InpB(port);
-    Line("inpb %d = %d", port, result);
+    Line(g_machine_trace, "inpb %d = %d", port, result);
     return result;
   }
   int16_t InputByte(int16_t which) override {
     int16_t result = inner_->InputByte(which);
-    Line("input_byte %d = %d", which, result);
+    Line(g_machine_trace, "input_byte %d = %d", which, result);
     return result;
   }
   void OutPor(int16_t port, int16_t value) override {
-    Line("outpor %d %d", port, value);
+    Line(g_machine_trace, "outpor %d %d", port, value);
     inner_->OutPor(port, value);
   }
   void AttachRegisterBlock(int32_t base) override { inner_->AttachRegisterBlock(base); }
 
  private:
-  static void Line(const char* format, int a, int b) {
-    if (g_trace) {
-      std::fprintf(g_trace, format, a, b);
-      std::fputc('\n', g_trace);
-    }
-  }
   std::shared_ptr<PortBackend> inner_;
 };
+
+void Open(std::FILE** file, const std::string& path) {
+  if (*file) std::fclose(*file);
+  *file = std::fopen(path.c_str(), "w");
+  if (!*file) throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(errno));
+  std::setvbuf(*file, nullptr, _IOFBF, 1 << 16);
+}
+
 }  // namespace
 
 void StartTrace(const std::string& path) {
-  StopTrace();
-  g_trace = std::fopen(path.c_str(), "w");
-  if (!g_trace) throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(errno));
-  std::setvbuf(g_trace, nullptr, _IOFBF, 1 << 16);
+  Open(&g_machine_trace, path);
+}
+
+void StartRoutinesTrace(const std::string& path) {
+  Open(&g_routines_trace, path);
 }
 
 void StopTrace() {
-  if (g_trace) std::fclose(g_trace);
-  g_trace = nullptr;
+  for (std::FILE** file : {&g_machine_trace, &g_routines_trace}) {
+    if (*file) std::fclose(*file);
+    *file = nullptr;
+  }
 }
 
 bool TraceOn() {
-  return g_trace != nullptr;
+  return g_machine_trace != nullptr;
+}
+
+bool RoutinesTraceOn() {
+  return g_routines_trace != nullptr;
 }
 
 void TraceLine(const std::string& line) {
-  if (!g_trace) return;
-  std::fputs(line.c_str(), g_trace);
-  std::fputc('\n', g_trace);
+  for (std::FILE* file : {g_machine_trace, g_routines_trace}) {
+    if (!file) continue;
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+  }
 }
 
 void TraceDelay(int32_t n) {
-  if (g_trace) std::fprintf(g_trace, "delay %d\n", n);
+  Both("delay %d", n);
 }
 
 void TraceYield() {
-  if (g_trace) std::fputs("yield\n", g_trace);
+  for (std::FILE* file : {g_machine_trace, g_routines_trace})
+    if (file) std::fputs("yield\n", file);
+}
+
+void TraceRoutineWrite(const char* routine, int32_t port, int32_t value) {
+  if (g_routines_trace) std::fprintf(g_routines_trace, "%s %d %d\n", routine, port, value);
+}
+
+void TraceRoutineRead(const char* routine, int32_t port, int32_t result) {
+  if (g_routines_trace) std::fprintf(g_routines_trace, "%s %d = %d\n", routine, port, result);
 }
 
 std::shared_ptr<PortBackend> MakeTracingBackend(std::shared_ptr<PortBackend> inner) {

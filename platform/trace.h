@@ -1,8 +1,10 @@
-// The port trace: one line per port call in the order made, plus a line per Delay and per
-// yield, written to a file so that external tools can decode the latch protocol. Line shapes,
-// all numbers decimal:
+// The port traces: one line per port call in the order made, plus a line per Delay, per yield and
+// per termination signal noticed, written to a file so that external tools can decode the latch
+// protocol. Two views: the machine's (the bytes as they reach the machine, written by the tracing
+// wrapper placed below the laser interlock) and the routines' (the calls as the routines made
+// them, above it, written by the port routines). Line shapes, all numbers decimal:
 //   out PORT VALUE | outw PORT VALUE | inpb PORT = RESULT | input_byte 1 = RESULT |
-//   outpor 769 VALUE | delay N | yield
+//   outpor 769 VALUE | delay N | yield | signal N
 #pragma once
 
 #include <cstdint>
@@ -13,16 +15,23 @@
 
 namespace gm {
 
-// Opens (truncates) `path` as the trace file; raises RuntimeError when it cannot be created.
+// Opens (truncates) `path` as the machine's trace; raises RuntimeError when it cannot be created.
 void StartTrace(const std::string& path);
+// The same for the routines' trace.
+void StartRoutinesTrace(const std::string& path);
+// Closes both.
 void StopTrace();
 bool TraceOn();
-// Appends one line (without its line end) when a trace is open.
+bool RoutinesTraceOn();
+// Appends one line (without its line end) to each trace that is open.
 void TraceLine(const std::string& line);
 void TraceDelay(int32_t n);
 void TraceYield();
+// The routines' view of one call: "ROUTINE PORT VALUE", or "ROUTINE PORT = RESULT" for a read.
+void TraceRoutineWrite(const char* routine, int32_t port, int32_t value);
+void TraceRoutineRead(const char* routine, int32_t port, int32_t result);
 
-// Wraps a backend so that every call is traced, then passed on unchanged.
+// Wraps a backend so that every call is traced in the machine's view, then passed on unchanged.
 std::shared_ptr<PortBackend> MakeTracingBackend(std::shared_ptr<PortBackend> inner);
 
 }  // namespace gm

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/laser_level.h"
 #include "core/machine_state.h"
@@ -14,12 +15,21 @@
 #include "motion/park_home.h"
 #include "motion/stepper.h"
 #include "platform/controls.h"
+#include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 
 namespace gm {
+
+const char* const kPositionUncertainStatus =
+    "The last run did not end normally: the saved position may be off. Home the machine.";
+const char* const kPositionUncertainReport =
+    "the last run did not end normally (its position marker is still there): the saved position "
+    "may be off; home the machine";
 
 namespace {
 
@@ -70,6 +80,7 @@ void Main() {
   m.JogSteps = 1;
   ReadPortFile();
   SetStartPositions();
+  const bool position_uncertain = FindPositionMarker(ProgramFile(kPositionFileName));
   LoadParameters();  // its repaint creates the window and runs the load handler
 
   // From here on a step that fails is abandoned and start-up goes on with the next one.
@@ -77,6 +88,10 @@ void Main() {
   ResumeNext([&] { position_report = ReadPositionFile(); });
   // The tables are still empty: the park counts its steps with every coil bit 0.
   ResumeNext([] { ParkMotors(); });
+  if (position_uncertain) {
+    std::fprintf(stderr, "girdlemark: %s\n", kPositionUncertainReport);
+    ResumeNext([] { ShowStatus(kPositionUncertainStatus); });
+  }
   ReportPositionFile(position_report);
   ResumeNext([] { FillPhaseTables(); });
   ResumeNext([&] { m.OutputBits = 0; });
@@ -88,6 +103,8 @@ void Main() {
   ResumeNext([] { LatchPhases(); });
   ResumeNext([&] { m.LaserState = 1; });  // laser off
   ResumeNext([] { ShowPanel(); });
+  // Start-up is complete: from the next step on the axes leave the position last saved.
+  ArmPositionMarker();
 }
 
 void PanelLoad() {
@@ -127,20 +144,33 @@ void PanelPaint() {
 
 void PanelUnload() {
   MachineState& m = Machine();
-  Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits);
-  if (RegisterBlockPresent()) {
-    // One write of the rotation pattern and the outputs straight to the data register, then the
-    // control register released.
-    int16_t data_port = m.PortBase.ToInt16();
-    out(data_port, last_byte.ToInt16());
-    int16_t control_port = (m.PortBase + 2).ToInt16();
-    out(control_port, 0);
-    out(control_port, 0);
-  } else {
-    // Without a register block the output byte lives on port 769.
-    outpor(769, last_byte.ToInt16());
+  NoteProgramClosing();
+  // Nothing controls the laser once the program has ended: the last byte leaves vacuum, lights
+  // and view as they are, the laser at its off level.
+  Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), WithLaserLevel(m.OutputBits, false));
+  {
+    LatchSequence sequence;
+    if (RegisterBlockPresent()) {
+      // One write of the rotation pattern and the outputs straight to the data register, then
+      // the control register released.
+      int16_t data_port = m.PortBase.ToInt16();
+      out(data_port, last_byte.ToInt16());
+      int16_t control_port = (m.PortBase + 2).ToInt16();
+      out(control_port, 0);
+      out(control_port, 0);
+    } else {
+      // Without a register block the output byte lives on port 769.
+      outpor(769, last_byte.ToInt16());
+    }
   }
   WritePositionFile();
+  ClosePositionMarker();
+}
+
+void ConnectTermination(std::function<void(int status)> end_now) {
+  // A long operation polls the request after its yields, and one that starts clears it: the
+  // request is made again at every yield, so that no new seek, turn or path begins.
+  SetTerminationActions({[] { Machine().StopRequested = -1; }, std::move(end_now)});
 }
 
 void InstallPanelHandlers() {

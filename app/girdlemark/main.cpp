@@ -1,7 +1,8 @@
 // girdlemark: the operator panel of the laser girdle-marking station. Reads its options, chooses
 // the ports, starts the machine and the panel, then serves the operator (or a script of operator
-// input) until the panel is closed.
+// input) until the panel is closed or a termination signal closes it.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 
 #include <cerrno>
@@ -23,12 +24,12 @@
 #include "panel/run_monitor.h"
 #include "panel/script_runner.h"
 #include "platform/direct_ports.h"
-#include "platform/laser_interlock.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/realtime.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 #include "startup/startup.h"
@@ -59,7 +60,7 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps) {
   return true;
 }
 
-// The program's folder and the drive folder; the backend, held to a dry run and traced when asked.
+// The program's folder and the drive folder; the backend, traced and held to a dry run when asked.
 // Returns the simulated station, or null on a real machine. Raises RuntimeError for a device,
 // trace or marks file that cannot be used.
 std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
@@ -76,20 +77,21 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   } else {
     backend = MakeDirectBackend(o.ports, o.switch_card_port);
   }
-  if (o.laser_interlock) {
-    // Below the trace, so that the trace shows the bytes as they are sent.
-    // Until the port file attaches the register block, it is watched where the station answers
-    // (or at the first parallel port's address on a real machine).
-    const int32_t starting_base = station ? o.sim.register_base : kFirstParallelPortBase;
-    backend =
-        MakeLaserInterlock(backend, starting_base, [] { return Machine().LaserInverted != 0; });
-    std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
-  }
+  // The trace sits below the port layer's laser interlock: it shows the bytes as they reach the
+  // machine. The routines' own view is traced above it.
   if (!o.trace.empty()) {
     StartTrace(o.trace);
     backend = MakeTracingBackend(backend);
   }
-  InstallPortBackend(backend);
+  if (!o.trace_routines.empty()) StartRoutinesTrace(o.trace_routines);
+  // Until the port file attaches the register block, the interlock watches it where the station
+  // answers (or at the first parallel port's address on a real machine).
+  InstallPortBackend(backend, station ? o.sim.register_base : kFirstParallelPortBase);
+  SetLaserOffLevel([] { return Machine().LaserInverted != 0; });
+  if (o.laser_interlock) {
+    HoldLaserOff();
+    std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
+  }
   return station;
 }
 
@@ -138,6 +140,9 @@ int Run(int argc, char** argv) {
   const bool scripted = !options.commands.empty();
   if (scripted && !ReadScript(options.commands, &script)) return 1;
 
+  // From here on a termination signal closes the panel as the operator does.
+  HandleTerminationSignals();
+
   // Qt sees none of the program's options; the display comes from the environment.
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
@@ -159,6 +164,16 @@ int Run(int argc, char** argv) {
 
   CurrentMarkingRunSettings() = options.marking;
   SetPace(options.pass_time_ns);
+  // The event loop wakes on a signal; a running operation notices it at its next poll.
+  std::unique_ptr<QSocketNotifier> wake;
+  if (TerminationWakeFd() >= 0) {
+    wake = std::make_unique<QSocketNotifier>(TerminationWakeFd(), QSocketNotifier::Read);
+    QObject::connect(wake.get(), &QSocketNotifier::activated, [] {
+      DrainTerminationWake();
+      PollTermination();
+      EndIfTerminated();
+    });
+  }
 
   auto toolkit = std::make_shared<QtToolkit>();
   InstallToolkit(toolkit);
@@ -171,6 +186,7 @@ int Run(int argc, char** argv) {
     ReportRuntimeError(e);
     EndProcess(1);
   }
+  BeginServing();  // a signal that came during start-up closes the panel now
 
   std::unique_ptr<RunMonitor> monitor;
   if (options.monitor) {

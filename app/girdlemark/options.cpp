@@ -61,7 +61,11 @@ const char* HelpText() {
          "  --ports dev-port[:PATH]  byte access to the I/O space through PATH (/dev/port);\n"
          "                           needs CAP_SYS_RAWIO on the real device\n"
          "  --switch-card-port N     with dev-port: the port input_byte(1) reads\n"
-         "  --trace FILE             every port call, delay and yield written to FILE\n"
+         "  --trace FILE             every port call, delay and yield written to FILE, with the\n"
+         "                           bytes as they reach the machine (below the laser\n"
+         "                           interlock: a dry run shows no laser-on byte)\n"
+         "  --trace-routines FILE    the same with the bytes as the routines wrote them (above\n"
+         "                           the laser interlock)\n"
          "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
          "                           whatever the routines write (all other bits unchanged)\n"
          "Simulated station (with --ports sim):\n"
@@ -105,9 +109,13 @@ const char* HelpText() {
          "  --help                   this text\n"
          "  --version                the program's version\n"
          "\n"
+         "Signals: SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once, stop the\n"
+         "operation in progress as Esc does and close the panel (the position is saved); a\n"
+         "second signal ends the program at once.\n"
+         "\n"
          "Exit status: 0 when the panel was closed, 1 after a run-time error (reported on the\n"
          "standard error stream, and in a message box when an operator is at the display),\n"
-         "2 for a command line that cannot be used.\n";
+         "2 for a command line that cannot be used, 128 + N when signal N ended it.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -200,6 +208,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         *error = arg + " needs a distance in millimetres above 0, not '" + value + "'";
         return false;
       }
+    } else if (arg == "--trace-routines") {
+      if (!text(&o->trace_routines)) return false;
     } else if (arg == "--monitor") {
       o->monitor = true;
     } else if (arg == "--laser-interlock") {

@@ -20,7 +20,8 @@ struct Options {
   std::string ports = "sim";  // "sim", "ppdev[:DEVICE]" or "dev-port[:PATH]"
   int32_t switch_card_port = 0;
   bool switch_card_port_set = false;
-  std::string trace;
+  std::string trace;           // the port calls as they reach the machine
+  std::string trace_routines;  // the port calls as the routines made them
   std::string commands;
   bool monitor = false;          // the run monitor window beside the panel
   bool laser_interlock = false;  // dry run: the laser bit held at its off level in every byte sent

@@ -9,12 +9,16 @@ PANEL="$1"
 
 run 0 --help
 has out.txt "Usage: girdlemark [OPTION]..."
-for option in --home --drive-c --ports --switch-card-port --trace --sim-height-switch \
-  --sim-focus-switch --sim-laser-active --sim-base --marks --commands --segment-rounding \
-  --height-travel --focus-travel --pass-time --realtime; do
+for option in --home --drive-c --ports --switch-card-port --trace --trace-routines \
+  --laser-interlock --sim-height-switch --sim-focus-switch --sim-laser-active --sim-base --marks \
+  --commands --segment-rounding --height-travel --focus-travel --pass-time --realtime; do
   has out.txt "$option"
 done
 has out.txt "(default 0.7); raw: as fast as this computer counts"
+has out.txt "bytes as they reach the machine (below the laser"
+has out.txt "the same with the bytes as the routines wrote them (above"
+has out.txt "SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once"
+has out.txt "128 + N when signal N ended it"
 run 0 --version
 has out.txt "girdlemark 0.1.0"
 

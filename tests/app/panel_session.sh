@@ -68,6 +68,16 @@ quiet
 [ "$(wc -l <marks.txt)" -ge 1600 ] && pass || fail "marks.txt: $(wc -l <marks.txt) marks"
 has marked.txt 'control Label6 visible=0 '
 
+# A dry run: the trace shows the bytes as they reach the machine (the laser held off), the
+# routines' trace the bytes the routines wrote (the laser switched on: output byte 3 + 64).
+printf 'key 5\nclose\n' >laser.txt
+run 0 --home "$WORK/home" --laser-interlock --trace machine.txt --trace-routines routines.txt \
+  --commands laser.txt
+has routines.txt 'out 888 67'
+lacks machine.txt 'out 888 67'
+has machine.txt 'out 888 3'
+[ "$(wc -l <machine.txt)" -eq "$(wc -l <routines.txt)" ] && pass || fail "the two traces differ in length"
+
 # With manual control off the focus box is disabled at the first paint; typing into it is refused
 # and types nothing on any other control.
 make_home "$WORK/locked" 0

@@ -1,8 +1,10 @@
 // The laser interlock of the dry run: the laser never fires while the motors move exactly as
-// they would with it armed, in both laser polarities and both port modes; the trace above it
-// shows the bytes the routines sent; raw port sequences show which bytes it holds off.
+// they would with it armed, in both laser polarities and both port modes; the trace below it
+// shows the bytes as sent, the routines' trace the bytes the routines wrote; raw port sequences
+// show which bytes it holds off and what its re-latch writes.
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -137,9 +139,12 @@ TEST_P(LaserInterlockTest, FocusStepsWithTheLaserBitOnKeepEveryOtherBit) {
   const int off_level = GetParam().laser_inverted ? 64 : 0;
   const int motor_steps = GetParam().port_mode == 1 ? 1 : 0;  // no motor latch without a block
   StartCapture();
-  // Wrap the trace around the interlock, as the program does.
-  InstallPortBackend(MakeTracingBackend(MakeLaserInterlock(
-      station, station->register_base(), [] { return Machine().LaserInverted != 0; })));
+  const std::string routines_path = scratch + "/routines.txt";
+  StartRoutinesTrace(routines_path);
+  // As the program does it: the port layer's interlock held from the start, the trace below it.
+  InstallPortBackend(MakeTracingBackend(station), station->register_base());
+  SetLaserOffLevel([] { return Machine().LaserInverted != 0; });
+  HoldLaserOff();
   if (GetParam().port_mode == 1) CurrentPortBackend().AttachRegisterBlock(632);
   for (int dir = 0; dir < 2; ++dir) {
     for (int i = 0; i < 12; ++i) {
@@ -165,12 +170,23 @@ TEST_P(LaserInterlockTest, FocusStepsWithTheLaserBitOnKeepEveryOtherBit) {
   EXPECT_FALSE(station->laser_firing());
   EXPECT_TRUE(station->faults().empty());
   EXPECT_TRUE(station->marks().empty());
-  // The trace shows the output byte as the routines sent it: the laser bit at its on level.
+  // The trace shows the output byte as it reached the machine, the routines' trace as the
+  // routines sent it: the laser bit at its on level there only.
   const int on_byte = BitOr(Entry(mm.PhaseLoA, mm.RotPhase), mm.OutputBits).ToInt32();
-  std::string sent = GetParam().port_mode == 1 ? "out 632 " + std::to_string(on_byte)
-                                               : "outpor 769 " + std::to_string(on_byte);
+  const int off_byte = on_byte ^ 64;
+  const std::string port = GetParam().port_mode == 1 ? "out 632 " : "outpor 769 ";
   std::vector<std::string> lines = TraceLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), sent), lines.end()) << sent;
+  std::vector<std::string> routines;
+  std::ifstream in(routines_path);
+  for (std::string line; std::getline(in, line);) routines.push_back(line);
+  auto holds = [](const std::vector<std::string>& trace, const std::string& line) {
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+  };
+  EXPECT_FALSE(holds(lines, port + std::to_string(on_byte)));
+  EXPECT_TRUE(holds(lines, port + std::to_string(off_byte)));
+  EXPECT_TRUE(holds(routines, port + std::to_string(on_byte)));
+  EXPECT_FALSE(holds(routines, port + std::to_string(off_byte)));
+  EXPECT_EQ(lines.size(), routines.size());  // the same calls, one for one
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModesAndPolarities, LaserInterlockTest,
@@ -267,6 +283,82 @@ TEST(LaserInterlockRaw, HoldsOnlyTheBytesTheOutputLatchTakes) {
       if (call.kind == Call::OutPor) interlock->OutPor(call.port, call.value);
     }
     EXPECT_EQ(recorder->calls, c.forwarded);
+  }
+}
+
+// `times` copies of "ROUTINE PORT VALUE".
+std::vector<std::string> Times(int times, const std::string& routine, int port, int value) {
+  return std::vector<std::string>(
+      times, routine + " " + std::to_string(port) + " " + std::to_string(value));
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct ReLatchCase {
+  const char* name;
+  bool off_level_bit_set;
+  std::vector<Call> before;          // made while the interlock does not hold: passed unchanged
+  std::vector<std::string> relatch;  // what ReLatchHeldOff then writes
+};
+
+TEST(LaserInterlockRaw, ReLatchTakesWhatTheLatchesHoldWithTheLaserOff) {
+  const std::vector<ReLatchCase> cases = {
+      {"latch pass: motor byte as latched, output byte with the laser off",
+       false,
+       {{Call::Out, 890, 11},
+        {Call::Out, 888, 0x43},
+        {Call::Out, 890, 15},
+        {Call::Out, 890, 11},
+        {Call::Out, 888, 0x47},
+        {Call::Out, 890, 9},
+        {Call::Out, 888, 0x55}},  // a data byte no latch took
+       Joined({Times(4, "out", 890, 11), Times(4, "out", 888, 0x43), Times(4, "out", 890, 15),
+               Times(4, "out", 890, 11), Times(3, "out", 888, 0x07), Times(4, "out", 890, 9)})},
+      {"the panel's codes (control bits 0 and 3 clear), inverted polarity",
+       true,
+       {{Call::Out, 890, 2},
+        {Call::Out, 888, 0x03},
+        {Call::Out, 890, 6},
+        {Call::Out, 890, 2},
+        {Call::Out, 888, 0x07},
+        {Call::Out, 890, 0}},
+       Joined({Times(4, "out", 890, 2), Times(4, "out", 888, 0x03), Times(4, "out", 890, 6),
+               Times(4, "out", 890, 2), Times(3, "out", 888, 0x47), Times(4, "out", 890, 0)})},
+      {"no motor byte latched yet: the output latch only",
+       false,
+       {{Call::Out, 890, 2}, {Call::Out, 888, 0x49}, {Call::Out, 890, 0}},
+       Joined({Times(4, "out", 890, 2), Times(3, "out", 888, 0x09), Times(4, "out", 890, 0)})},
+      {"port 769", false, {{Call::OutPor, 769, 0xF3}}, Times(3, "outpor", 769, 0xB3)},
+      {"word write", true, {{Call::OutW, 888, 0x1300}}, Times(3, "outw", 888, 0x5300)},
+      {"no output byte latched: nothing", false, {{Call::Out, 888, 0x43}}, {}},
+  };
+  for (const ReLatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto recorder = std::make_shared<RecordingBackend>();
+    bool bit_set = c.off_level_bit_set;
+    LaserInterlock interlock(
+        recorder, 888, [bit_set] { return bit_set; }, false);
+    std::vector<std::string> passed;
+    for (const Call& call : c.before) {
+      if (call.kind == Call::Out) interlock.Out(call.port, call.value);
+      if (call.kind == Call::OutW) interlock.OutW(call.port, call.value);
+      if (call.kind == Call::OutPor) interlock.OutPor(call.port, call.value);
+      const char* routine = call.kind == Call::Out    ? "out"
+                            : call.kind == Call::OutW ? "outw"
+                                                      : "outpor";
+      passed.push_back(std::string(routine) + " " + std::to_string(call.port) + " " +
+                       std::to_string(call.value));
+    }
+    EXPECT_EQ(recorder->calls, passed);  // not holding: every byte as written
+    recorder->calls.clear();
+    interlock.Hold();
+    interlock.ReLatchHeldOff();
+    EXPECT_EQ(recorder->calls, c.relatch);
+    EXPECT_EQ(interlock.first_held_latch_ns() != 0, !c.relatch.empty());
   }
 }
 

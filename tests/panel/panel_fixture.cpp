@@ -4,11 +4,13 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/machine_state.h"
 #include "panel/error_report.h"
 #include "platform/paths.h"
+#include "platform/position_marker.h"
 #include "startup/startup.h"
 
 namespace gm::test {
@@ -56,6 +58,8 @@ void PanelTest::Start() {
 }
 
 void PanelTest::Restart() {
+  std::remove(PositionMarkerPath(ProgramFile(kPositionFileName)).c_str());
+  ResetPositionMarker();
   InstallToolkit(nullptr);
   qt = std::make_shared<QtToolkit>();
   InstallToolkit(qt);

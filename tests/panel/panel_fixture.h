@@ -28,7 +28,8 @@ class PanelTest : public StationTest {
   // Writes para.txt from `para` and the port file (register block at 888), runs Main and lets the
   // shown window handle its first events.
   void Start();
-  // A fresh machine and window, as at a new start of the program.
+  // A fresh machine and window, as at a new start of the program after a clean close (no
+  // position marker left).
   void Restart();
   MarkingPanel& panel() { return *qt->panel(); }
   QWidget* widget(ControlId id) { return panel().Control(id); }

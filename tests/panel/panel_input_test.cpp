@@ -1,6 +1,8 @@
 // Operator input on the shown window: the focus at start, the Tab order, characters typed on the
 // buttons reaching the command keys, label clicks, the focus adjustment box, hidden controls.
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include "core/machine_state.h"
@@ -113,6 +115,44 @@ TEST_F(PanelTest, ALabelClickEqualsItsKeyOnAFocusedButton) {
     EXPECT_EQ(station->output_byte(), motor_after_click);
     EXPECT_NE(clicked, before);  // the click did something
   }
+}
+
+// A double-click as the window system delivers it: press, release, double-click, release.
+void DoubleClick(QWidget* control) {
+  const QPointF at = control->rect().center();
+  const QPointF global = control->mapToGlobal(at);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, at, at, global, Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &event);
+  }
+}
+
+// A double-click on a key label or a button does what one click does: one toggle (no short
+// laser pulse), one turn, one pair of homings.
+TEST_F(PanelTest, ADoubleClickIsOneClick) {
+  for (ControlId id : {ControlId::Label8, ControlId::Label9, ControlId::Label10, ControlId::Label11,
+                       ControlId::Label12, ControlId::Command3}) {
+    SCOPED_TRACE(ControlName(id));
+    auto run = [&](bool twice) {
+      Restart();
+      if (twice)
+        DoubleClick(widget(id));
+      else
+        EXPECT_TRUE(ClickControl(panel(), id));
+      std::vector<std::string> seen = SnapshotLines(panel());
+      seen.push_back("latches " + std::to_string(station->motor_latches()) + " " +
+                     std::to_string(station->output_latches()));
+      return seen;
+    };
+    const std::vector<std::string> clicked = run(false);
+    EXPECT_EQ(run(true), clicked);
+  }
+  Restart();
+  DoubleClick(widget(ControlId::Label8));
+  EXPECT_TRUE(station->laser_firing());  // switched on once, not pulsed
 }
 
 TEST_F(PanelTest, ClicksOnButtonsRunTheirCommands) {

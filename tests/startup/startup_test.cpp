@@ -117,6 +117,32 @@ TEST_F(StartupTest, CloseSavesThePositionsAndTheNextStartReadsThem) {
   EXPECT_TRUE(m().FocusAdjust.IsEmpty());
 }
 
+// The last byte of the unload keeps vacuum, lights and view as they are, the laser at its off
+// level, in both port modes and both polarities.
+TEST_F(StartupTest, CloseWithTheLaserOnWritesItOff) {
+  for (bool register_block : {true, false}) {
+    for (int inverted : {0, 1}) {
+      SCOPED_TRACE(std::string(register_block ? "port file" : "no port file") + ", inverted " +
+                   std::to_string(inverted));
+      ResetMachine();
+      InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
+      if (!register_block) std::filesystem::remove(MapWindowsPath(kPortFilePath));
+      para.items[14] = std::to_string(inverted);
+      WritePara();
+      Main();
+      const int laser_on = inverted ? 0 : 64;
+      const int laser_off = 64 - laser_on;
+      m().OutputBits = 16 + 32 + 128 + laser_on;  // view 1, vacuum and lights off, laser on
+      StartCapture();
+      PanelUnload();
+      const int last = 3 + 16 + 32 + 128 + laser_off;  // rotation pattern 3
+      EXPECT_EQ(TraceLines()[0],
+                (register_block ? "out 888 " : "outpor 769 ") + std::to_string(last));
+      EXPECT_EQ(m().OutputBits, 16 + 32 + 128 + laser_on);  // the state itself is left alone
+    }
+  }
+}
+
 TEST_F(StartupTest, WithoutPortFileNothingGoesBelowPortThree) {
   std::filesystem::remove(MapWindowsPath(kPortFilePath));
   StartCapture();

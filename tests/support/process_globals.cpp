@@ -5,6 +5,8 @@
 #include "marking/marking_run.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 
@@ -12,6 +14,9 @@ namespace gm::test {
 
 void ResetProcessGlobals() {
   StopTrace();
+  ResetTermination();
+  ResetPositionMarker();
+  SetLaserOffLevel(nullptr);
   InstallPortBackend(nullptr);
   ResetToolkitState();
   SetProgramFolder(".");

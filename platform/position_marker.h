@@ -1,0 +1,42 @@
+// The marker file beside the position file that says an axis has left the position saved there.
+// It is written, and synced with its folder, before the first axis step after start-up, and a
+// clean close that saved the position removes it. Found at a start, it tells that the last run
+// ended some other way (killed, crashed, power lost, a fatal error): the saved position may be off
+// until a homing finds both switches. That uncertainty is kept here, for any reader.
+#pragma once
+
+#include <string>
+
+namespace gm {
+
+// "last.txt" -> "last.txt.moving", in the same folder.
+std::string PositionMarkerPath(const std::string& position_file);
+
+// At start-up: where the marker of `position_file` goes, and whether an earlier run left one
+// (the position is then uncertain). Returns that.
+bool FindPositionMarker(const std::string& position_file);
+// Start-up is complete: the next axis step writes the marker (when none is there yet).
+void ArmPositionMarker();
+
+namespace position_marker_detail {
+extern bool armed;
+void WriteMarker();
+}  // namespace position_marker_detail
+
+// Before every axis step: writes the marker at the first one after ArmPositionMarker.
+inline void BeforeAxisStep() {
+  if (position_marker_detail::armed) position_marker_detail::WriteMarker();
+}
+
+// A homing found both switches: the position is known again.
+void NotePositionHomed();
+// The saved position may be off: a marker was found at start and no homing has found both
+// switches since.
+bool PositionUncertain();
+// The position file was written at a clean close: the marker goes, unless the position is still
+// uncertain (so that the next start warns again).
+void ClosePositionMarker();
+// Nothing found, nothing armed (for tests).
+void ResetPositionMarker();
+
+}  // namespace gm

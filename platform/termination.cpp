@@ -1,0 +1,207 @@
+// The termination signals: the async-signal-safe handler, the wake-up pipe and the notice on the
+// user-interface thread.
+#include "platform/termination.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+#include "platform/ports.h"
+#include "platform/trace.h"
+
+namespace gm {
+
+namespace termination_detail {
+std::atomic<int> signals_received{0};
+int signals_seen = 0;
+}  // namespace termination_detail
+
+namespace {
+
+using termination_detail::signals_received;
+using termination_detail::signals_seen;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler needs lock-free atomics");
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// Written by the handler only. The signal numbers are set before the count that tells of them.
+std::atomic<int> g_first_signal{0};
+std::atomic<int> g_second_signal{0};
+std::atomic<int64_t> g_signal_ns{0};
+int g_wake_pipe[2] = {-1, -1};
+
+TerminationActions g_actions;
+bool g_noticing = false;
+bool g_ending_now = false;
+bool g_closing = false;
+
+int64_t MonotonicNs() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void SetDisposition(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int s : kSignals) sigaddset(&action.sa_mask, s);
+  action.sa_flags = SA_RESTART;  // reads, writes and syncs of the thread that got it go on
+  for (int s : kSignals) ::sigaction(s, &action, nullptr);
+}
+
+// Only async-signal-safe calls: atomics, clock_gettime, sigaction, write.
+void OnTerminationSignal(int signal) {
+  const int saved_errno = errno;
+  int none = 0;
+  if (g_first_signal.compare_exchange_strong(none, signal)) {
+    g_signal_ns.store(MonotonicNs());
+  } else {
+    none = 0;
+    g_second_signal.compare_exchange_strong(none, signal);
+    // Should the thread never poll again, the next signal ends the process by its default action.
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    for (int s : kSignals) ::sigaction(s, &fallback, nullptr);
+  }
+  signals_received.fetch_add(1, std::memory_order_release);
+  if (g_wake_pipe[1] >= 0) {
+    const char byte = 1;
+    ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake already
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void InstallTerminationHandlers() {
+  if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  }
+  SetDisposition(OnTerminationSignal);
+}
+
+void ResetTermination() {
+  SetDisposition(SIG_DFL);
+  DrainTerminationWake();
+  signals_received.store(0);
+  signals_seen = 0;
+  g_first_signal.store(0);
+  g_second_signal.store(0);
+  g_signal_ns.store(0);
+  g_actions = {};
+  g_noticing = false;
+  g_ending_now = false;
+  g_closing = false;
+}
+
+int TerminationWakeFd() {
+  return g_wake_pipe[0];
+}
+
+void DrainTerminationWake() {
+  if (g_wake_pipe[0] < 0) return;
+  char bytes[64];
+  while (::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void SetTerminationActions(TerminationActions actions) {
+  g_actions = std::move(actions);
+}
+
+namespace termination_detail {
+
+void Notice() {
+  // The hold-off's own port writes come back here; they notice nothing new.
+  if (g_noticing) return;
+  g_noticing = true;
+  const int received = signals_received.load(std::memory_order_acquire);
+  if (signals_seen == 0 && received > 0) {
+    signals_seen = received;
+    const int signal = g_first_signal.load();
+    TraceLine("signal " + std::to_string(signal));
+    HoldLaserOff();
+    std::fprintf(stderr,
+                 "girdlemark: %s: the laser is held off; the panel closes once the operation in "
+                 "progress has stopped\n",
+                 SignalName(signal).c_str());
+    if (g_actions.stop_operations) g_actions.stop_operations();
+  }
+  signals_seen = received;
+  if (received > 1 && !g_ending_now) {
+    g_ending_now = true;
+    const int signal = g_second_signal.load();
+    TraceLine("signal " + std::to_string(signal));
+    // The latch sequence in progress will not go on: the re-latch owed to the hold-off goes now.
+    CompleteLaserHoldOff();
+    std::fprintf(stderr, "girdlemark: %s again: ending at once\n", SignalName(signal).c_str());
+    if (g_actions.end_now) g_actions.end_now(128 + signal);
+  }
+  g_noticing = false;
+}
+
+}  // namespace termination_detail
+
+void PollTerminationAtYield() {
+  PollTermination();
+  if (TerminationNoticed() && g_actions.stop_operations) g_actions.stop_operations();
+}
+
+int TerminationSignal() {
+  return TerminationNoticed() ? g_first_signal.load() : 0;
+}
+
+void NoteProgramClosing() {
+  g_closing = true;
+}
+bool ProgramClosing() {
+  return g_closing;
+}
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+double LaserOffMilliseconds() {
+  const int64_t off = LaserHeldOffAtNs();
+  const int64_t signal = g_signal_ns.load();
+  if (off == 0 || signal == 0) return -1;
+  return static_cast<double>(off - signal) / 1e6;
+}
+
+std::string TerminationReport() {
+  const int signal = TerminationSignal();
+  if (signal == 0) return {};
+  std::string report = "ended by " + SignalName(signal);
+  if (g_ending_now)
+    report =
+        "ended at once by " + SignalName(g_second_signal.load()) + " after " + SignalName(signal);
+  const double ms = LaserOffMilliseconds();
+  if (ms < 0) return report + "; no output byte had been latched, none was held off";
+  char figure[32];
+  std::snprintf(figure, sizeof figure, "%.3f", ms);
+  return report + "; the laser was held off at the port " + figure + " ms after " +
+         SignalName(signal);
+}
+
+}  // namespace gm

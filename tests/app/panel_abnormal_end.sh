@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The position after an abnormal end: a kill -9 in the middle of a marking run leaves the marker
+# beside last.txt, and the next start says (on the status line and the standard error stream)
+# that the saved position may be off; a clean close keeps saying so until a homing has found both
+# switches, after which the marker goes.
+# Usage: panel_abnormal_end.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
+set -u
+PANEL="$1"
+# shellcheck source=panel_common.bash
+. "$(dirname "$0")/panel_common.bash"
+
+home="$WORK/home"
+make_home "$home"
+sed -i 's/^0 Laser dwell/300 Laser dwell/' "$home/para.txt"
+printf ' 1000 -500  0 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
+marker="$home/last.txt.moving"
+warning='text="The last run did not end normally: the saved position may be off. Home the machine."'
+
+# A clean run: the marker comes with the first step and goes with the close.
+printf 'key 6\nclose\n' >jog.txt
+run 0 --home "$home" --commands jog.txt
+quiet
+absent "$marker"
+
+# Killed in the middle of a marking run.
+printf 'click Command6\nclose\n' >mark.txt
+"$PANEL" --home "$home" --commands mark.txt >out.txt 2>err.txt &
+pid=$!
+for ((i = 0; i < 10000; i++)); do
+  [ -e "$marker" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.001
+done
+kill -s KILL "$pid"
+wait "$pid" 2>/dev/null
+[ -e "$marker" ] && pass || fail "no marker after kill -9"
+
+# The next start reports it; a clean close without a homing keeps it.
+printf 'snapshot after.txt\nclose\n' >look.txt
+run 0 --home "$home" --commands look.txt
+has err.txt 'girdlemark: the last run did not end normally (its position marker is still there): the saved position may be off; home the machine'
+has after.txt "control Label7 visible=1 enabled=1 $warning"
+[ -e "$marker" ] && pass || fail "a clean close before any homing removed the marker"
+
+# A homing that finds both switches clears it; the start after that is quiet.
+printf 'click Command3\nclose\n' >homing.txt
+run 0 --home "$home" --commands homing.txt
+has err.txt 'the saved position may be off'
+absent "$marker"
+rm -f after.txt
+run 0 --home "$home" --commands look.txt
+quiet
+has after.txt 'control Label7 visible=1 enabled=1 text="Motor Parked"'
+
+finish
