@@ -33,8 +33,50 @@ LaserInterlock::LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t start
       base_(starting_base),
       holding_(holding) {}
 
+// Before and After run at every port write: defined first, so that the writes take them in line.
+inline int LaserInterlock::Before(int32_t port, int value) {
+  if (!holding_) return value;
+  if (port == kOutputPort) return OffLevel(value);  // port 769 is the output latch itself
+  if (port == base_) return output_phase_ ? OffLevel(value) : value;  // data register
+  if (port == base_ + 2) {
+    // Control register. A falling bit 1 makes the output latch take whatever the data register
+    // holds. In the latch protocol that is an output byte already held off; should the routines
+    // ever strobe the output latch over a byte written as a motor byte whose bit 6 stands at
+    // the laser's on level, the data register gets that byte with the laser off first.
+    bool output_strobe_falls = (control_ & kOutputStrobe) && !(value & kOutputStrobe);
+    // (Only for a block the 16-bit out can address; the latch writes need that anyway.)
+    if (output_strobe_falls && data_written_ && LaserOnLevel(data_) && base_ <= kLargestOutPort) {
+      data_ = OffLevel(data_);
+      inner_->Out(static_cast<int16_t>(base_), static_cast<int16_t>(data_));
+    }
+  }
+  return value;
+}
+
+inline void LaserInterlock::After(int32_t port, int sent) {
+  if (port == base_) {
+    data_ = sent & 0xFF;
+    data_written_ = true;
+  } else if (port == base_ + 2) {
+    int before = control_;
+    control_ = sent & 0xFF;
+    // Falling bit 1: the output latch has taken its byte; data from here on is a motor byte.
+    if ((before & kOutputStrobe) && !(control_ & kOutputStrobe)) {
+      output_phase_ = false;
+      OutputLatched(data_, OutputRoute::DataRegister);
+    }
+    // Rising bit 2: the motor latch has taken its byte; data from here on is an output byte.
+    if (!(before & kMotorStrobe) && (control_ & kMotorStrobe)) {
+      output_phase_ = true;
+      motor_latched_ = data_;
+    }
+  } else if (port == kOutputPort) {
+    OutputLatched(sent & 0xFF, OutputRoute::Port769);
+  }
+}
+
 void LaserInterlock::Out(int16_t port, int16_t value) {
-  int16_t sent = static_cast<int16_t>(Before(port, value));
+  const int16_t sent = holding_ ? static_cast<int16_t>(Before(port, value)) : value;
   inner_->Out(port, sent);
   After(port, sent);
 }
@@ -112,47 +154,6 @@ int LaserInterlock::OffLevel(int byte) const {
 
 bool LaserInterlock::LaserOnLevel(int byte) const {
   return ((byte & kLaserBit) != 0) != off_level_bit_set_();
-}
-
-int LaserInterlock::Before(int32_t port, int value) {
-  if (!holding_) return value;
-  if (port == kOutputPort) return OffLevel(value);  // port 769 is the output latch itself
-  if (port == base_) return output_phase_ ? OffLevel(value) : value;  // data register
-  if (port == base_ + 2) {
-    // Control register. A falling bit 1 makes the output latch take whatever the data register
-    // holds. In the latch protocol that is an output byte already held off; should the routines
-    // ever strobe the output latch over a byte written as a motor byte whose bit 6 stands at
-    // the laser's on level, the data register gets that byte with the laser off first.
-    bool output_strobe_falls = (control_ & kOutputStrobe) && !(value & kOutputStrobe);
-    // (Only for a block the 16-bit out can address; the latch writes need that anyway.)
-    if (output_strobe_falls && data_written_ && LaserOnLevel(data_) && base_ <= kLargestOutPort) {
-      data_ = OffLevel(data_);
-      inner_->Out(static_cast<int16_t>(base_), static_cast<int16_t>(data_));
-    }
-  }
-  return value;
-}
-
-void LaserInterlock::After(int32_t port, int sent) {
-  if (port == base_) {
-    data_ = sent & 0xFF;
-    data_written_ = true;
-  } else if (port == base_ + 2) {
-    int before = control_;
-    control_ = sent & 0xFF;
-    // Falling bit 1: the output latch has taken its byte; data from here on is a motor byte.
-    if ((before & kOutputStrobe) && !(control_ & kOutputStrobe)) {
-      output_phase_ = false;
-      OutputLatched(data_, OutputRoute::DataRegister);
-    }
-    // Rising bit 2: the motor latch has taken its byte; data from here on is an output byte.
-    if (!(before & kMotorStrobe) && (control_ & kMotorStrobe)) {
-      output_phase_ = true;
-      motor_latched_ = data_;
-    }
-  } else if (port == kOutputPort) {
-    OutputLatched(sent & 0xFF, OutputRoute::Port769);
-  }
 }
 
 void LaserInterlock::OutputLatched(int byte, OutputRoute route) {

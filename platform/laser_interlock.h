@@ -24,7 +24,7 @@
 
 namespace gm {
 
-class LaserInterlock : public PortBackend {
+class LaserInterlock final : public PortBackend {
  public:
   // `starting_base` is where the register block is watched until the port file attaches it (the
   // base the backend answers at before that). `off_level_bit_set` tells, at every byte held,

@@ -28,6 +28,10 @@ PortLayer& Layer() {
   return layer;
 }
 
+// The interlock in front of the installed backend, once there is one: read at every port call
+// (some hundred a step), so a plain pointer, constant-initialised, with no guard to pass.
+LaserInterlock* g_front = nullptr;
+
 bool OffLevelBitSet() {
   const auto& off_level = Layer().off_level_bit_set;
   return off_level && off_level();
@@ -39,8 +43,13 @@ LaserInterlock& Interlock() {
     if (!layer.installed) layer.installed = std::make_shared<SimulatedStation>();
     layer.interlock = std::make_shared<LaserInterlock>(layer.installed, kFirstParallelPortBase,
                                                        OffLevelBitSet, false);
+    g_front = layer.interlock.get();
   }
   return *layer.interlock;
+}
+
+inline LaserInterlock& Front() {
+  return g_front ? *g_front : Interlock();
 }
 
 void MakeOwedReLatch() {
@@ -60,9 +69,12 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend, int32_t starting_b
   PortLayer& layer = Layer();
   layer.installed = std::move(backend);
   layer.interlock.reset();
-  if (layer.installed)
+  g_front = nullptr;
+  if (layer.installed) {
     layer.interlock =
         std::make_shared<LaserInterlock>(layer.installed, starting_base, OffLevelBitSet, false);
+    g_front = layer.interlock.get();
+  }
   layer.sequence_depth = 0;
   layer.relatch_owed = false;
 }
@@ -111,29 +123,29 @@ void EndLatchSequence() {
 void out(int16_t port, int16_t value) {
   PollTermination();
   TraceRoutineWrite("out", port, value);
-  Interlock().Out(port, value);
+  Front().Out(port, value);
 }
 void outw(int32_t port, int32_t value) {
   PollTermination();
   TraceRoutineWrite("outw", port, value);
-  Interlock().OutW(port, value);
+  Front().OutW(port, value);
 }
 int32_t inpb(int32_t port) {
   PollTermination();
-  int32_t result = Interlock().InpB(port);
+  int32_t result = Front().InpB(port);
   TraceRoutineRead("inpb", port, result);
   return result;
 }
 int16_t input_byte(int16_t which) {
   PollTermination();
-  int16_t result = Interlock().InputByte(which);
+  int16_t result = Front().InputByte(which);
   TraceRoutineRead("input_byte", which, result);
   return result;
 }
 void outpor(int16_t port, int16_t value) {
   PollTermination();
   TraceRoutineWrite("outpor", port, value);
-  Interlock().OutPor(port, value);
+  Front().OutPor(port, value);
 }
 
 }  // namespace gm

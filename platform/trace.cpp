@@ -9,9 +9,13 @@
 
 namespace gm {
 
+namespace trace_detail {
+std::FILE* routines_trace = nullptr;
+}  // namespace trace_detail
+
 namespace {
 std::FILE* g_machine_trace = nullptr;
-std::FILE* g_routines_trace = nullptr;
+std::FILE*& g_routines_trace = trace_detail::routines_trace;
 
 void Line(std::FILE* file, const char* format, int a, int b) {
   if (!file) return;
@@ -105,12 +109,12 @@ void TraceYield() {
     if (file) std::fputs("yield\n", file);
 }
 
-void TraceRoutineWrite(const char* routine, int32_t port, int32_t value) {
-  if (g_routines_trace) std::fprintf(g_routines_trace, "%s %d %d\n", routine, port, value);
+void trace_detail::RoutineWrite(const char* routine, int32_t port, int32_t value) {
+  std::fprintf(g_routines_trace, "%s %d %d\n", routine, port, value);
 }
 
-void TraceRoutineRead(const char* routine, int32_t port, int32_t result) {
-  if (g_routines_trace) std::fprintf(g_routines_trace, "%s %d = %d\n", routine, port, result);
+void trace_detail::RoutineRead(const char* routine, int32_t port, int32_t result) {
+  std::fprintf(g_routines_trace, "%s %d = %d\n", routine, port, result);
 }
 
 std::shared_ptr<PortBackend> MakeTracingBackend(std::shared_ptr<PortBackend> inner) {

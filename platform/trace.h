@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -28,8 +29,18 @@ void TraceLine(const std::string& line);
 void TraceDelay(int32_t n);
 void TraceYield();
 // The routines' view of one call: "ROUTINE PORT VALUE", or "ROUTINE PORT = RESULT" for a read.
-void TraceRoutineWrite(const char* routine, int32_t port, int32_t value);
-void TraceRoutineRead(const char* routine, int32_t port, int32_t result);
+// Made at every port call: the test whether that trace is open is taken in line.
+namespace trace_detail {
+extern std::FILE* routines_trace;
+void RoutineWrite(const char* routine, int32_t port, int32_t value);
+void RoutineRead(const char* routine, int32_t port, int32_t result);
+}  // namespace trace_detail
+inline void TraceRoutineWrite(const char* routine, int32_t port, int32_t value) {
+  if (trace_detail::routines_trace) trace_detail::RoutineWrite(routine, port, value);
+}
+inline void TraceRoutineRead(const char* routine, int32_t port, int32_t result) {
+  if (trace_detail::routines_trace) trace_detail::RoutineRead(routine, port, result);
+}
 
 // Wraps a backend so that every call is traced in the machine's view, then passed on unchanged.
 std::shared_ptr<PortBackend> MakeTracingBackend(std::shared_ptr<PortBackend> inner);
