@@ -76,6 +76,9 @@ void ReportPositionFile(const std::string& report) {
 
 void Main() {
   MachineState& m = Machine();
+  // The port layer holds the laser off by this rule (a signal, a dry run, the close): the off
+  // level is bit 6 set when LaserInverted is not 0, asked at every byte held.
+  SetLaserOffLevel([] { return Machine().LaserInverted != 0; });
   m.JogSpeedIndex = 1;
   m.JogSteps = 1;
   ReadPortFile();
@@ -148,6 +151,14 @@ void PanelUnload() {
   // Nothing controls the laser once the program has ended: the last byte leaves vacuum, lights
   // and view as they are, the laser at its off level.
   Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), WithLaserLevel(m.OutputBits, false));
+  // The unload's write to the data register is taken by no latch (the control register makes no
+  // edge): with the laser on, the output latch would keep firing it. Held off first, it takes
+  // the byte it holds with the laser off, and the motor latch its own byte again, so no coil
+  // changes; a laser already off needs nothing.
+  if (RegisterBlockPresent() && !LaserHeldOff() &&
+      LaserBitSet(m.OutputBits) == LaserOnLevelIsBitSet()) {
+    HoldLaserOff();
+  }
   {
     LatchSequence sequence;
     if (RegisterBlockPresent()) {

@@ -87,7 +87,8 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   // Until the port file attaches the register block, the interlock watches it where the station
   // answers (or at the first parallel port's address on a real machine).
   InstallPortBackend(backend, station ? o.sim.register_base : kFirstParallelPortBase);
-  SetLaserOffLevel([] { return Machine().LaserInverted != 0; });
+  // The rule of the laser's off level is given by Main; the dry run's hold needs it only from
+  // the first output byte on.
   if (o.laser_interlock) {
     HoldLaserOff();
     std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);

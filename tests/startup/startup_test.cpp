@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/machine_state.h"
+#include "motion/stepper.h"
 #include "platform/headless_toolkit.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
@@ -118,14 +119,19 @@ TEST_F(StartupTest, CloseSavesThePositionsAndTheNextStartReadsThem) {
 }
 
 // The last byte of the unload keeps vacuum, lights and view as they are, the laser at its off
-// level, in both port modes and both polarities.
-TEST_F(StartupTest, CloseWithTheLaserOnWritesItOff) {
+// level, in both port modes and both polarities; and the laser the station fired before the close
+// no longer fires after it (in port mode 1 the output latch takes that byte only through a latch
+// pass, which takes the motor byte it holds again: no motor moves).
+TEST_F(StartupTest, CloseWithTheLaserOnLeavesItOff) {
   for (bool register_block : {true, false}) {
     for (int inverted : {0, 1}) {
       SCOPED_TRACE(std::string(register_block ? "port file" : "no port file") + ", inverted " +
                    std::to_string(inverted));
       ResetMachine();
       InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
+      station = std::make_shared<SimulatedStation>();
+      station->settings().laser_active_high = inverted == 0;
+      InstallPortBackend(station);
       if (!register_block) std::filesystem::remove(MapWindowsPath(kPortFilePath));
       para.items[14] = std::to_string(inverted);
       WritePara();
@@ -134,10 +140,28 @@ TEST_F(StartupTest, CloseWithTheLaserOnWritesItOff) {
       const int laser_off = 64 - laser_on;
       m().OutputBits = 16 + 32 + 128 + laser_on;  // view 1, vacuum and lights off, laser on
       StartCapture();
+      LatchPhases();
+      ASSERT_TRUE(station->laser_firing());
+      const int motor_byte = station->motor_byte();
+      auto motors = [&] {
+        return std::vector<int32_t>{station->position(SimAxis::Rotation),
+                                    station->position(SimAxis::Height),
+                                    station->position(SimAxis::Focus)};
+      };
+      const std::vector<int32_t> before = motors();
       PanelUnload();
-      const int last = 3 + 16 + 32 + 128 + laser_off;  // rotation pattern 3
-      EXPECT_EQ(TraceLines()[0],
-                (register_block ? "out 888 " : "outpor 769 ") + std::to_string(last));
+      const std::vector<std::string> trace = TraceLines();
+      const std::string last = std::to_string(3 + 16 + 32 + 128 + laser_off);  // rotation 3
+      const std::vector<std::string> unload_writes =
+          register_block ? std::vector<std::string>{"out 888 " + last, "out 890 0", "out 890 0"}
+                         : std::vector<std::string>{"outpor 769 " + last};
+      ASSERT_GE(trace.size(), unload_writes.size());
+      EXPECT_EQ(std::vector<std::string>(trace.end() - unload_writes.size(), trace.end()),
+                unload_writes);
+      EXPECT_FALSE(station->laser_firing());
+      EXPECT_EQ(motors(), before);
+      EXPECT_EQ(station->motor_byte(), motor_byte);
+      EXPECT_TRUE(station->faults().empty());
       EXPECT_EQ(m().OutputBits, 16 + 32 + 128 + laser_on);  // the state itself is left alone
     }
   }
