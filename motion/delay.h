@@ -10,10 +10,11 @@
 
 namespace gm {
 
-// The pass time of every computer unless told otherwise, in nanoseconds: the delay counts of the
-// parameter file were tuned on a computer whose free-running pass took about this long. Also as
-// text, for the programs' help.
-#define GM_DEFAULT_PASS_TIME_NS 0.7
+// The pass time of every computer unless told otherwise, in nanoseconds: within the free-running
+// passes of the computers the delay counts were tuned on (0.4 to 3 ns from one start to the
+// next), and slow enough that a computer of today keeps it in every start. Also as text, for the
+// programs' help.
+#define GM_DEFAULT_PASS_TIME_NS 1
 #define GM_DEFAULT_PASS_TIME_TEXT GM_DELAY_TEXT_OF(GM_DEFAULT_PASS_TIME_NS)
 #define GM_DELAY_TEXT_OF(value) GM_DELAY_TEXT(value)
 #define GM_DELAY_TEXT(value) #value

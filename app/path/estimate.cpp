@@ -30,7 +30,8 @@ const char kEstimateHelp[] =
     "back of a run that is not stopped. Prints one name and value a line:\n"
     "  passes          passes of the delay loop (Delay(n) makes n x 1000 + 1, none below 0)\n"
     "  steps_rotation  StepAxis calls of the spindle, and so on for height and focus\n"
-    "  seconds         passes x the pass time NS (default 0.7 nanoseconds)\n"
+    "  seconds         passes x the pass time NS (default " GM_DEFAULT_PASS_TIME_TEXT
+    " nanoseconds)\n"
     "The focus of a record is its radius here (no focus adjustment): give the start's focus\n"
     "less the panel's focus adjustment. --segment-rounding as on girdlemark (carried). A path\n"
     "the panel would refuse (a record beyond the height or focus travel from the start,\n"

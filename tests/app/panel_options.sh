@@ -14,7 +14,7 @@ for option in --home --drive-c --ports --switch-card-port --trace --trace-routin
   --commands --segment-rounding --height-travel --focus-travel --pass-time --realtime; do
   has out.txt "$option"
 done
-has out.txt "(default 0.7); raw: as fast as this computer counts"
+has out.txt "(default 1); raw: as fast as this computer counts"
 has out.txt "bytes as they reach the machine (below the laser"
 has out.txt "the same with the bytes as the routines wrote them (above"
 has out.txt "SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once"
