@@ -2,6 +2,7 @@
 #include "panel/panel_snapshot.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <cerrno>
@@ -42,7 +43,15 @@ std::vector<std::string> SnapshotLines(const MarkingPanel& panel, const RunMonit
     std::string shown = value.IsEmpty() ? std::string() : value.LabelText();
     lines.push_back("field " + name + " " + (shown.empty() ? std::string("<empty>") : shown));
   });
-  if (console) lines.push_back("monitor state=" + console->StateLine());
+  if (console) {
+    lines.push_back("monitor state=" + console->StateLine());
+    auto frame = [](const QWidget& w) {
+      const QRect r = w.frameGeometry();
+      return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," +
+             std::to_string(r.width()) + "," + std::to_string(r.height());
+    };
+    lines.push_back("monitor place console=" + frame(*console) + " panel=" + frame(panel));
+  }
   return lines;
 }
 

@@ -2,7 +2,8 @@
 //   control NAME visible=0|1 enabled=0|1 text="..." bg=R,G,B fg=R,G,B   (every control)
 //   field NAME VALUE                                                     (every field)
 //   monitor state=NAME [NAME...]       the console's banner, when the console is open
-//                                      (without it the line is left out)
+//   monitor place console=X,Y,W,H panel=X,Y,W,H   the two windows' frames on the screen
+//                                      (without the console both lines are left out)
 // Texts are quoted with \" and \\ escaped; values in label form, <empty> for an empty one.
 // The layout of the window as it stands on the screen, one line each:
 //   dpi X Y                                    the screen's logical resolution

@@ -57,7 +57,7 @@ RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock
                                           Qt::TextSelectableByKeyboard);
   messages_view_->installEventFilter(this);
 
-  resize(1000, 860);
+  resize(1000, 1000);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   repaint_observer_ = AddRepaintObserver([this] { OnRoutineEvent(); });
   yield_observer_ = AddYieldObserver([this](uint64_t) { OnRoutineEvent(); });

@@ -50,7 +50,7 @@ class RunMonitor : public QWidget {
   void RefreshNow();
 
   static constexpr std::chrono::milliseconds kRefreshInterval{33};
-  static constexpr int kMinimumWidth = 760, kMinimumHeight = 600;
+  static constexpr int kMinimumWidth = 620, kMinimumHeight = 700;
 
   int refreshes() const { return refreshes_; }
   // What the window shows, as of the last refresh.

@@ -30,12 +30,14 @@ const QColor kWindowBackground(240, 240, 240);
 const QColor kSideBackground(250, 250, 250);
 
 constexpr double kSideWidth = 330;
+constexpr double kNarrowSideWidth = 290;
 constexpr double kValueColumn = 118;  // where the values of the side panel start
 constexpr double kStopWidth = 200;
 constexpr double kBannerHeight = 64;
 constexpr double kBottomHeight = 178;
-constexpr double kKeysWidth = 420;
+constexpr double kKeysWidth = 440;
 constexpr double kTitleRoom = 22;
+constexpr double kNarrowMessagesHeight = 130;
 
 // The banner's colours for each state: background, text.
 struct StateColours {
@@ -52,11 +54,11 @@ StateColours ColoursOf(const std::string& name) {
 
 // The command keys of the panel and its five key labels.
 const char* const kKeyLegend[][2] = {
-    {"7 / 9", "height down / up"},     {"1 / 3", "focus down / up"},
-    {"4 / 6", "spindle back / on"},    {"+ / -", "jog step larger / smaller"},
-    {"5", "laser on / off"},           {"2, Space", "vacuum"},
-    {"!", "lights"},                   {"e", "camera view"},
-    {"8", "rotate and mark (360\u00b0)"}, {"Esc", "stop (also STOP here)"},
+    {"7 / 9", "height down / up"},  {"1 / 3", "focus down / up"},
+    {"4 / 6", "spindle back / on"}, {"+ / -", "jog step up / down"},
+    {"5", "laser on / off"},        {"2, Space", "vacuum"},
+    {"!", "lights"},                {"e", "camera view"},
+    {"8", "rotate & mark 360\u00b0"}, {"Esc", "stop (STOP here)"},
 };
 
 QPen PlanPen() {
@@ -115,8 +117,9 @@ void DrawFrame(QPainter& p, const Plot& plot, const QString& title, const QStrin
   bold.setBold(true);
   p.setFont(small);
   QFontMetrics fm(small);
-  // Degrees across, every 45.
-  for (int d = 0; d <= 360; d += 45) {
+  // Degrees across, every 45 (every 90 where the plot is narrow).
+  const int degree_step = f.width() < 420 ? 90 : 45;
+  for (int d = 0; d <= 360; d += degree_step) {
     double x = f.left() + f.width() * d / 360.0;
     p.setPen(QPen(kGridColour, 1));
     p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
@@ -196,12 +199,22 @@ RunMonitor::Layout RunMonitor::ComputeLayout() const {
   // bottom, the plots and the side panel between.
   l.stop = QRectF(w - kStopWidth - 10, 10, kStopWidth, kBannerHeight);
   l.banner = QRectF(10, 10, l.stop.left() - 20, kBannerHeight);
-  const double bottom_top = h - 10 - kBottomHeight;
-  l.keys = QRectF(10, bottom_top, kKeysWidth, kBottomHeight);
-  l.messages = QRectF(l.keys.right() + 10, bottom_top + kTitleRoom, w - l.keys.right() - 20,
-                      kBottomHeight - kTitleRoom);
+  double bottom_top = h - 10 - kBottomHeight;
+  if (w < 800) {
+    // Narrow (a small screen beside the panel): the messages under the keys, across.
+    const double messages_top = h - 10 - kNarrowMessagesHeight;
+    l.messages = QRectF(10, messages_top, w - 20, kNarrowMessagesHeight);
+    bottom_top = messages_top - kTitleRoom - 8 - kBottomHeight;
+    l.keys = QRectF(10, bottom_top, std::min(w - 20, kKeysWidth), kBottomHeight);
+  } else {
+    l.keys = QRectF(10, bottom_top, kKeysWidth, kBottomHeight);
+    l.messages = QRectF(l.keys.right() + 10, bottom_top + kTitleRoom, w - l.keys.right() - 20,
+                        kBottomHeight - kTitleRoom);
+  }
   const double top = l.banner.bottom() + 10, bottom = bottom_top - 8;
-  l.side = QRectF(w - kSideWidth - 10, top, kSideWidth, bottom - top);
+  // A narrow console (a small screen beside the panel) gives its side panel less room.
+  const double side_width = w < 800 ? kNarrowSideWidth : kSideWidth;
+  l.side = QRectF(w - side_width - 10, top, side_width, bottom - top);
   const double left = 84, right = l.side.left() - 18;
   const double title_room = 24, tick_room = 22;
   const double free_height = bottom - top - 2 * (title_room + tick_room);
@@ -234,10 +247,13 @@ void RunMonitor::RenderLayer(const Layout& l) {
   p.setFont(base);
   const Plot height_plot{l.height_plot, watch_.height_span()},
       focus_plot{l.focus_plot, watch_.focus_span()};
-  DrawFrame(p, height_plot, QStringLiteral("Girdle unrolled: Y-Height over the angle"),
-            QStringLiteral("microns / degrees"));
+  const bool wide = l.height_plot.width() > 420;
+  DrawFrame(p, height_plot,
+            wide ? QStringLiteral("Girdle unrolled: Y-Height over the angle")
+                 : QStringLiteral("Y-Height over the angle"),
+            QStringLiteral("\u00b5m"));
   DrawFrame(p, focus_plot, QStringLiteral("Focus over the angle"),
-            QStringLiteral("microns (radius + focus adjust) / degrees"));
+            wide ? QStringLiteral("\u00b5m (radius + focus adjust)") : QStringLiteral("\u00b5m"));
   for (const Plot* plot : {&height_plot, &focus_plot}) {
     bool focus = plot == &focus_plot;
     DrawnUpTo all;
@@ -303,7 +319,7 @@ void RunMonitor::paintEvent(QPaintEvent*) {
   p.setFont(bold);
   p.setPen(Qt::black);
   p.drawText(QPointF(l.messages.left(), l.messages.top() - 6),
-             QStringLiteral("Messages (status line), newest last"));
+             QStringLiteral("Messages (status line)"));
 }
 
 // The states side by side, each on its colour; the main state first and widest.
@@ -326,6 +342,7 @@ void RunMonitor::PaintBanner(QPainter& p, const QRectF& banner) {
     const QRectF chip(x, banner.top(), width, banner.height());
     const StateColours c = ColoursOf(names[i]);
     p.fillRect(chip, c.back);
+    p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::black, 2));
     p.drawRect(chip.adjusted(1, 1, -1, -1));
     p.setPen(c.text);
@@ -351,7 +368,7 @@ void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
   p.setFont(bold);
   p.setPen(Qt::black);
   p.drawText(QPointF(box.left() + 8, y + fm.ascent()),
-             QStringLiteral("Keys (on the panel's focused button, or its key labels)"));
+             QStringLiteral("Keys on the panel (focused button or key labels)"));
   y += row_h + 3;
   const double column = box.width() / 2;
   const int rows = static_cast<int>(std::size(kKeyLegend) + 1) / 2;
@@ -361,7 +378,7 @@ void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
     p.setFont(bold);
     p.drawText(QPointF(x, ry + fm.ascent()), QString::fromUtf8(kKeyLegend[i][0]));
     p.setFont(base);
-    p.drawText(QPointF(x + 62, ry + fm.ascent()), QString::fromUtf8(kKeyLegend[i][1]));
+    p.drawText(QPointF(x + 74, ry + fm.ascent()), QString::fromUtf8(kKeyLegend[i][1]));
   }
   y += row_h * rows + 6;
   for (const WatchRow& r : watch_.JogRows()) {
