@@ -54,8 +54,8 @@ void NoteSpindleParked();
 // STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.
 struct ConsoleInputs {
   const ConsoleActivity* activity = nullptr;
-  bool marking_running = false;     // the marking run's own progress record says it runs
-  bool position_uncertain = false;  // a position marker was found at start, no full homing since
+  bool marking_running = false;      // the marking run's own progress record says it runs
+  bool position_uncertain = false;   // a position marker was found at start, no full homing since
   bool laser_on_at_station = false;  // the laser output at its active level where it reaches
   bool interlock_on = false;         // the dry run's interlock holds the laser off
 };
@@ -87,8 +87,7 @@ struct ConsoleMessage {
 class ConsoleMessages {
  public:
   // The status line as it stands at `now`; true when a message was added.
-  bool Observe(bool visible, const std::string& caption,
-               std::chrono::system_clock::time_point now);
+  bool Observe(bool visible, const std::string& caption, std::chrono::system_clock::time_point now);
   const std::vector<ConsoleMessage>& messages() const { return messages_; }
 
  private:

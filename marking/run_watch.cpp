@@ -68,8 +68,8 @@ std::vector<std::string> RunWatch::CurrentStateNames() const {
   in.interlock_on = interlock_on_;
   // What reaches the station: on the simulated one its own output; on a real machine the bit the
   // routines set, which the interlock holds off before it reaches the port.
-  in.laser_on_at_station = has_station() ? sim_->laser_firing()
-                                         : ReadMachineView().laser_on_level && !interlock_on_;
+  in.laser_on_at_station =
+      has_station() ? sim_->laser_firing() : ReadMachineView().laser_on_level && !interlock_on_;
   return ConsoleStateNames(in);
 }
 

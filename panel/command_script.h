@@ -27,7 +27,18 @@
 namespace gm {
 
 struct ScriptCommand {
-  enum class Kind { Click, ClickStop, Key, Focus, Type, Snapshot, Grab, GrabConsole, Geometry, Close };
+  enum class Kind {
+    Click,
+    ClickStop,
+    Key,
+    Focus,
+    Type,
+    Snapshot,
+    Grab,
+    GrabConsole,
+    Geometry,
+    Close
+  };
   Kind kind = Kind::Close;
   ControlId control = ControlId::None;  // click, focus, type
   std::string argument;                 // the key name, the text typed, or the file

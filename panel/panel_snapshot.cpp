@@ -47,8 +47,8 @@ std::vector<std::string> SnapshotLines(const MarkingPanel& panel, const RunMonit
     lines.push_back("monitor state=" + console->StateLine());
     auto frame = [](const QWidget& w) {
       const QRect r = w.frameGeometry();
-      return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," +
-             std::to_string(r.width()) + "," + std::to_string(r.height());
+      return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) +
+             "," + std::to_string(r.height());
     };
     lines.push_back("monitor place console=" + frame(*console) + " panel=" + frame(panel));
   }

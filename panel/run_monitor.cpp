@@ -53,8 +53,7 @@ RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock
   messages_view_->setObjectName(QStringLiteral("MessageList"));
   messages_view_->setReadOnly(true);  // selectable and copied with Ctrl+C
   messages_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  messages_view_->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                          Qt::TextSelectableByKeyboard);
+  messages_view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   messages_view_->installEventFilter(this);
 
   resize(1000, 1000);
@@ -116,9 +115,9 @@ std::string RunMonitor::StateLine() const {
 void RunMonitor::TakeStatusLine() {
   Toolkit& toolkit = CurrentToolkit();
   if (!toolkit.PanelExists()) return;
-  const bool added = messages_.Observe(toolkit.Visible(ControlId::Label7),
-                                       toolkit.Caption(ControlId::Label7),
-                                       std::chrono::system_clock::now());
+  const bool added =
+      messages_.Observe(toolkit.Visible(ControlId::Label7), toolkit.Caption(ControlId::Label7),
+                        std::chrono::system_clock::now());
   if (!added) return;
   const ConsoleMessage& m = messages_.messages().back();
   QTextCharFormat format;
@@ -209,9 +208,9 @@ QRect RunMonitor::PlaceBeside(const QRect& panel, const QRect& screen, const QSi
         chosen = &r;
   }
   const QRect& r = *chosen;
-  QSize size(std::clamp(preferred.width(), minimum.width(), std::max(r.width(), minimum.width())),
-             std::clamp(preferred.height(), minimum.height(),
-                        std::max(r.height(), minimum.height())));
+  QSize size(
+      std::clamp(preferred.width(), minimum.width(), std::max(r.width(), minimum.width())),
+      std::clamp(preferred.height(), minimum.height(), std::max(r.height(), minimum.height())));
   // Next to the panel: level with its top (or its left edge), and on the screen.
   QPoint at;
   if (chosen == &sides[0]) at = {r.left(), panel.top()};

@@ -54,11 +54,16 @@ StateColours ColoursOf(const std::string& name) {
 
 // The command keys of the panel and its five key labels.
 const char* const kKeyLegend[][2] = {
-    {"7 / 9", "height down / up"},  {"1 / 3", "focus down / up"},
-    {"4 / 6", "spindle back / on"}, {"+ / -", "jog step up / down"},
-    {"5", "laser on / off"},        {"2, Space", "vacuum"},
-    {"!", "lights"},                {"e", "camera view"},
-    {"8", "rotate & mark 360\u00b0"}, {"Esc", "stop (STOP here)"},
+    {"7 / 9", "height down / up"},
+    {"1 / 3", "focus down / up"},
+    {"4 / 6", "spindle back / on"},
+    {"+ / -", "jog step up / down"},
+    {"5", "laser on / off"},
+    {"2, Space", "vacuum"},
+    {"!", "lights"},
+    {"e", "camera view"},
+    {"8", "rotate & mark 360\u00b0"},
+    {"Esc", "stop (STOP here)"},
 };
 
 QPen PlanPen() {

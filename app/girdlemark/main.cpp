@@ -205,9 +205,9 @@ int Run(int argc, char** argv) {
     if (MarkingPanel* panel = toolkit->panel()) {
       const QScreen* screen = panel->screen();
       const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-      const QRect place = RunMonitor::PlaceBeside(
-          panel->frameGeometry(), free, monitor->size(),
-          QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
+      const QRect place =
+          RunMonitor::PlaceBeside(panel->frameGeometry(), free, monitor->size(),
+                                  QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
       monitor->resize(place.size());
       monitor->move(place.topLeft());
     }

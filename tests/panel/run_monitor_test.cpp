@@ -276,7 +276,8 @@ TEST_F(ConsoleTest, NeverStaleWithinTheThrottle) {
     m().CurDegree = i % 360;
     YieldToEvents();
   }
-  EXPECT_LE(console.refreshes() - before, 1 + (Clock::now() - start) / RunMonitor::kRefreshInterval);
+  EXPECT_LE(console.refreshes() - before,
+            1 + (Clock::now() - start) / RunMonitor::kRefreshInterval);
 }
 
 TEST_F(ConsoleTest, LogsEveryStatusCaptionWithItsTimeErrorsInRed) {
