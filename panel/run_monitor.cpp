@@ -63,6 +63,8 @@ RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock
   // A command's start and end change the state: shown at once (the end of a run comes after
   // its last repaint, so no routine event would show it).
   SetConsoleActivityObserver([this] { OnRoutineEvent(); });
+  // What start-up left on the status line (the park, an uncertain position) is the first entry.
+  TakeStatusLine();
   Refresh(Clock::now());
 }
 
