@@ -51,6 +51,8 @@ MachineView ReadMachineView() {
   // An invert flag of 1 turns the motor the other way for the same coordinate change.
   v.scale.sign = {InvertSign(m.RotInvert), InvertSign(m.HeightInvert), InvertSign(m.FocusInvert)};
   v.rot_offset_steps = Number(m.RotOffsetSteps);
+  v.jog_speed_index = Number(m.JogSpeedIndex);
+  v.jog_steps = Number(m.JogSteps);
   return v;
 }
 

@@ -14,6 +14,7 @@ struct MachineView {
   bool laser_on_level = false;  // OutputBits bit 6 at the laser's on level
   StationScale scale;           // StepsPerDegree, Height-, FocusStepsPerMicron; invert flags
   double rot_offset_steps = 0;
+  double jog_speed_index = 0, jog_steps = 0;  // JogSpeedIndex, JogSteps
 };
 
 MachineView ReadMachineView();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "marking/progress_text.h"
+#include "platform/position_marker.h"
 
 namespace gm {
 
@@ -45,9 +46,10 @@ std::vector<std::string> AsLines(const std::vector<WatchRow>& rows) {
 }  // namespace
 
 RunWatch::RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on)
-    : station_(std::move(station)), interlock_on_(interlock_on) {}
+    : sim_(station), station_(std::move(station)), interlock_on_(interlock_on) {}
 
 void RunWatch::Update(Clock::time_point now) {
+  key_ = CurrentKey();
   now_ = now;
   machine_ = ReadMachineView();
   plan_.ReloadIfChanged();
@@ -55,6 +57,32 @@ void RunWatch::Update(Clock::time_point now) {
   if (has_station()) station_.Follow(machine_, progress_.running);
   SampleLaser();
   UpdateSpans();
+  state_names_ = CurrentStateNames();
+}
+
+std::vector<std::string> RunWatch::CurrentStateNames() const {
+  ConsoleInputs in;
+  in.activity = &CurrentConsoleActivity();
+  in.marking_running = CurrentMarkingProgress().running;
+  in.position_uncertain = PositionUncertain();
+  in.interlock_on = interlock_on_;
+  // What reaches the station: on the simulated one its own output; on a real machine the bit the
+  // routines set, which the interlock holds off before it reaches the port.
+  in.laser_on_at_station =
+      has_station() ? sim_->laser_firing() : ReadMachineView().laser_on_level && !interlock_on_;
+  return ConsoleStateNames(in);
+}
+
+RunWatch::ChangeKey RunWatch::CurrentKey() const {
+  ChangeKey k;
+  k.laser_bit = ReadMachineView().laser_on_level;
+  k.firing = has_station() && sim_->laser_firing();
+  k.uncertain = PositionUncertain();
+  const MarkingProgress& p = CurrentMarkingProgress();
+  k.running = p.running;
+  k.record = p.record;
+  k.activity_changes = CurrentConsoleActivity().changes;
+  return k;
 }
 
 void RunWatch::CatchRunStart() {
@@ -139,10 +167,14 @@ std::vector<WatchRow> RunWatch::RunRows() const {
     rows.push_back({"Marking run", "none yet"});
   }
   rows.push_back({"Point file", plan_.status(), plan_.problem()});
-  rows.push_back({"Degree", Printed("%.2f", machine_.position.degree)});
-  rows.push_back({"Y-Height", Printed("%.1f", machine_.position.height)});
-  rows.push_back({"Focus", Printed("%.1f", machine_.position.focus)});
-  rows.push_back({"Focus adjust", Printed("%.1f", machine_.focus_adjust)});
+  const ConsoleActivity& a = CurrentConsoleActivity();
+  rows.push_back({"Degree", Printed("%.2f \u00b0", machine_.position.degree) +
+                                (a.spindle_parked ? "  parked" : "  never parked")});
+  rows.push_back({"Y-Height", Printed("%.1f \u00b5m", machine_.position.height) +
+                                  (a.height_homed ? "  homed" : "  not homed")});
+  rows.push_back({"Focus", Printed("%.1f \u00b5m", machine_.position.focus) +
+                               (a.focus_homed ? "  homed" : "  not homed")});
+  rows.push_back({"Focus adjust", Printed("%.1f \u00b5m", machine_.focus_adjust)});
   rows.push_back({"Laser bit", machine_.laser_on_level ? "ON level" : "off level",
                   machine_.laser_on_level && !interlock_on_});
   if (interlock_on_) rows.push_back({"Interlock", "ON: laser held off", true});
@@ -162,6 +194,23 @@ std::vector<WatchRow> RunWatch::StationRows() const {
   rows.push_back({"Camera view", std::to_string(v.view)});
   rows.push_back({"Lost steps", std::to_string(v.faults), v.faults > 0});
   rows.push_back({"Marked steps", std::to_string(v.marks)});
+  return rows;
+}
+
+std::vector<WatchRow> RunWatch::JogRows() const {
+  const MachineView& v = machine_;
+  const JogStepUnits u = JogStepInUnits(v.jog_steps, v.scale.steps_per_unit[0],
+                                        v.scale.steps_per_unit[1], v.scale.steps_per_unit[2]);
+  auto per_press = [](const std::optional<double>& value, const char* format) {
+    return value ? Printed(format, *value) : std::string("- (no scale)");
+  };
+  std::vector<WatchRow> rows;
+  rows.push_back({"Jog speed", Printed("%g", v.jog_speed_index) + ", amount " +
+                                   Printed("%g", v.jog_steps) + " = " + Printed("%g", u.steps) +
+                                   " half-steps"});
+  rows.push_back({"4 / 6 spindle", per_press(u.degrees, "%.3f \u00b0")});
+  rows.push_back({"7 / 9 height", per_press(u.height_microns, "%.2f \u00b5m")});
+  rows.push_back({"1 / 3 focus", per_press(u.focus_microns, "%.2f \u00b5m")});
   return rows;
 }
 

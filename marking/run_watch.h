@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "marking/console_state.h"
 #include "marking/machine_view.h"
 #include "marking/marking_progress.h"
 #include "marking/planned_path.h"
@@ -84,6 +85,29 @@ class RunWatch {
 
   const MarkingProgress& progress() const { return progress_; }
 
+  // The console's banner as of the last update, and as the machine stands now (read at once,
+  // for a snapshot).
+  const std::vector<std::string>& state_names() const { return state_names_; }
+  std::vector<std::string> CurrentStateNames() const;
+
+  // What makes the console refresh at once, whatever its throttle: the laser's level (the bit
+  // the routines set, and on the station the output it fires), the console's record of what runs,
+  // the uncertain position, the run being on and its record. Cheap to read at every event.
+  struct ChangeKey {
+    bool laser_bit = false, firing = false, uncertain = false, running = false;
+    uint64_t activity_changes = 0;
+    long record = 0;
+    bool operator==(const ChangeKey& o) const {
+      return laser_bit == o.laser_bit && firing == o.firing && uncertain == o.uncertain &&
+             running == o.running && activity_changes == o.activity_changes && record == o.record;
+    }
+  };
+  ChangeKey CurrentKey() const;
+  const ChangeKey& key_at_update() const { return key_; }
+
+  // The jog amount and what one press of a jog key moves, as "label: value" rows.
+  std::vector<WatchRow> JogRows() const;
+
   // The rows of the side panel, and the same as "label: value".
   std::vector<WatchRow> RunRows() const;
   std::vector<WatchRow> StationRows() const;
@@ -95,6 +119,7 @@ class RunWatch {
   void SampleLaser();
   void UpdateSpans();
 
+  std::shared_ptr<SimulatedStation> sim_;  // the station itself, for its laser output
   StationWatch station_;
   bool interlock_on_;
   PlannedPath plan_;
@@ -108,6 +133,8 @@ class RunWatch {
 
   GirdleLines sampled_;
   ValueSpan shown_height_, shown_focus_;
+  std::vector<std::string> state_names_;
+  ChangeKey key_;
 };
 
 }  // namespace gm

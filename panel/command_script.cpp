@@ -7,6 +7,8 @@ namespace gm {
 
 namespace {
 
+constexpr const char* kStopButtonName = "StopButton";
+
 std::string Trim(const std::string& s) {
   size_t begin = s.find_first_not_of(" \t\r");
   if (begin == std::string::npos) return {};
@@ -48,6 +50,10 @@ std::string ParseCommand(const std::string& text, int line, ScriptCommand* comma
   };
   if (word == "click") {
     command->kind = ScriptCommand::Kind::Click;
+    if (Trim(rest) == kStopButtonName) {
+      command->kind = ScriptCommand::Kind::ClickStop;
+      return {};
+    }
     return control(Trim(rest), TakesClick, "a button or label");
   }
   if (word == "focus") {
@@ -73,10 +79,11 @@ std::string ParseCommand(const std::string& text, int line, ScriptCommand* comma
     command->argument = key;
     return {};
   }
-  if (word == "snapshot" || word == "grab" || word == "geometry") {
-    command->kind = word == "snapshot" ? ScriptCommand::Kind::Snapshot
-                    : word == "grab"   ? ScriptCommand::Kind::Grab
-                                       : ScriptCommand::Kind::Geometry;
+  if (word == "snapshot" || word == "grab" || word == "grab-console" || word == "geometry") {
+    command->kind = word == "snapshot"       ? ScriptCommand::Kind::Snapshot
+                    : word == "grab"         ? ScriptCommand::Kind::Grab
+                    : word == "grab-console" ? ScriptCommand::Kind::GrabConsole
+                                             : ScriptCommand::Kind::Geometry;
     command->argument = Trim(rest);
     if (command->argument.empty()) return word + " needs a file name";
     return {};
@@ -98,6 +105,21 @@ bool ParseYieldNumber(const std::string& s, uint64_t* n) {
 }
 
 }  // namespace
+
+int ConsoleLine(const std::vector<ScriptStep>& steps) {
+  auto needs = [](const ScriptCommand& c) {
+    return c.kind == ScriptCommand::Kind::ClickStop || c.kind == ScriptCommand::Kind::GrabConsole;
+  };
+  int first = 0;
+  auto take = [&](const ScriptCommand& c) {
+    if (needs(c) && (first == 0 || c.line < first)) first = c.line;
+  };
+  for (const ScriptStep& step : steps) {
+    take(step.command);
+    for (const ScriptYield& at : step.at_yields) take(at.command);
+  }
+  return first;
+}
 
 bool IsKeyName(const std::string& name) {
   if (name.size() == 1) return static_cast<unsigned char>(name[0]) >= 32 && name[0] != 127;

@@ -1,16 +1,20 @@
 // Scripts of operator input for the panel, one command a line:
-//   click NAME          a button or label clicked with the left mouse button
+//   click NAME          a button or label clicked with the left mouse button; StopButton is
+//                       the operator's console's STOP button
 //   key K               one key typed on the focused control: one character, Esc, Space, Enter, Tab
 //   focus NAME          the focus moved to a button or text box
 //   type NAME TEXT      the focus moved to NAME, then TEXT typed there keystroke by keystroke
-//   snapshot FILE       every control's state and every machine-state field appended to FILE
+//   snapshot FILE       every control's state and every machine-state field appended to FILE,
+//                       and with the console open the line "monitor state=NAME [NAME...]"
 //   grab FILE           a picture of the window saved to FILE (PNG)
+//   grab-console FILE   a picture of the operator's console saved to FILE (PNG)
 //   geometry FILE       where every control stands on the screen, appended to FILE
 //   close               the window closed as the operator closes it
 //   @yield N COMMAND    COMMAND given at the N-th yield counted from the start of the last
 //                       command above that is not an @yield line
 // Lines starting with "#" and blank lines are skipped. The whole script is checked before any of
-// it runs.
+// it runs. StopButton and grab-console need the console (--monitor): ConsoleLine() finds them,
+// and the program refuses such a script without the console, naming the line.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +27,18 @@
 namespace gm {
 
 struct ScriptCommand {
-  enum class Kind { Click, Key, Focus, Type, Snapshot, Grab, Geometry, Close };
+  enum class Kind {
+    Click,
+    ClickStop,
+    Key,
+    Focus,
+    Type,
+    Snapshot,
+    Grab,
+    GrabConsole,
+    Geometry,
+    Close
+  };
   Kind kind = Kind::Close;
   ControlId control = ControlId::None;  // click, focus, type
   std::string argument;                 // the key name, the text typed, or the file
@@ -47,6 +62,10 @@ struct ParsedScript {
 };
 
 ParsedScript ParseScript(const std::string& text);
+
+// The line of the first command that needs the operator's console (click StopButton,
+// grab-console), @yield lines included; 0 when none does.
+int ConsoleLine(const std::vector<ScriptStep>& steps);
 
 // The named keys and whether `name` is one of them or a single character.
 bool IsKeyName(const std::string& name);

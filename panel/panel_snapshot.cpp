@@ -2,6 +2,7 @@
 #include "panel/panel_snapshot.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <cerrno>
@@ -29,7 +30,7 @@ std::string RgbText(Rgb c) {
 
 }  // namespace
 
-std::vector<std::string> SnapshotLines(const MarkingPanel& panel) {
+std::vector<std::string> SnapshotLines(const MarkingPanel& panel, const RunMonitor* console) {
   std::vector<std::string> lines;
   for (const ControlDesign& d : PanelDesign()) {
     lines.push_back(
@@ -42,6 +43,15 @@ std::vector<std::string> SnapshotLines(const MarkingPanel& panel) {
     std::string shown = value.IsEmpty() ? std::string() : value.LabelText();
     lines.push_back("field " + name + " " + (shown.empty() ? std::string("<empty>") : shown));
   });
+  if (console) {
+    lines.push_back("monitor state=" + console->StateLine());
+    auto frame = [](const QWidget& w) {
+      const QRect r = w.frameGeometry();
+      return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) +
+             "," + std::to_string(r.height());
+    };
+    lines.push_back("monitor place console=" + frame(*console) + " panel=" + frame(panel));
+  }
   return lines;
 }
 
@@ -80,8 +90,9 @@ bool AppendLines(const std::vector<std::string>& lines, const std::string& path,
 }
 }  // namespace
 
-bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error) {
-  return AppendLines(SnapshotLines(panel), path, error);
+bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error,
+                    const RunMonitor* console) {
+  return AppendLines(SnapshotLines(panel, console), path, error);
 }
 
 bool AppendGeometry(const MarkingPanel& panel, const std::string& path, std::string* error) {

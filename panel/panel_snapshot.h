@@ -1,6 +1,9 @@
 // A snapshot of what the panel shows and what the machine state holds, one line each:
 //   control NAME visible=0|1 enabled=0|1 text="..." bg=R,G,B fg=R,G,B   (every control)
 //   field NAME VALUE                                                     (every field)
+//   monitor state=NAME [NAME...]       the console's banner, when the console is open
+//   monitor place console=X,Y,W,H panel=X,Y,W,H   the two windows' frames on the screen
+//                                      (without the console both lines are left out)
 // Texts are quoted with \" and \\ escaped; values in label form, <empty> for an empty one.
 // The layout of the window as it stands on the screen, one line each:
 //   dpi X Y                                    the screen's logical resolution
@@ -12,12 +15,16 @@
 #include <vector>
 
 #include "panel/marking_panel.h"
+#include "panel/run_monitor.h"
 
 namespace gm {
 
-std::vector<std::string> SnapshotLines(const MarkingPanel& panel);
+// `console`: the operator's console, or null when it is not open.
+std::vector<std::string> SnapshotLines(const MarkingPanel& panel,
+                                       const RunMonitor* console = nullptr);
 // Appends the snapshot to `path`; false with `error` set when the file cannot be written.
-bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error);
+bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error,
+                    const RunMonitor* console = nullptr);
 std::vector<std::string> GeometryLines(const MarkingPanel& panel);
 bool AppendGeometry(const MarkingPanel& panel, const std::string& path, std::string* error);
 

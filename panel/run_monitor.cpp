@@ -1,10 +1,24 @@
-// The run monitor's window: when it refreshes its RunWatch and redraws. The drawing is in
+// The console's window: its STOP button and Esc, the log of the status line, where it stands
+// beside the panel, and when it refreshes its RunWatch and redraws. The drawing is in
 // run_monitor_drawing.cpp.
 #include "panel/run_monitor.h"
 
+#include <QFont>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+
+#include "panel/commands/command_keys.h"
+#include "panel/error_report.h"
 #include "panel/panel_icon.h"
+#include "platform/controls.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -14,20 +28,109 @@ using Clock = std::chrono::steady_clock;
 RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock_on,
                        QWidget* parent)
     : QWidget(parent), watch_(std::move(station), interlock_on) {
-  setWindowTitle(interlock_on ? QStringLiteral("Run Monitor - DRY RUN, laser held off")
-                              : QStringLiteral("Run Monitor"));
+  setWindowTitle(interlock_on ? QStringLiteral("Operator Console - DRY RUN, laser held off")
+                              : QStringLiteral("Operator Console"));
   setWindowIcon(PanelIcon());
   setAttribute(Qt::WA_OpaquePaintEvent);
-  resize(1000, 640);
-  setMinimumSize(760, 480);
+  setFocusPolicy(Qt::StrongFocus);
+
+  stop_ = new QPushButton(QStringLiteral("STOP"), this);
+  stop_->setObjectName(QStringLiteral("StopButton"));
+  stop_->setToolTip(QStringLiteral("Stops homing, rotate and mark or the marking run (Esc)"));
+  // It takes no focus: a key typed in the console never clicks it (Space, Enter); Esc stops.
+  stop_->setFocusPolicy(Qt::NoFocus);
+  QFont big = stop_->font();
+  big.setPointSizeF(22);
+  big.setBold(true);
+  stop_->setFont(big);
+  stop_->setStyleSheet(QStringLiteral(
+      "QPushButton { background: rgb(210,0,0); color: white; border: 3px solid rgb(120,0,0);"
+      " border-radius: 6px; }"
+      "QPushButton:pressed { background: rgb(150,0,0); }"));
+  connect(stop_, &QPushButton::clicked, this, [this] { ClickStop(); });
+
+  messages_view_ = new QPlainTextEdit(this);
+  messages_view_->setObjectName(QStringLiteral("MessageList"));
+  messages_view_->setReadOnly(true);  // selectable and copied with Ctrl+C
+  messages_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  messages_view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  messages_view_->installEventFilter(this);
+
+  resize(1000, 1000);
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
   repaint_observer_ = AddRepaintObserver([this] { OnRoutineEvent(); });
   yield_observer_ = AddYieldObserver([this](uint64_t) { OnRoutineEvent(); });
+  // A command's start and end change the state: shown at once (the end of a run comes after
+  // its last repaint, so no routine event would show it).
+  SetConsoleActivityObserver([this] { OnRoutineEvent(); });
+  // What start-up left on the status line (the park, an uncertain position) is the first entry.
+  TakeStatusLine();
   Refresh(Clock::now());
 }
 
 RunMonitor::~RunMonitor() {
+  SetConsoleActivityObserver(nullptr);
   RemoveObserver(repaint_observer_);
   RemoveObserver(yield_observer_);
+}
+
+void RunMonitor::ClickStop() {
+  if (TerminationNoticed()) return;  // the program is closing: input goes nowhere
+  // The same command as Esc typed on the panel's focused button.
+  RunGuarded([] { ForwardKeyToCommands(27); });
+}
+
+void RunMonitor::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    ClickStop();
+    event->accept();
+    return;
+  }
+  // No other panel key acts from the console.
+  event->ignore();
+}
+
+bool RunMonitor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == messages_view_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    ClickStop();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void RunMonitor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceChildren();
+}
+
+void RunMonitor::PlaceChildren() {
+  const Layout l = ComputeLayout();
+  stop_->setGeometry(l.stop.toRect());
+  messages_view_->setGeometry(l.messages.toRect());
+}
+
+std::string RunMonitor::StateLine() const {
+  return JoinedStateNames(watch_.CurrentStateNames());
+}
+
+void RunMonitor::TakeStatusLine() {
+  Toolkit& toolkit = CurrentToolkit();
+  if (!toolkit.PanelExists()) return;
+  const bool added =
+      messages_.Observe(toolkit.Visible(ControlId::Label7), toolkit.Caption(ControlId::Label7),
+                        std::chrono::system_clock::now());
+  if (!added) return;
+  const ConsoleMessage& m = messages_.messages().back();
+  QTextCharFormat format;
+  format.setForeground(m.error ? QColor(200, 0, 0) : QColor(Qt::black));
+  format.setFontWeight(m.error ? QFont::Bold : QFont::Normal);
+  QTextCursor cursor(messages_view_->document());
+  cursor.movePosition(QTextCursor::End);
+  if (!messages_view_->document()->isEmpty()) cursor.insertBlock();
+  cursor.insertText(QString::fromStdString(m.time + "  " + m.text), format);
+  messages_view_->ensureCursorVisible();
+  messages_view_->moveCursor(QTextCursor::End);
 }
 
 void RunMonitor::Refresh(Clock::time_point now) {
@@ -37,8 +140,15 @@ void RunMonitor::Refresh(Clock::time_point now) {
 
 void RunMonitor::OnRoutineEvent() {
   if (watch_.has_station()) watch_.CatchRunStart();
+  // Every caption is logged as it shows, throttle or not.
+  try {
+    TakeStatusLine();
+  } catch (...) {
+  }
   const Clock::time_point now = Clock::now();
-  if (now - last_refresh_ < kRefreshInterval) {
+  // What must never be stale (the laser, the state, the run's record) refreshes at once.
+  const bool changed = !(watch_.CurrentKey() == watch_.key_at_update());
+  if (!changed && now - last_refresh_ < kRefreshInterval) {
     // The last change before the machine comes to rest (the laser off, the run over) must not
     // stay unseen: one refresh follows when the event loop next runs, after the interval.
     if (!trailing_refresh_) {
@@ -66,8 +176,52 @@ void RunMonitor::OnRoutineEvent() {
 
 void RunMonitor::RefreshNow() {
   last_refresh_ = Clock::now();
+  try {
+    TakeStatusLine();
+  } catch (...) {
+  }
   Refresh(last_refresh_);
   if (isVisible()) repaint();
+}
+
+QRect RunMonitor::PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,
+                              const QSize& minimum) {
+  constexpr int kGap = 8;
+  // The free room on each side of the panel, within the screen.
+  const QRect right(QPoint(panel.right() + 1 + kGap, screen.top()), screen.bottomRight());
+  const QRect below(QPoint(screen.left(), panel.bottom() + 1 + kGap), screen.bottomRight());
+  const QRect left(screen.topLeft(), QPoint(panel.left() - 1 - kGap, screen.bottom()));
+  const QRect above(screen.topLeft(), QPoint(screen.right(), panel.top() - 1 - kGap));
+  const std::array<QRect, 4> sides{right, below, left, above};
+  auto fits = [&](const QRect& r) {
+    return r.width() >= minimum.width() && r.height() >= minimum.height();
+  };
+  const QRect* chosen = nullptr;
+  for (const QRect& r : sides)
+    if (fits(r)) {
+      chosen = &r;
+      break;
+    }
+  if (!chosen) {
+    chosen = &sides[0];
+    for (const QRect& r : sides)
+      if (std::max(r.width(), 0) * std::max(r.height(), 0) >
+          std::max(chosen->width(), 0) * std::max(chosen->height(), 0))
+        chosen = &r;
+  }
+  const QRect& r = *chosen;
+  QSize size(
+      std::clamp(preferred.width(), minimum.width(), std::max(r.width(), minimum.width())),
+      std::clamp(preferred.height(), minimum.height(), std::max(r.height(), minimum.height())));
+  // Next to the panel: level with its top (or its left edge), and on the screen.
+  QPoint at;
+  if (chosen == &sides[0]) at = {r.left(), panel.top()};
+  if (chosen == &sides[1]) at = {panel.left(), r.top()};
+  if (chosen == &sides[2]) at = {r.right() + 1 - size.width(), panel.top()};
+  if (chosen == &sides[3]) at = {panel.left(), r.bottom() + 1 - size.height()};
+  at.setX(std::clamp(at.x(), r.left(), std::max(r.left(), r.right() + 1 - size.width())));
+  at.setY(std::clamp(at.y(), r.top(), std::max(r.top(), r.bottom() + 1 - size.height())));
+  return QRect(at, size);
 }
 
 }  // namespace gm

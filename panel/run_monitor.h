@@ -1,20 +1,31 @@
-// RunMonitor: a second window beside MarkingPanel that lets the operator watch a marking run. It
-// shows what its RunWatch knows: the planned path of "c:\tesk3d\abc.txt" unrolled around the
-// girdle (angle across, height up) and the focus profile below it, where the machine stands, the
-// stretch marked so far, the run's progress, and on the simulated station the station's own
-// motor positions, outputs and lost steps. It refreshes only inside the routines' own repaints
-// and yields, at most about 30 times a second, so the machine's pacing stays as it is.
+// RunMonitor: the operator's console, a second window beside MarkingPanel. A large STOP button
+// (and Esc typed anywhere in the console) stops what runs as Esc on the panel does; no other key
+// acts from here. A banner names the machine's state (IDLE, HOMING, JOGGING, MARKING, ROTATE &
+// MARK, STOPPED, POSITION UNCERTAIN, LASER ON, DRY RUN). Below it, what its RunWatch knows: the
+// planned path of "c:\tesk3d\abc.txt" unrolled around the girdle (angle across, height up) and
+// the focus profile below it, where the machine stands (with units, and whether each axis was
+// homed), the stretch marked so far, the run's progress and time left, and on the simulated
+// station the station's own motor positions, outputs and lost steps; the legend of the command
+// keys with the jog step in units; and every caption the status line showed, with its time.
+// It refreshes only inside the routines' own repaints and yields: at once when the laser's level,
+// the state or the run's record changed, otherwise at most about 30 times a second, so the
+// machine's pacing stays as it is. It never steps a motor nor writes a port.
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "marking/run_watch.h"
 #include "pathdata/plot_scale.h"
@@ -39,22 +50,46 @@ class RunMonitor : public QWidget {
   void RefreshNow();
 
   static constexpr std::chrono::milliseconds kRefreshInterval{33};
+  static constexpr int kMinimumWidth = 620, kMinimumHeight = 700;
 
   int refreshes() const { return refreshes_; }
   // What the window shows, as of the last refresh.
   const RunWatch& watch() const { return watch_; }
+  // The banner's names as the machine stands now, one blank between them: "STOPPED DRY RUN".
+  std::string StateLine() const;
+
+  // The STOP button: as Esc on the panel. Clicked by a script through ClickStop().
+  QPushButton* stop_button() const { return stop_; }
+  void ClickStop();
+  // Every caption the status line showed, as the console lists it: "hh:mm:ss  text".
+  QPlainTextEdit* message_list() const { return messages_view_; }
+  const ConsoleMessages& messages() const { return messages_; }
+
+  // Where the window stands next to a panel at `panel` (its frame) on a screen whose free area
+  // is `screen`: to the panel's right, else below, left or above it, the first side where
+  // `minimum` fits, the window as large as `preferred` allows there. With no such side, the side
+  // with the most room. Returns the frame's place and size.
+  static QRect PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,
+                           const QSize& minimum);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Refresh(std::chrono::steady_clock::time_point now);
+  void TakeStatusLine();
+  void PlaceChildren();
+  void PaintBanner(QPainter& p, const QRectF& banner);
+  void PaintKeys(QPainter& p, const QRectF& box);
 
   // Drawing (run_monitor_drawing.cpp). The plots' frames, grid, planned path and marked lines
   // are kept in a picture that is drawn again whole only when the size, the path, the spans or
   // the focus adjustment change; otherwise each refresh adds the new stretches of line to it.
   struct Layout {
-    QRectF height_plot, focus_plot, side, banner;
+    QRectF height_plot, focus_plot, side, banner, stop, keys, messages;
   };
   Layout ComputeLayout() const;
   void RenderLayer(const Layout& layout);
@@ -79,6 +114,9 @@ class RunMonitor : public QWidget {
   };
 
   RunWatch watch_;
+  ConsoleMessages messages_;
+  QPushButton* stop_ = nullptr;
+  QPlainTextEdit* messages_view_ = nullptr;
   int repaint_observer_ = 0, yield_observer_ = 0;
   std::chrono::steady_clock::time_point last_refresh_{};
   bool trailing_refresh_ = false;  // a refresh is due once the interval has passed

@@ -23,15 +23,48 @@ const QColor kMarkedColour(220, 0, 0);    // marked so far: red
 const QColor kDryColour(255, 140, 0);     // laser commanded on, held off: orange
 const QColor kPositionColour(0, 170, 0);  // the program's position: green
 const QColor kStationColour(0, 0, 0);     // the station's motors: black ring
-const QColor kBannerColour(255, 255, 0);  // the dry-run banner: yellow
 const QColor kAlertColour(200, 0, 0);
 const QColor kGridColour(215, 215, 215);
 const QColor kPlotBackground(255, 255, 255);
 const QColor kWindowBackground(240, 240, 240);
 const QColor kSideBackground(250, 250, 250);
 
-constexpr double kSideWidth = 310;
-constexpr double kValueColumn = 122;  // where the values of the side panel start
+constexpr double kSideWidth = 330;
+constexpr double kNarrowSideWidth = 290;
+constexpr double kValueColumn = 118;  // where the values of the side panel start
+constexpr double kStopWidth = 200;
+constexpr double kBannerHeight = 64;
+constexpr double kBottomHeight = 178;
+constexpr double kKeysWidth = 440;
+constexpr double kTitleRoom = 22;
+constexpr double kNarrowMessagesHeight = 130;
+
+// The banner's colours for each state: background, text.
+struct StateColours {
+  QColor back, text;
+};
+StateColours ColoursOf(const std::string& name) {
+  if (name == "IDLE") return {QColor(225, 225, 225), Qt::black};
+  if (name == "STOPPED") return {QColor(200, 0, 0), Qt::white};
+  if (name == "POSITION UNCERTAIN") return {QColor(255, 140, 0), Qt::black};
+  if (name == "LASER ON") return {QColor(255, 0, 0), QColor(255, 255, 0)};
+  if (name == "DRY RUN") return {QColor(255, 255, 0), Qt::black};
+  return {QColor(0, 150, 0), Qt::white};  // an operation runs
+}
+
+// The command keys of the panel and its five key labels.
+const char* const kKeyLegend[][2] = {
+    {"7 / 9", "height down / up"},
+    {"1 / 3", "focus down / up"},
+    {"4 / 6", "spindle back / on"},
+    {"+ / -", "jog step up / down"},
+    {"5", "laser on / off"},
+    {"2, Space", "vacuum"},
+    {"!", "lights"},
+    {"e", "camera view"},
+    {"8", "rotate & mark 360\u00b0"},
+    {"Esc", "stop (STOP here)"},
+};
 
 QPen PlanPen() {
   return QPen(kPlanColour, 1.6);
@@ -89,8 +122,9 @@ void DrawFrame(QPainter& p, const Plot& plot, const QString& title, const QStrin
   bold.setBold(true);
   p.setFont(small);
   QFontMetrics fm(small);
-  // Degrees across, every 45.
-  for (int d = 0; d <= 360; d += 45) {
+  // Degrees across, every 45 (every 90 where the plot is narrow).
+  const int degree_step = f.width() < 420 ? 90 : 45;
+  for (int d = 0; d <= 360; d += degree_step) {
     double x = f.left() + f.width() * d / 360.0;
     p.setPen(QPen(kGridColour, 1));
     p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
@@ -166,15 +200,29 @@ void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focu
 RunMonitor::Layout RunMonitor::ComputeLayout() const {
   Layout l;
   const double w = width(), h = height();
-  double top = 10;
-  if (watch_.interlock_on()) {
-    l.banner = QRectF(10, 10, w - 20, 34);
-    top = 54;
+  // The state banner and the STOP button across the top, the keys and the messages along the
+  // bottom, the plots and the side panel between.
+  l.stop = QRectF(w - kStopWidth - 10, 10, kStopWidth, kBannerHeight);
+  l.banner = QRectF(10, 10, l.stop.left() - 20, kBannerHeight);
+  double bottom_top = h - 10 - kBottomHeight;
+  if (w < 800) {
+    // Narrow (a small screen beside the panel): the messages under the keys, across.
+    const double messages_top = h - 10 - kNarrowMessagesHeight;
+    l.messages = QRectF(10, messages_top, w - 20, kNarrowMessagesHeight);
+    bottom_top = messages_top - kTitleRoom - 8 - kBottomHeight;
+    l.keys = QRectF(10, bottom_top, std::min(w - 20, kKeysWidth), kBottomHeight);
+  } else {
+    l.keys = QRectF(10, bottom_top, kKeysWidth, kBottomHeight);
+    l.messages = QRectF(l.keys.right() + 10, bottom_top + kTitleRoom, w - l.keys.right() - 20,
+                        kBottomHeight - kTitleRoom);
   }
-  l.side = QRectF(w - kSideWidth - 10, top, kSideWidth, h - top - 10);
+  const double top = l.banner.bottom() + 10, bottom = bottom_top - 8;
+  // A narrow console (a small screen beside the panel) gives its side panel less room.
+  const double side_width = w < 800 ? kNarrowSideWidth : kSideWidth;
+  l.side = QRectF(w - side_width - 10, top, side_width, bottom - top);
   const double left = 84, right = l.side.left() - 18;
   const double title_room = 24, tick_room = 22;
-  const double free_height = h - top - 10 - 2 * (title_room + tick_room);
+  const double free_height = bottom - top - 2 * (title_room + tick_room);
   const double upper = free_height * 0.56;
   l.height_plot = QRectF(left, top + title_room, right - left, upper);
   l.focus_plot = QRectF(left, l.height_plot.bottom() + tick_room + title_room, right - left,
@@ -202,24 +250,15 @@ void RunMonitor::RenderLayer(const Layout& l) {
   QFont base = font();
   base.setPointSizeF(10);
   p.setFont(base);
-  if (watch_.interlock_on()) {
-    p.fillRect(l.banner, kBannerColour);
-    p.setPen(QPen(Qt::black, 2));
-    p.drawRect(l.banner);
-    QFont big = base;
-    big.setBold(true);
-    big.setPointSizeF(13);
-    p.setFont(big);
-    p.drawText(l.banner, Qt::AlignCenter,
-               QStringLiteral("DRY RUN - laser interlock ON: the laser is held off"));
-    p.setFont(base);
-  }
   const Plot height_plot{l.height_plot, watch_.height_span()},
       focus_plot{l.focus_plot, watch_.focus_span()};
-  DrawFrame(p, height_plot, QStringLiteral("Girdle unrolled: Y-Height over the angle"),
-            QStringLiteral("microns / degrees"));
+  const bool wide = l.height_plot.width() > 420;
+  DrawFrame(p, height_plot,
+            wide ? QStringLiteral("Girdle unrolled: Y-Height over the angle")
+                 : QStringLiteral("Y-Height over the angle"),
+            QStringLiteral("\u00b5m"));
   DrawFrame(p, focus_plot, QStringLiteral("Focus over the angle"),
-            QStringLiteral("microns (radius + focus adjust) / degrees"));
+            wide ? QStringLiteral("\u00b5m (radius + focus adjust)") : QStringLiteral("\u00b5m"));
   for (const Plot* plot : {&height_plot, &focus_plot}) {
     bool focus = plot == &focus_plot;
     DrawnUpTo all;
@@ -280,6 +319,81 @@ void RunMonitor::paintEvent(QPaintEvent*) {
     p.setFont(base);
   }
   PaintSidePanel(p, l.side);
+  PaintBanner(p, l.banner);
+  PaintKeys(p, l.keys);
+  p.setFont(bold);
+  p.setPen(Qt::black);
+  p.drawText(QPointF(l.messages.left(), l.messages.top() - 6),
+             QStringLiteral("Messages (status line)"));
+}
+
+// The states side by side, each on its colour; the main state first and widest.
+void RunMonitor::PaintBanner(QPainter& p, const QRectF& banner) {
+  p.save();
+  p.fillRect(banner, kWindowBackground);
+  const std::vector<std::string>& names = watch_.state_names();
+  QFont font = p.font();
+  font.setBold(true);
+  double x = banner.left();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const QString text = QString::fromStdString(names[i]);
+    font.setPointSizeF(i == 0 ? 20 : 13);
+    QFontMetrics fm(font);
+    double room = banner.right() - x;
+    double width = std::min(room, fm.horizontalAdvance(text) + 28.0);
+    if (i == 0) width = std::min(room, std::max(width, 230.0));
+    // Too many for one line: the rest shrink to fit (the main state is never cut).
+    if (width < 40) break;
+    const QRectF chip(x, banner.top(), width, banner.height());
+    const StateColours c = ColoursOf(names[i]);
+    p.fillRect(chip, c.back);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawRect(chip.adjusted(1, 1, -1, -1));
+    p.setPen(c.text);
+    p.setFont(font);
+    p.drawText(chip, Qt::AlignCenter | Qt::TextWordWrap, text);
+    x += width + 8;
+  }
+  p.restore();
+}
+
+// The command keys and what one press of a jog key moves at the chosen jog step.
+void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
+  p.save();
+  QFont base = p.font();
+  QFont bold = base;
+  bold.setBold(true);
+  p.fillRect(box, kSideBackground);
+  p.setPen(QPen(QColor(160, 160, 160), 1));
+  p.drawRect(box);
+  QFontMetrics fm(base);
+  const double row_h = fm.height() + 1;
+  double y = box.top() + 6;
+  p.setFont(bold);
+  p.setPen(Qt::black);
+  p.drawText(QPointF(box.left() + 8, y + fm.ascent()),
+             QStringLiteral("Keys on the panel (focused button or key labels)"));
+  y += row_h + 3;
+  const double column = box.width() / 2;
+  const int rows = static_cast<int>(std::size(kKeyLegend) + 1) / 2;
+  for (size_t i = 0; i < std::size(kKeyLegend); ++i) {
+    const double x = box.left() + 8 + (i < static_cast<size_t>(rows) ? 0 : column);
+    const double ry = y + row_h * static_cast<double>(i % rows);
+    p.setFont(bold);
+    p.drawText(QPointF(x, ry + fm.ascent()), QString::fromUtf8(kKeyLegend[i][0]));
+    p.setFont(base);
+    p.drawText(QPointF(x + 74, ry + fm.ascent()), QString::fromUtf8(kKeyLegend[i][1]));
+  }
+  y += row_h * rows + 6;
+  for (const WatchRow& r : watch_.JogRows()) {
+    p.setPen(QColor(70, 70, 70));
+    p.drawText(QPointF(box.left() + 8, y + fm.ascent()), QString::fromStdString(r.label));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(box.left() + 110, y + fm.ascent()), QString::fromStdString(r.value));
+    y += row_h;
+  }
+  p.restore();
 }
 
 // The side panel: the run, the position, the station, the legend.

@@ -4,7 +4,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <cstdio>
 #include <string>
@@ -24,7 +26,7 @@ namespace {
 
 class Runner {
  public:
-  explicit Runner(MarkingPanel& panel) : panel_(panel) {}
+  Runner(MarkingPanel& panel, RunMonitor* console) : panel_(panel), console_(console) {}
 
   void Run(const std::vector<ScriptStep>& steps) {
     int observer = AddYieldObserver([this](uint64_t number) { AtYield(number); });
@@ -72,6 +74,13 @@ class Runner {
           Note(c.line,
                std::string(ControlName(c.control)) + " is not showing; the click missed it");
         break;
+      case ScriptCommand::Kind::ClickStop:
+        // The script is refused without the console; the check stands here too.
+        if (console_)
+          ClickConsoleStop();
+        else
+          Note(c.line, "StopButton is in the console, which is not open; the click missed it");
+        break;
       case ScriptCommand::Kind::Key:
         PressKey(panel_, c.argument);
         break;
@@ -86,7 +95,7 @@ class Runner {
         break;
       case ScriptCommand::Kind::Snapshot: {
         std::string error;
-        if (!AppendSnapshot(panel_, c.argument, &error))
+        if (!AppendSnapshot(panel_, c.argument, &error, console_))
           Fail(c.line, "cannot write the snapshot to " + c.argument + ": " + error);
         break;
       }
@@ -98,8 +107,15 @@ class Runner {
       }
       case ScriptCommand::Kind::Grab: {
         std::string reason;
-        if (!SavePicture(c.argument, &reason))
+        if (!SavePicture(panel_, c.argument, &reason))
           Fail(c.line, "cannot save the picture of the window to " + c.argument +
+                           (reason.empty() ? "" : ": " + reason));
+        break;
+      }
+      case ScriptCommand::Kind::GrabConsole: {
+        std::string reason = "the console is not open";
+        if (!console_ || !SavePicture(*console_, c.argument, &reason))
+          Fail(c.line, "cannot save the picture of the console to " + c.argument +
                            (reason.empty() ? "" : ": " + reason));
         break;
       }
@@ -111,10 +127,11 @@ class Runner {
 
   // The window as a PNG, made in memory and written in place of the file's old content; false,
   // with the system's reason when there is one, when it cannot be.
-  bool SavePicture(const std::string& path, std::string* reason) {
+  static bool SavePicture(QWidget& window, const std::string& path, std::string* reason) {
+    reason->clear();
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !panel_.grab().save(&buffer, "PNG")) return false;
+    if (!buffer.open(QIODevice::WriteOnly) || !window.grab().save(&buffer, "PNG")) return false;
     try {
       ReplaceFileWith(path, std::string_view(png.constData(), static_cast<size_t>(png.size())));
     } catch (const RuntimeError& e) {
@@ -122,6 +139,19 @@ class Runner {
       return false;
     }
     return true;
+  }
+
+  // A left click on the console's STOP button, as the window system delivers it.
+  void ClickConsoleStop() {
+    QPushButton* stop = console_->stop_button();
+    const QPointF at = stop->rect().center();
+    const QPointF global = stop->mapToGlobal(at.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(stop, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(stop, &release);
   }
 
   void Close() {
@@ -140,6 +170,7 @@ class Runner {
   }
 
   MarkingPanel& panel_;
+  RunMonitor* console_;
   const std::vector<ScriptYield>* pending_ = nullptr;
   size_t next_ = 0;
   uint64_t base_ = 0;
@@ -148,8 +179,8 @@ class Runner {
 
 }  // namespace
 
-void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps) {
-  Runner(panel).Run(steps);
+void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps, RunMonitor* console) {
+  Runner(panel, console).Run(steps);
 }
 
 }  // namespace gm

@@ -6,6 +6,7 @@
 
 #include "panel/command_script.h"
 #include "panel/marking_panel.h"
+#include "panel/run_monitor.h"
 
 namespace gm {
 
@@ -14,6 +15,9 @@ namespace gm {
 // carried out (a snapshot file that cannot be written, a yield that never came) is reported on
 // the standard error stream and makes the exit status 1; the script goes on. After a termination
 // signal no further command is given, and the program ends as on a signal in the event loop.
-void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps);
+// `console`: the operator's console (click StopButton, grab-console, the snapshot's monitor
+// line), or null when it is not open.
+void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
+               RunMonitor* console = nullptr);
 
 }  // namespace gm

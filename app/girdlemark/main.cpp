@@ -2,6 +2,7 @@
 // the ports, starts the machine and the panel, then serves the operator (or a script of operator
 // input) until the panel is closed or a termination signal closes it.
 #include <QApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleFactory>
 
@@ -140,6 +141,13 @@ int Run(int argc, char** argv) {
   std::vector<ScriptStep> script;
   const bool scripted = !options.commands.empty();
   if (scripted && !ReadScript(options.commands, &script)) return 1;
+  if (scripted && !options.monitor && ConsoleLine(script) != 0) {
+    std::fprintf(stderr,
+                 "girdlemark: %s: line %d: StopButton and grab-console are in the operator's "
+                 "console: open it with --monitor\n",
+                 options.commands.c_str(), ConsoleLine(script));
+    return 1;
+  }
 
   // From here on a termination signal closes the panel as the operator does.
   HandleTerminationSignals();
@@ -192,6 +200,17 @@ int Run(int argc, char** argv) {
   std::unique_ptr<RunMonitor> monitor;
   if (options.monitor) {
     monitor = std::make_unique<RunMonitor>(station, options.laser_interlock);
+    // Beside the panel, not over it, where no window manager places windows (Xvfb, a kiosk); a
+    // window manager may still move it.
+    if (MarkingPanel* panel = toolkit->panel()) {
+      const QScreen* screen = panel->screen();
+      const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+      const QRect place =
+          RunMonitor::PlaceBeside(panel->frameGeometry(), free, monitor->size(),
+                                  QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
+      monitor->resize(place.size());
+      monitor->move(place.topLeft());
+    }
     monitor->show();
   }
 
@@ -199,7 +218,8 @@ int Run(int argc, char** argv) {
   // core (threads it starts later begin at the normal priority).
   if (options.realtime) EnterRealtimeOrSayWhy();
 
-  if (scripted && toolkit->panel()) RunScript(*toolkit->panel(), script);  // ends in closing it
+  if (scripted && toolkit->panel())
+    RunScript(*toolkit->panel(), script, monitor.get());  // ends in closing it
   // Closing the panel ends the process in its unload handler; past here nothing is left to do.
   int status = scripted ? 0 : app.exec();
   EndProcess(status);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/parameters.h"
+#include "marking/console_state.h"
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
 #include "platform/toolkit.h"
@@ -22,12 +23,15 @@ void PressKey(char key) {
 
 void Command1Click() {
   ParkMotors();
+  NoteSpindleParked();
 }
 
 void Command3Click() {
   // One click homes twice in a row.
-  HomeAxes();
-  HomeAxes();
+  for (int i = 0; i < 2; ++i) {
+    ActivityScope homing(Activity::Homing);
+    HomeAxes();
+  }
 }
 
 void Command7Click() {

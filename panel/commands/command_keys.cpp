@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/machine_state.h"
+#include "marking/console_state.h"
 #include "panel/commands/jog.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
@@ -60,12 +61,18 @@ void HandleCommandKey(const int16_t& key) {
   if (ResumeNextTest([&] { return key == '5'; })) ToggleLaser();
   if (ResumeNextTest([&] { return key == '2' || key == kSpace; })) ToggleVacuum();
   if (ResumeNextTest([&] { return key == 'e'; })) ToggleCameraView();
-  if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn()) RotateAndMark();
+  if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn()) {
+    ActivityScope turning(Activity::RotateAndMark);
+    RotateAndMark();
+  }
   if (ResumeNextTest([&] { return key == '!'; })) ToggleLights();
 
   // 11. The jog keys "9", "7", "1", "3", "6", "4", in this order of tests.
   for (const JogKey& jog : JogKeys()) {
-    if (ResumeNextTest([&] { return key == jog.code; }) && ManualControlOn()) Jog(jog);
+    if (ResumeNextTest([&] { return key == jog.code; }) && ManualControlOn()) {
+      ActivityScope jogging(Activity::Jogging);
+      Jog(jog);
+    }
   }
 }
 

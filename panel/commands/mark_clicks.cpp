@@ -1,5 +1,6 @@
 // The two marking buttons: "MARK " runs the marking pass over the point file as it stands;
 // "Get Data and MARK" first turns the planning export into the point files.
+#include "marking/console_state.h"
 #include "marking/marking_run.h"
 #include "panel/commands/button_clicks.h"
 #include "pathdata/convert_export.h"
@@ -10,6 +11,7 @@
 namespace gm {
 
 void Command6Click() {
+  ActivityScope marking(Activity::Marking);
   RunMarking();
 }
 
@@ -23,7 +25,10 @@ void Command2Click() {
     return;
   }
   ShowStatus("Data Conversion Over");
-  RunMarking();
+  {
+    ActivityScope marking(Activity::Marking);
+    RunMarking();
+  }
   // A run that could not mark its path leaves its reason on the status line.
   if (!MarkingRunProblem().empty()) return;
   SetVisible(ControlId::Label7, false);

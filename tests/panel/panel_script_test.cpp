@@ -140,3 +140,24 @@ TEST_F(ScriptRunTest, AYieldThatNeverComesMakesTheExitStatusOne) {
 
 }  // namespace
 }  // namespace gm
+
+namespace gm {
+namespace {
+
+TEST(ParseScriptTest, TheConsolesStopAndPictureAreFoundForTheCheck) {
+  ParsedScript s = ParseScript(
+      "click Command6\n"
+      "@yield 50 click StopButton\n"
+      "grab-console c.png\n");
+  ASSERT_TRUE(s.error.empty()) << s.error;
+  ASSERT_EQ(s.steps.size(), 2u);
+  EXPECT_EQ(s.steps[0].at_yields[0].command.kind, ScriptCommand::Kind::ClickStop);
+  EXPECT_EQ(s.steps[1].command.kind, ScriptCommand::Kind::GrabConsole);
+  EXPECT_EQ(s.steps[1].command.argument, "c.png");
+  EXPECT_EQ(ConsoleLine(s.steps), 2);
+  EXPECT_EQ(ConsoleLine(ParseScript("click Command6\nkey Esc\n").steps), 0);
+  EXPECT_EQ(ParseScript("grab-console\n").error, "line 1: grab-console needs a file name");
+}
+
+}  // namespace
+}  // namespace gm

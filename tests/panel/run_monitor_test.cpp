@@ -2,12 +2,18 @@
 // what the window draws. What it shows is RunWatch's (tests/marking/run_watch_test.cpp).
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +23,7 @@
 #include "core/record_writer.h"
 #include "marking/marking_progress.h"
 #include "motion/stepper.h"
+#include "panel/commands/command_keys.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"
 #include "platform/toolkit.h"
@@ -129,7 +136,7 @@ TEST_F(RunMonitorTest, DrawsTheBannerThePathAndTheMarkedStretch) {
   EXPECT_TRUE(monitor.windowTitle().contains(QStringLiteral("DRY RUN")));
   monitor.resize(1000, 640);
   QImage image = monitor.grab().toImage();
-  EXPECT_EQ(image.pixelColor(40, 25), QColor(255, 255, 0));           // the dry-run banner
+  EXPECT_EQ(monitor.watch().state_names(), (std::vector<std::string>{"IDLE", "DRY RUN"}));
   EXPECT_GT(CountColour(image, QColor(0, 0, 128)), 300);              // the planned path
   const int orange_before = CountColour(image, QColor(255, 140, 0));  // the legend only
   m().OutputBits = WithLaserLevel(0, true);
@@ -141,6 +148,177 @@ TEST_F(RunMonitorTest, DrawsTheBannerThePathAndTheMarkedStretch) {
   image = monitor.grab().toImage();
   // Where the laser was held off, in both plots.
   EXPECT_GT(CountColour(image, QColor(255, 140, 0)), orange_before + 300);
+}
+
+}  // namespace
+}  // namespace gm::test
+
+namespace gm::test {
+namespace {
+
+// The console's STOP, its keys, and that what must not be stale is not.
+class ConsoleTest : public RunMonitorTest {
+ protected:
+  void SetUp() override {
+    RunMonitorTest::SetUp();
+    m().ManualControlEnabled = 1;
+    m().LaserDwell = 0;
+    m().RotDelaySetting = 0;
+    m().JogSpeedIndex = 1;
+    m().JogSteps = 1;
+  }
+  // Runs rotate-and-mark, giving `stop` at its 100th yield; returns the degrees it turned.
+  double TurnStoppedBy(const std::function<void()>& stop) {
+    const double before = m().CurDegree.ToDouble();
+    uint64_t start = YieldCount();
+    int observer = AddYieldObserver([&](uint64_t n) {
+      if (n - start == 100) stop();
+    });
+    const int16_t eight = '8';
+    HandleCommandKey(eight);
+    RemoveObserver(observer);
+    return m().CurDegree.ToDouble() - before;
+  }
+};
+
+TEST_F(ConsoleTest, StopButtonAndEscInTheConsoleStopAsEscOnThePanel) {
+  RunMonitor console(station, false);
+  console.show();
+  // Esc on the panel: the turn ends after its 100th step, 22.5 degrees.
+  const double by_panel = TurnStoppedBy([] { ForwardKeyToCommands(27); });
+  EXPECT_NEAR(by_panel, 22.5, 1e-6);
+  struct Way {
+    const char* name;
+    std::function<void()> stop;
+  };
+  const std::vector<Way> ways = {
+      {"STOP clicked", [&] { console.stop_button()->click(); }},
+      {"Esc on the console",
+       [&] {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+         QCoreApplication::sendEvent(&console, &esc);
+       }},
+      {"Esc in its message list",
+       [&] {
+         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+         QCoreApplication::sendEvent(console.message_list(), &esc);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    EXPECT_NEAR(TurnStoppedBy(way.stop), by_panel, 1e-6);
+    EXPECT_EQ(m().StopRequested.value(), -1);
+    EXPECT_EQ(console.StateLine(), "STOPPED");
+  }
+}
+
+TEST_F(ConsoleTest, NoOtherPanelKeyActsFromTheConsole) {
+  RunMonitor console(station, false);
+  console.show();
+  const int output = station->output_byte();
+  const double degree = m().CurDegree.ToDouble();
+  for (const char* key : {"5", "6", "8", " ", "2", "+"}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(key));
+    QCoreApplication::sendEvent(&console, &press);
+    QCoreApplication::sendEvent(console.message_list(), &press);
+  }
+  EXPECT_EQ(station->output_byte(), output);
+  EXPECT_EQ(m().CurDegree.ToDouble(), degree);
+  EXPECT_EQ(m().JogSpeedIndex.ToDouble(), 1);
+  EXPECT_EQ(console.StateLine(), "IDLE");
+}
+
+// The laser going off, the state changing and the run's next record show at the very next
+// routine event, within the throttle's interval; otherwise the throttle holds.
+TEST_F(ConsoleTest, NeverStaleWithinTheThrottle) {
+  RunMonitor console(station, false);
+  console.show();
+  auto laser = [&](bool on) {
+    m().OutputBits = WithLaserLevel(m().OutputBits, on);
+    LatchPhases();
+    RepaintNow();
+  };
+  auto has = [&](const std::string& line) {
+    for (const std::string& l : console.watch().StationLines())
+      if (l == line) return true;
+    for (const std::string& l : console.watch().RunLines())
+      if (l == line) return true;
+    return false;
+  };
+  std::this_thread::sleep_for(40ms);
+  laser(true);
+  EXPECT_TRUE(has("Laser: FIRING"));
+  EXPECT_EQ(console.watch().state_names(), (std::vector<std::string>{"IDLE", "LASER ON"}));
+  laser(false);  // at once, well within 33 ms of the refresh before
+  EXPECT_TRUE(has("Laser: off"));
+  EXPECT_EQ(console.watch().state_names(), std::vector<std::string>{"IDLE"});
+
+  // The run's time left from its first record on.
+  MarkingProgress& p = CurrentMarkingProgress();
+  p.running = true;
+  p.total = 10;
+  p.started = Clock::now();
+  p.passes_at_record = std::make_shared<const std::vector<uint64_t>>(
+      std::vector<uint64_t>{1'000'000'000, 2'000'000'000});
+  p.total_passes = 13'000'000'000;
+  RepaintNow();
+  EXPECT_TRUE(has("Left: -"));
+  p.record = 1;
+  RepaintNow();
+  EXPECT_TRUE(has("Left: about 0:12"));
+  EXPECT_EQ(console.watch().state_names(), std::vector<std::string>{"MARKING"});
+
+  // Nothing watched changes: the throttle holds, one refresh per interval at most.
+  std::this_thread::sleep_for(40ms);
+  const int before = console.refreshes();
+  const auto start = Clock::now();
+  for (int i = 0; i < 300; ++i) {
+    m().CurDegree = i % 360;
+    YieldToEvents();
+  }
+  EXPECT_LE(console.refreshes() - before,
+            1 + (Clock::now() - start) / RunMonitor::kRefreshInterval);
+}
+
+TEST_F(ConsoleTest, LogsEveryStatusCaptionWithItsTimeErrorsInRed) {
+  RunMonitor console(station, false);
+  console.show();
+  SetVisible(ControlId::Label7, true);
+  SetCaption(ControlId::Label7, "Motor Parked");
+  RepaintNow();
+  SetCaption(ControlId::Label7, "point file c:\\tesk3d\\abc.txt is empty - nothing marked");
+  RepaintNow();
+  SetCaption(ControlId::Label7, "");
+  RepaintNow();
+  const QString text = console.message_list()->toPlainText();
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  Motor Parked")));
+  EXPECT_EQ(lines[0].indexOf(QLatin1Char(':')), 2);  // hh:mm:ss first
+  QTextBlock error = console.message_list()->document()->lastBlock();
+  EXPECT_EQ(error.begin().fragment().charFormat().foreground().color(), QColor(200, 0, 0));
+}
+
+TEST(ConsolePlaceTest, BesideThePanelNeverOverIt) {
+  const QSize preferred(1000, 1000), minimum(620, 700);
+  struct Case {
+    QRect panel, screen, want;
+  };
+  const std::vector<Case> cases = {
+      // Room to the right.
+      {{0, 0, 420, 350}, {0, 0, 1920, 1080}, {428, 0, 1000, 1000}},
+      // The panel where start-up puts it on 1280 x 1024: only the left has room, and less
+      // than the console would like.
+      {{650, 509, 414, 345}, {0, 0, 1280, 1024}, {0, 24, 642, 1000}},
+      // Room only below.
+      {{0, 0, 1280, 200}, {0, 0, 1280, 1024}, {0, 208, 1000, 816}},
+  };
+  for (const Case& c : cases) {
+    const QRect got = RunMonitor::PlaceBeside(c.panel, c.screen, preferred, minimum);
+    EXPECT_EQ(got, c.want);
+    EXPECT_FALSE(got.intersects(c.panel));
+    EXPECT_TRUE(c.screen.contains(got));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/process_globals.h"
 
 #include "core/machine_state.h"
+#include "marking/console_state.h"
 #include "marking/marking_run.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
@@ -23,6 +24,7 @@ void ResetProcessGlobals() {
   SetDriveCFolder("drive_c");
   ResetMachine();
   ResetMarkingRunState();
+  ResetConsoleActivity();
 }
 
 }  // namespace gm::test
