@@ -83,8 +83,8 @@ ActivityScope::~ActivityScope() {
   }
 }
 
-void NoteSpindleParked() {
-  CurrentConsoleActivity().spindle_parked = true;
+void NoteParked() {
+  CurrentConsoleActivity().stopped = false;
   Changed();
 }
 

@@ -13,7 +13,7 @@
 namespace gm {
 
 // The operations the console names while they run. Park is not one: it never yields and is
-// over before anything could show it; it only notes that the spindle was parked.
+// over before anything could show it; it only ends a stop, as every new command does.
 enum class Activity { Homing, Jogging, RotateAndMark, Marking };
 
 // What is running, kept by the command routines (the click and key handlers), read by the
@@ -22,10 +22,9 @@ struct ConsoleActivity {
   std::vector<Activity> running;  // outermost first
   // The last operation ended on a stop request, and no operation has started since.
   bool stopped = false;
-  bool spindle_parked = false;  // the operator's Park ran in this session
-  bool height_homed = false;    // a Home found the height switch in this session
-  bool focus_homed = false;     // a Home found the focus switch in this session
-  uint64_t changes = 0;         // counts every change of the fields above
+  bool height_homed = false;  // a Home found the height switch in this session
+  bool focus_homed = false;   // a Home found the focus switch in this session
+  uint64_t changes = 0;       // counts every change of the fields above
 };
 
 ConsoleActivity& CurrentConsoleActivity();
@@ -47,8 +46,8 @@ class ActivityScope {
  private:
   Activity activity_;
 };
-// The operator's Park has run.
-void NoteSpindleParked();
+// The operator's Park has run: a new command, so a stop before it is over.
+void NoteParked();
 
 // The banner's names, main state first: IDLE, HOMING, JOGGING, MARKING, ROTATE & MARK or
 // STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.

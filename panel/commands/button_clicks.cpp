@@ -23,7 +23,7 @@ void PressKey(char key) {
 
 void Command1Click() {
   ParkMotors();
-  NoteSpindleParked();
+  NoteParked();
 }
 
 void Command3Click() {

@@ -9,6 +9,7 @@
 
 #include "commands/command_fixture.h"
 #include "marking/console_state.h"
+#include "panel/commands/button_clicks.h"
 
 namespace gm::test {
 namespace {
@@ -110,6 +111,11 @@ TEST_F(ConsoleActivityTest, RotateAndMarkRunsThenStoppedUntilTheNextCommand) {
   Key('6');  // a jog is
   EXPECT_FALSE(a.stopped);
   Key('8');  // a whole turn, not stopped
+  EXPECT_FALSE(a.stopped);
+  AtYield(10, [&] { Key(27); });
+  Key('8');
+  EXPECT_TRUE(a.stopped);
+  Command1Click();  // Park is a command too, though it never runs long enough to be shown
   EXPECT_FALSE(a.stopped);
 }
 
