@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -58,6 +59,55 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps) {
   }
   *steps = std::move(script.steps);
   return true;
+}
+
+bool Unset(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
+
+const char kNoDisplay[] =
+    "girdlemark: no display to open the panel on: %s; start it in a desktop session, or "
+    "without a window as QT_QPA_PLATFORM=offscreen girdlemark --commands FILE\n";
+
+// Qt cannot open a display: said in one plain line, exit status 1, instead of Qt's abort.
+// Without a platform asked for and with neither display variable set, it is said before Qt
+// tries; a display that refuses is caught from Qt's fatal message while the application is
+// made, whose other messages of that moment are kept back unless it succeeds.
+bool DisplayToOpen() {
+  if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, kNoDisplay, "DISPLAY and WAYLAND_DISPLAY are not set");
+    return false;
+  }
+  return true;
+}
+struct HeldQtMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldQtMessage>& HeldQtMessages() {
+  static std::vector<HeldQtMessage> held;
+  return held;
+}
+QtMessageHandler g_qt_handler = nullptr;
+void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    HeldQtMessages().push_back({type, context.category ? context.category : "", message});
+    return;
+  }
+  const char* display = std::getenv("DISPLAY");
+  const std::string why = display && *display
+                              ? std::string("the display DISPLAY=") + display + " cannot be opened"
+                              : std::string("the display cannot be opened");
+  std::fprintf(stderr, kNoDisplay, why.c_str());
+  std::_Exit(1);
+}
+void ReleaseQtMessages() {
+  qInstallMessageHandler(g_qt_handler);
+  for (const HeldQtMessage& m : HeldQtMessages())
+    qt_message_output(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+  HeldQtMessages().clear();
 }
 
 // The program's folder and the drive folder; the backend, traced and held to a dry run when asked.
@@ -139,7 +189,8 @@ int Run(int argc, char** argv) {
   }
   std::vector<ScriptStep> script;
   const bool scripted = !options.commands.empty();
-  if (scripted && !ReadScript(options.commands, &script)) return 1;
+  if (scripted && !ReadScript(options.commands, &script)) return 2;
+  if (!DisplayToOpen()) return 1;
 
   // From here on a termination signal closes the panel as the operator does.
   HandleTerminationSignals();
@@ -147,7 +198,9 @@ int Run(int argc, char** argv) {
   // Qt sees none of the program's options; the display comes from the environment.
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
+  g_qt_handler = qInstallMessageHandler(HoldQtMessage);
   QApplication app(qt_argc, qt_argv);
+  ReleaseQtMessages();
   // One style everywhere, so that the panel's colours show as designed.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
