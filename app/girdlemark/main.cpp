@@ -252,7 +252,8 @@ int Run(int argc, char** argv) {
   // core (threads it starts later begin at the normal priority).
   if (options.realtime) EnterRealtimeOrSayWhy();
 
-  if (scripted && toolkit->panel()) RunScript(*toolkit->panel(), script);  // ends in closing it
+  if (scripted && toolkit->panel())
+    RunScript(*toolkit->panel(), script, options.commands);  // ends in closing it
   // Closing the panel ends the process in its unload handler; past here nothing is left to do.
   int status = scripted ? 0 : app.exec();
   EndProcess(status);
