@@ -77,11 +77,12 @@ bool PlanDeviation::Measure(const GirdlePoint& mark, MarkOffset* offset) const {
   return found;
 }
 
-void PlanDeviation::Tally::Take(double degree, double deviation) {
+void PlanDeviation::Tally::Take(const GirdlePoint& mark, double value, double deviation) {
   squares += deviation * deviation;
-  if (std::fabs(deviation) > largest) {
-    largest = std::fabs(deviation);
-    largest_at = degree;
+  if (std::fabs(deviation) > largest.largest) {
+    largest.largest = std::fabs(deviation);
+    largest.mark = mark;
+    largest.plan = value - deviation;
   }
 }
 
@@ -92,9 +93,10 @@ void PlanDeviation::Take(const GirdlePoint& mark) {
     return;
   }
   ++measured_;
-  const double degree = NormalisedDegree(mark.degree);
-  height_.Take(degree, offset.height);
-  focus_.Take(degree, offset.focus);
+  GirdlePoint at = mark;
+  at.degree = NormalisedDegree(mark.degree);
+  height_.Take(at, at.height, offset.height);
+  focus_.Take(at, at.focus, offset.focus);
 }
 
 DeviationSummary PlanDeviation::Summary() const {
@@ -102,9 +104,7 @@ DeviationSummary PlanDeviation::Summary() const {
   s.measured = measured_;
   s.beside = beside_;
   auto axis = [&](const Tally& t) {
-    AxisDeviation a;
-    a.largest = t.largest;
-    a.largest_at_degree = t.largest_at;
+    AxisDeviation a = t.largest;
     a.rms = measured_ == 0 ? 0 : std::sqrt(t.squares / static_cast<double>(measured_));
     return a;
   };

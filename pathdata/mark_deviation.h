@@ -20,11 +20,13 @@ struct MarkOffset {
   double focus = 0;
 };
 
-// One axis over all the marks measured: the largest deviation (its size, and the degree of the
-// mark where it lies) and the root of the mean of the squared deviations, in microns.
+// One axis over all the marks measured: the largest deviation (its size, the mark where it lies
+// and the plan's value of the axis there) and the root of the mean of the squared deviations, in
+// microns.
 struct AxisDeviation {
   double largest = 0;
-  double largest_at_degree = 0;
+  GirdlePoint mark;  // its degree in 0 up to 360
+  double plan = 0;   // the plan's height (focus) at the mark's degree
   double rms = 0;
 };
 
@@ -54,8 +56,9 @@ class PlanDeviation {
     double height_change, focus_change;
   };
   struct Tally {
-    double largest = 0, largest_at = 0, squares = 0;
-    void Take(double degree, double deviation);
+    AxisDeviation largest;
+    double squares = 0;
+    void Take(const GirdlePoint& mark, double value, double deviation);
   };
   void Offer(const Segment& s, double degree, const GirdlePoint& mark, bool* found,
              MarkOffset* best) const;

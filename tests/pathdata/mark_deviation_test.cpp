@@ -66,17 +66,20 @@ TEST(MarkDeviationTest, TheMarkLessThePlanAtItsDegree) {
 TEST(MarkDeviationTest, LargestAndRmsOverTheMarks) {
   PlanDeviation plan({{10, 0, 1000}, {20, 100, 1000}, {30, 100, 1200}});
   for (const GirdlePoint& mark : {GirdlePoint{15, 60, 1000}, GirdlePoint{25, 80, 1130},
-                                  GirdlePoint{40, 0, 0}, GirdlePoint{12, 20, 996}})
+                                  GirdlePoint{400, 0, 0}, GirdlePoint{12, 20, 996}})
     plan.Take(mark);
-  // Deviations (height, focus): (10, 0), (-20, 30), (0, -4); the mark at 40 degrees is beside.
+  // Deviations (height, focus): (10, 0), (-20, 30), (0, -4); the mark at 400 (40) degrees is
+  // beside.
   const DeviationSummary s = plan.Summary();
   EXPECT_EQ(s.measured, 3);
   EXPECT_EQ(s.beside, 1);
   EXPECT_DOUBLE_EQ(s.height.largest, 20);
-  EXPECT_DOUBLE_EQ(s.height.largest_at_degree, 25);
+  EXPECT_DOUBLE_EQ(s.height.mark.degree, 25);
+  EXPECT_DOUBLE_EQ(s.height.plan, 100);
   EXPECT_DOUBLE_EQ(s.height.rms, std::sqrt(500.0 / 3));
   EXPECT_DOUBLE_EQ(s.focus.largest, 30);
-  EXPECT_DOUBLE_EQ(s.focus.largest_at_degree, 25);
+  EXPECT_DOUBLE_EQ(s.focus.mark.degree, 25);
+  EXPECT_DOUBLE_EQ(s.focus.plan, 1100);
   EXPECT_DOUBLE_EQ(s.focus.rms, std::sqrt(916.0 / 3));
 
   const DeviationSummary none = PlanDeviation({{0, 0, 0}, {10, 0, 0}}).Summary();
