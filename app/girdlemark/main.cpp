@@ -96,10 +96,13 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     HeldQtMessages().push_back({type, context.category ? context.category : "", message});
     return;
   }
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
   const char* display = std::getenv("DISPLAY");
-  const std::string why = display && *display
-                              ? std::string("the display DISPLAY=") + display + " cannot be opened"
-                              : std::string("the display cannot be opened");
+  std::string why = "the display cannot be opened";
+  if (platform && *platform)
+    why = std::string("the Qt platform QT_QPA_PLATFORM=") + platform + " cannot be started";
+  else if (display && *display)
+    why = std::string("the display DISPLAY=") + display + " cannot be opened";
   std::fprintf(stderr, kNoDisplay, why.c_str());
   std::_Exit(1);
 }
