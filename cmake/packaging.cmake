@@ -57,7 +57,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/girdlemark")
-# The libraries the programs link against (Qt 6, the C++ runtime) found by dpkg-shlibdeps.
+# The panel's faces (Liberation Sans Narrow is part of fonts-liberation before its 2.x releases,
+# a package of its own after), and the libraries the programs link against (Qt 6, the C++
+# runtime) found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-liberation, fonts-liberation-sans-narrow | fonts-liberation (<< 1:2)")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -7,8 +7,34 @@
 #include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace gm {
+
+namespace {
+
+// `text` laid out in `font` over lines `width` pixels wide, broken between words and, within a
+// word longer than a line, anywhere; lines follow one another at the font's line spacing, as
+// QPainter::drawText spaces them. Gives the height the lines take.
+qreal LayOutWrapped(QTextLayout& layout, qreal width, Qt::Alignment alignment) {
+  QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const qreal leading = QFontMetricsF(layout.font()).leading();
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (line.lineNumber() > 0) height += leading;
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
+}  // namespace
 
 std::optional<int16_t> CharacterCode(const QKeyEvent& event) {
   // Alt and Meta combinations are access keys or belong to the window system: they type nothing.
@@ -95,7 +121,51 @@ void KeyLabel::SetSingleLineDrawing(bool on) {
   setAttribute(Qt::WA_OpaquePaintEvent, on);
 }
 
+void KeyLabel::SetShowsWholeText(double floor_points) {
+  whole_text_floor_ = floor_points;
+  update();
+}
+
+QFont KeyLabel::ShownFont() const {
+  if (whole_text_floor_ <= 0) return font();
+  const QString shown = text();
+  const QSize size = contentsRect().size();
+  if (fitted_points_ > 0 && shown == fitted_text_ && font() == fitted_for_ && size == fitted_in_) {
+    QFont fitted = font();
+    fitted.setPointSizeF(fitted_points_);
+    return fitted;
+  }
+  // Each size is tried from the label's own down, a quarter point at a time: the first that holds
+  // the whole caption within the contents is the one drawn.
+  QFont fitted = font();
+  for (double points = font().pointSizeF(); points >= whole_text_floor_; points -= 0.25) {
+    fitted.setPointSizeF(points);
+    QTextLayout layout(shown, fitted);
+    if (qCeil(LayOutWrapped(layout, size.width(), alignment())) <= size.height()) break;
+  }  // past the floor the caption is drawn at the floor, cut at the lower edge
+  fitted_text_ = shown;
+  fitted_for_ = font();
+  fitted_in_ = size;
+  fitted_points_ = fitted.pointSizeF();
+  return fitted;
+}
+
 void KeyLabel::paintEvent(QPaintEvent* event) {
+  if (whole_text_floor_ > 0) {
+    // The background is filled by the widget; the caption is laid out in the font that fits.
+    const QString shown = text();
+    if (shown.isEmpty()) return;
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    const QRect area = contentsRect();
+    painter.setClipRect(area);
+    QTextLayout layout(shown, ShownFont());
+    LayOutWrapped(layout, area.width(), alignment());
+    layout.draw(&painter, area.topLeft());
+    return;
+  }
   if (!single_line_) {
     QLabel::paintEvent(event);
     return;

@@ -51,6 +51,13 @@ class KeyLabel : public QLabel {
   // label. Such a label is opaque: it fills its background itself, in its background colour.
   void SetSingleLineDrawing(bool on);
   bool DrawsAsSingleLine() const;
+  // A label that shows its whole caption within its contents: broken between words, and within
+  // a word that is longer than a line; in its own font where that fits, else in the largest
+  // smaller size, in quarter points, that fits, but never below `floor_points`, where a caption
+  // too long even then is cut at the lower edge.
+  void SetShowsWholeText(double floor_points);
+  // The font the caption is drawn in: the label's own, or the smaller one that fits it.
+  QFont ShownFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -62,6 +69,12 @@ class KeyLabel : public QLabel {
   std::function<void()> click_handler_;
   bool pressed_ = false;
   bool single_line_ = false;
+  double whole_text_floor_ = 0;  // 0: the caption is drawn as any label draws it
+  // The last fitting: the caption, font and contents size it was made for, and the size found.
+  mutable QString fitted_text_;
+  mutable QFont fitted_for_;
+  mutable QSize fitted_in_;
+  mutable double fitted_points_ = 0;
 };
 
 // A text box whose typed characters go to the key handler (when set) before they are edited in.

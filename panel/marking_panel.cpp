@@ -26,10 +26,16 @@ constexpr double kTwipsPerInch = 1440.0;
 // The window's own font, for the controls that have none of their own.
 constexpr double kDefaultFontPoints = 8.25;
 
-// The design face, or the system's sans serif where it is not installed.
-QFont DesignFont(double points, bool bold) {
+// The panel's text in the installed face first, then the design face and its later TrueType
+// form where a system has them, and the system's sans serif where none is installed. The
+// position labels ask for the narrow face of the same family first.
+QFont DesignFont(double points, bool bold, bool narrow) {
+  QStringList families;
+  if (narrow) families << QString::fromLatin1(kPositionFontFace);
+  families << QString::fromLatin1(kPanelFontFace) << QString::fromLatin1(kDesignFontFace)
+           << QStringLiteral("Microsoft Sans Serif");
   QFont font;
-  font.setFamilies({QString::fromLatin1(kDesignFontFace), QStringLiteral("Microsoft Sans Serif")});
+  font.setFamilies(families);
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points);
   font.setBold(bold);
@@ -41,6 +47,13 @@ QFont DesignFont(double points, bool bold) {
 // no place to break a line, and digits, signs and points no kerning): they look the same.
 bool ShowsNumbersOnly(ControlId id) {
   return id == ControlId::Label1 || id == ControlId::Label2 || id == ControlId::Label3;
+}
+
+// The status line shows its whole caption within its size, in a smaller type where it must,
+// down to a size that still reads at arm's length.
+constexpr double kStatusFloorPoints = 6.0;
+bool ShowsWholeText(ControlId id) {
+  return id == ControlId::Label7;
 }
 
 bool IsOperatorInput(QEvent::Type type) {
@@ -115,7 +128,7 @@ MarkingPanel::MarkingPanel() : QWidget(nullptr) {
   setObjectName(QStringLiteral("MarkingPanel"));
   setWindowTitle(QString::fromLatin1(kPanelTitle));
   setWindowIcon(PanelIcon());
-  setFont(DesignFont(kDefaultFontPoints, false));
+  setFont(DesignFont(kDefaultFontPoints, false, false));
   setFixedSize(PixelsX(kPanelClientWidthTwips), PixelsY(kPanelClientHeightTwips));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ToQColor(colours::kButtonFace));
@@ -169,6 +182,7 @@ QWidget* MarkingPanel::MakeControl(const ControlDesign& d) {
       label->setAlignment((d.align_right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
       label->setFocusPolicy(Qt::NoFocus);
       label->SetSingleLineDrawing(ShowsNumbersOnly(d.id));
+      if (ShowsWholeText(d.id)) label->SetShowsWholeText(kStatusFloorPoints);
       widget = label;
       break;
     }
@@ -180,7 +194,7 @@ QWidget* MarkingPanel::MakeControl(const ControlDesign& d) {
   widget->setObjectName(QString::fromLatin1(d.name));
   widget->setGeometry(PixelsX(d.left), PixelsY(d.top), PixelsX(d.width), PixelsY(d.height));
   if (d.font_points > 0) {
-    QFont font = DesignFont(d.font_points, d.bold);
+    QFont font = DesignFont(d.font_points, d.bold, ShowsNumbersOnly(d.id));
     if (ShowsNumbersOnly(d.id)) font.setStyleStrategy(QFont::PreferNoShaping);
     widget->setFont(font);
   }
@@ -282,9 +296,13 @@ bool MarkingPanel::SetCaption(ControlId id, const std::string& text) {
     case ControlKind::Button:
       static_cast<QPushButton*>(w)->setText(caption);
       break;
-    case ControlKind::Label:
-      static_cast<QLabel*>(w)->setText(ShownLabelText(caption));
+    case ControlKind::Label: {
+      const QString shown = ShownLabelText(caption);
+      static_cast<QLabel*>(w)->setText(shown);
+      // Where a caption may be drawn smaller, the tooltip holds it as it reads.
+      if (ShowsWholeText(id)) w->setToolTip(shown);
       break;
+    }
     case ControlKind::TextBox:
       break;
   }

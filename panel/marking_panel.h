@@ -12,6 +12,12 @@
 
 namespace gm {
 
+// The faces the panel asks for before the design's own (kDesignFontFace): Liberation Sans, as
+// wide as the design face at the window's size, and its narrow form for the position labels,
+// whose widest numbers it fits in their designed width.
+constexpr const char* kPanelFontFace = "Liberation Sans";
+constexpr const char* kPositionFontFace = "Liberation Sans Narrow";
+
 class MarkingPanel : public QWidget {
  public:
   MarkingPanel();

@@ -8,7 +8,8 @@ packages=(
   libgtest-dev              # GoogleTest, run through CTest
   libbenchmark-dev          # Google Benchmark, for bench/
   xvfb xauth                # a virtual display for the screenshot test
-  fonts-dejavu-core         # a sans serif face for the panel's text
+  fonts-liberation          # the panel's faces: Liberation Sans and Liberation Sans Narrow
+  fonts-dejavu-core         # the face of the path previews' text
   "$@"
 )
 missing=()
@@ -20,4 +21,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+# Liberation Sans Narrow came with fonts-liberation up to Debian 12; later releases ship it alone.
+if ! fc-list -q 'Liberation Sans Narrow' 2>/dev/null &&
+  apt-cache show fonts-liberation-sans-narrow >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq fonts-liberation-sans-narrow
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The panel on a real X server (Xvfb) with the demo settings: a screenshot kept under the build
 # folder (artifacts/panel-screenshot.png), and the controls' real geometry checked against the
-# designed layout (twips at the screen's logical resolution) and for overlaps.
+# designed layout (twips at the screen's logical resolution) and for overlaps; then the widest
+# numbers and long status captions checked against their labels in the faces installed here.
 # Usage: panel_screenshot.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
 set -u
 PANEL="$1"
@@ -92,4 +93,26 @@ report=$(awk -v hidden="$hidden" '
   }' design.txt "$WORK/geometry.txt")
 if [ -z "$report" ]; then pass; else fail "layout: $report"; fi
 has "$WORK/snapshot.txt" 'control Label7 visible=1 enabled=1 text="Motor Parked"'
+
+# The widest numbers and long status captions in the real window on this X server, in the faces
+# installed here: the panel's text-fit tests put each value in its label, fail where one does
+# not fit, and save the window with them shown (artifacts/panel-widest-*.png,
+# artifacts/panel-status-line.png). Which face each kind of text got is said either way.
+fit_tests="$(cd "$(dirname "$PANEL")/.." && pwd)/tests/test_panel"
+if [ -x "$fit_tests" ]; then
+  DISPLAY=":$display" QT_QPA_PLATFORM=xcb GIRDLEMARK_ARTIFACTS="$ARTIFACTS" \
+    "$fit_tests" --gtest_filter='PanelTextFitTest.*' >fit.txt 2>&1
+  fit_status=$?
+  grep '^faces:' fit.txt || echo "faces: not reported"
+  if [ "$fit_status" -eq 0 ] && grep -q '^\[  PASSED  \] 2 tests' fit.txt; then
+    pass
+  else
+    fail "the widest values do not all fit: $(grep -E 'Failure|actual|panel_text_fit_test' fit.txt | head -40)"
+  fi
+  for shot in panel-widest-1.png panel-widest-2.png panel-status-line.png; do
+    [ -s "$ARTIFACTS/$shot" ] && pass || fail "no $shot"
+  done
+else
+  fail "the panel's text-fit tests are not built: $fit_tests"
+fi
 finish
