@@ -1,5 +1,6 @@
 # Installing and packaging: the two programs (installed by app/), the demo settings, the demo
-# launcher, a desktop entry and its icon; and a Debian package of all of it made by CPack:
+# launcher, a desktop entry and its icon, the manual pages and the copyright file; and a Debian
+# package of all of it made by CPack:
 #   cmake -S . -B build -DGIRDLEMARK_BENCH=OFF && make -C build -j8 && (cd build && cpack)
 include(GNUInstallDirs)
 
@@ -14,6 +15,29 @@ install(FILES ${GM_PACKAGING_DIR}/girdlemark.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GM_PACKAGING_DIR}/girdlemark.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The manual pages of both programs, compressed as Debian keeps them (gzip -n: no name or time
+# stamp in the file, so every build makes the same bytes); plain where gzip is missing.
+find_program(GM_GZIP gzip)
+set(GM_MAN_PAGES girdlemark.1 girdlemark-path.1)
+set(GM_MAN_FILES)
+foreach(page ${GM_MAN_PAGES})
+  if(GM_GZIP)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+      COMMAND ${GM_GZIP} -n -9 -c ${GM_PACKAGING_DIR}/${page} > ${out}
+      DEPENDS ${GM_PACKAGING_DIR}/${page}
+      COMMENT "Compressing the manual page ${page}")
+  else()
+    set(out ${GM_PACKAGING_DIR}/${page})
+  endif()
+  list(APPEND GM_MAN_FILES ${out})
+endforeach()
+add_custom_target(gm_man_pages ALL DEPENDS ${GM_MAN_FILES})
+install(FILES ${GM_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The copyright file in the Debian machine-readable format.
+install(FILES ${GM_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/girdlemark)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME girdlemark)

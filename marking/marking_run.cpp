@@ -38,7 +38,7 @@ void Status(const char* caption) {
 // The problem stays on the status line after the run.
 void ReportProblem(const std::string& text) {
   g_problem = text;
-  ShowStatus(text);
+  ShowErrorStatus(text);
 }
 
 // The rotation offset: applied (forward) before the run, taken back after it.

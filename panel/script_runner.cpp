@@ -17,6 +17,7 @@
 #include "panel/panel_snapshot.h"
 #include "platform/replace_file.h"
 #include "platform/runtime_error.h"
+#include "platform/status_line.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 
@@ -26,10 +27,14 @@ namespace {
 
 class Runner {
  public:
-  Runner(MarkingPanel& panel, RunMonitor* console) : panel_(panel), console_(console) {}
+  Runner(MarkingPanel& panel, const std::string& script_name, RunMonitor* console)
+      : panel_(panel), console_(console), where_(script_name.empty() ? "" : script_name + ": ") {}
 
   void Run(const std::vector<ScriptStep>& steps) {
     int observer = AddYieldObserver([this](uint64_t number) { AtYield(number); });
+    SetShownErrorObserver([](const std::string& caption) {
+      std::fprintf(stderr, "girdlemark: %s\n", caption.c_str());
+    });
     for (const ScriptStep& step : steps) {
       if (closed_ || TerminationNoticed()) break;
       QCoreApplication::processEvents();
@@ -47,6 +52,7 @@ class Runner {
       }
     }
     RemoveObserver(observer);
+    SetShownErrorObserver(nullptr);
     if (TerminationNoticed()) {
       EndIfTerminated();
       return;
@@ -160,17 +166,18 @@ class Runner {
   }
 
   // Something the operator could not do on the window as it stood; the script goes on.
-  static void Note(int line, const std::string& message) {
-    std::fprintf(stderr, "girdlemark: line %d: %s\n", line, message.c_str());
+  void Note(int line, const std::string& message) const {
+    std::fprintf(stderr, "girdlemark: %sline %d: %s\n", where_.c_str(), line, message.c_str());
   }
   // A command that could not be carried out: reported, and the exit status becomes 1.
-  static void Fail(int line, const std::string& message) {
+  void Fail(int line, const std::string& message) const {
     Note(line, message);
     NoteFailure();
   }
 
   MarkingPanel& panel_;
   RunMonitor* console_;
+  const std::string where_;  // "FILE: " of the reports, or nothing
   const std::vector<ScriptYield>* pending_ = nullptr;
   size_t next_ = 0;
   uint64_t base_ = 0;
@@ -179,8 +186,9 @@ class Runner {
 
 }  // namespace
 
-void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps, RunMonitor* console) {
-  Runner(panel, console).Run(steps);
+void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
+               const std::string& script_name, RunMonitor* console) {
+  Runner(panel, script_name, console).Run(steps);
 }
 
 }  // namespace gm

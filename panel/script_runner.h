@@ -2,6 +2,7 @@
 // the window as the operator closes it (its unload handler ends the process).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "panel/command_script.h"
@@ -15,9 +16,12 @@ namespace gm {
 // carried out (a snapshot file that cannot be written, a yield that never came) is reported on
 // the standard error stream and makes the exit status 1; the script goes on. After a termination
 // signal no further command is given, and the program ends as on a signal in the event loop.
+// Those reports name `script_name` and the line ("girdlemark: FILE: line N: ..."). While the
+// script runs, a refusal shown on the status line (ShowErrorStatus) also goes to the standard
+// error stream, as "girdlemark: " and its caption, so that the script's log shows it.
 // `console`: the operator's console (click StopButton, grab-console, the snapshot's monitor
 // line), or null when it is not open.
 void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
-               RunMonitor* console = nullptr);
+               const std::string& script_name = "", RunMonitor* console = nullptr);
 
 }  // namespace gm

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -59,6 +60,58 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps) {
   }
   *steps = std::move(script.steps);
   return true;
+}
+
+bool Unset(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
+
+const char kNoDisplay[] =
+    "girdlemark: no display to open the panel on: %s; start it in a desktop session, or "
+    "without a window as QT_QPA_PLATFORM=offscreen girdlemark --commands FILE\n";
+
+// Qt cannot open a display: said in one plain line, exit status 1, instead of Qt's abort.
+// Without a platform asked for and with neither display variable set, it is said before Qt
+// tries; a display that refuses is caught from Qt's fatal message while the application is
+// made, whose other messages of that moment are kept back unless it succeeds.
+bool DisplayToOpen() {
+  if (Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, kNoDisplay, "DISPLAY and WAYLAND_DISPLAY are not set");
+    return false;
+  }
+  return true;
+}
+struct HeldQtMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldQtMessage>& HeldQtMessages() {
+  static std::vector<HeldQtMessage> held;
+  return held;
+}
+QtMessageHandler g_qt_handler = nullptr;
+void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    HeldQtMessages().push_back({type, context.category ? context.category : "", message});
+    return;
+  }
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  std::string why = "the display cannot be opened";
+  if (platform && *platform)
+    why = std::string("the Qt platform QT_QPA_PLATFORM=") + platform + " cannot be started";
+  else if (display && *display)
+    why = std::string("the display DISPLAY=") + display + " cannot be opened";
+  std::fprintf(stderr, kNoDisplay, why.c_str());
+  std::_Exit(1);
+}
+void ReleaseQtMessages() {
+  qInstallMessageHandler(g_qt_handler);
+  for (const HeldQtMessage& m : HeldQtMessages())
+    qt_message_output(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+  HeldQtMessages().clear();
 }
 
 // The program's folder and the drive folder; the backend, traced and held to a dry run when asked.
@@ -140,14 +193,15 @@ int Run(int argc, char** argv) {
   }
   std::vector<ScriptStep> script;
   const bool scripted = !options.commands.empty();
-  if (scripted && !ReadScript(options.commands, &script)) return 1;
+  if (scripted && !ReadScript(options.commands, &script)) return 2;
   if (scripted && !options.monitor && ConsoleLine(script) != 0) {
     std::fprintf(stderr,
                  "girdlemark: %s: line %d: StopButton and grab-console are in the operator's "
                  "console: open it with --monitor\n",
                  options.commands.c_str(), ConsoleLine(script));
-    return 1;
+    return 2;
   }
+  if (!DisplayToOpen()) return 1;
 
   // From here on a termination signal closes the panel as the operator does.
   HandleTerminationSignals();
@@ -155,7 +209,9 @@ int Run(int argc, char** argv) {
   // Qt sees none of the program's options; the display comes from the environment.
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
+  g_qt_handler = qInstallMessageHandler(HoldQtMessage);
   QApplication app(qt_argc, qt_argv);
+  ReleaseQtMessages();
   // One style everywhere, so that the panel's colours show as designed.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
@@ -219,7 +275,7 @@ int Run(int argc, char** argv) {
   if (options.realtime) EnterRealtimeOrSayWhy();
 
   if (scripted && toolkit->panel())
-    RunScript(*toolkit->panel(), script, monitor.get());  // ends in closing it
+    RunScript(*toolkit->panel(), script, options.commands, monitor.get());  // ends in closing it
   // Closing the panel ends the process in its unload handler; past here nothing is left to do.
   int status = scripted ? 0 : app.exec();
   EndProcess(status);

@@ -103,10 +103,12 @@ const char* HelpText() {
          "                           then close the panel; errors go to the standard error\n"
          "                           stream only. One command a line:\n"
          "                             click NAME | key K | focus NAME | type NAME TEXT |\n"
-         "                             snapshot FILE | grab FILE | close | @yield N COMMAND\n"
+         "                             snapshot FILE | grab FILE | geometry FILE |\n"
+         "                             grab-console FILE | close | @yield N COMMAND\n"
          "                           (K: one character, Esc, Space, Enter or Tab; @yield gives\n"
-         "                           COMMAND at the N-th yield of the command above it)\n"
-         "  --help                   this text\n"
+         "                           COMMAND at the N-th yield of the command above it;\n"
+         "                           click StopButton and grab-console need --monitor)\n"
+         "  -h, --help               this text\n"
          "  --version                the program's version\n"
          "\n"
          "Signals: SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once, stop the\n"
@@ -114,13 +116,18 @@ const char* HelpText() {
          "second signal ends the program at once.\n"
          "\n"
          "Exit status: 0 when the panel was closed, 1 after a run-time error (reported on the\n"
-         "standard error stream, and in a message box when an operator is at the display),\n"
-         "2 for a command line that cannot be used, 128 + N when signal N ended it.\n";
+         "standard error stream, and in a message box when an operator is at the display) or\n"
+         "when no display can be opened (DISPLAY and WAYLAND_DISPLAY unset, or the display\n"
+         "refused; QT_QPA_PLATFORM=offscreen runs without one), 2 for a command line that\n"
+         "cannot be used (a --commands file that cannot be read, holds a line that is not a\n"
+         "command among them, or uses the console without --monitor), 128 + N when signal N\n"
+         "ended it.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "-h") arg = "--help";
     std::string value;
     bool has_inline = false;
     if (arg.rfind("--", 0) == 0) {

@@ -39,14 +39,17 @@ const char kOverview[] =
     "  girdlemark-path preview ABC -o OUT.png|OUT.svg [--marks FILE] [--para PARA]\n"
     "  girdlemark-path estimate ABC --para PARA [--start DEG,HEIGHT,FOCUS] [--pass-time NS]\n"
     "                  [--segment-rounding carried|per-segment]\n"
-    "  girdlemark-path COMMAND --help\n"
+    "  girdlemark-path COMMAND --help       (or -h)\n"
     "\n"
     "import   the sawing-line entries of a planning export -> Cartesian points (abc1.txt)\n"
     "densify  insert points where neighbours lie too far apart, close the loop (abc3.txt)\n"
     "polar    each point -> radius, height and angle (abc.txt)\n"
     "convert  all three into DIR; the three files are replaced only when all were made\n"
     "preview  a picture of a polar point file, and of what the station marked\n"
-    "estimate the delay passes, steps and time of the marking run of a polar point file\n";
+    "estimate the delay passes, steps and time of the marking run of a polar point file\n"
+    "\n"
+    "Exit status: 0 when done, 1 for a command line that cannot be used or a file that\n"
+    "cannot be read, holds something else or cannot be written (the message names it).\n";
 
 const std::map<std::string, std::string> kHelp = {
     {"import",
@@ -87,7 +90,17 @@ const std::map<std::string, std::string> kHelp = {
      "degree = rot / (1600/360) mod 360, height / HeightStepsPerMicron (item 8), focus /\n"
      "FocusStepsPerMicron (item 9), negated for an inverted axis (items 10 to 12). The\n"
      "station counts from where its counters were zero, so each series is shifted to put\n"
-     "the first mark on the first record.\n"},
+     "the first mark on the first record.\n"
+     "\n"
+     "With --marks, the deviation of the marks from the plan is printed and written on the\n"
+     "picture: per axis (height, focus) the largest deviation, the degree of the mark where\n"
+     "it lies, and the RMS over the marks, in microns; the largest of each axis is drawn as\n"
+     "a red line from the plan to the mark. The plan between two records is the line the\n"
+     "spindle takes from one to the next (directly up to 270 degrees, the other way round\n"
+     "beyond), height and focus changing in proportion to the degree. The deviation of a\n"
+     "mark is its height (focus) less the plan's at the mark's degree; where the plan passes\n"
+     "that degree more than once, its place nearest the mark counts. Marks at degrees the\n"
+     "plan does not reach are counted apart.\n"},
     {"estimate", kEstimateHelp},
 };
 
@@ -162,9 +175,15 @@ int Preview(const Arguments& a, int argc, char** argv) {
   if (a.Has("--marks")) input.marks_path = a.Option("--marks");
 
   const int width = 1200, height = 860;
+  DeviationSummary deviation;
+  auto say_deviation = [&] {
+    if (input.marks_path.empty()) return;
+    std::fputs(DeviationText(deviation).c_str(), stdout);
+  };
   if (!png) {
     SvgCanvas canvas(out, width, height);
-    DrawPreview(input, canvas);
+    DrawPreview(input, canvas, &deviation);
+    say_deviation();
     return 0;
   }
   // Fonts need a GUI application; the offscreen platform needs no display and shows no window.
@@ -172,7 +191,8 @@ int Preview(const Arguments& a, int argc, char** argv) {
   qInstallMessageHandler(QuietQt);
   QGuiApplication app(argc, argv);
   ImageCanvas canvas(out, width, height);
-  DrawPreview(input, canvas);
+  DrawPreview(input, canvas, &deviation);
+  say_deviation();
   return 0;
 }
 

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/loose.h"
 #include "core/number_forms.h"
@@ -22,6 +24,7 @@ namespace {
 const Colour kPlan{31, 95, 191};
 const Colour kPlanDot{16, 55, 120};
 const Colour kMarks{230, 97, 0};
+const Colour kLargest{200, 0, 0};
 const Colour kStart{20, 150, 60};
 const Colour kGrid{226, 226, 226};
 const Colour kAxis{70, 70, 70};
@@ -186,34 +189,71 @@ void LegendLine(Canvas& c, double x, double y, Colour colour, const std::string&
   c.Text(x + 36, y, text, 13, kInk, Align::Left);
 }
 
+std::string Fixed(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string AxisText(const char* name, const AxisDeviation& a) {
+  return std::string(name) + ": largest " + Fixed(a.largest, 2) + " \u00b5m at " +
+         Fixed(a.mark.degree, 2) + "\u00b0, RMS " + Fixed(a.rms, 2) + " \u00b5m";
+}
+
+// The largest deviation of an axis: a line from the plan to the mark, and the mark.
+void DrawLargest(Canvas& c, const Panel& p, const AxisDeviation& a, double mark_value) {
+  const double x = p.X(a.mark.degree);
+  c.Line(x, p.Y(a.plan), x, p.Y(mark_value), kLargest, 2);
+  c.Dot(x, p.Y(mark_value), 3.5, kLargest);
+}
+
 }  // namespace
 
-void DrawPreview(const PreviewInput& input, Canvas& c) {
+std::string DeviationText(const DeviationSummary& d) {
+  if (d.measured == 0)
+    return "deviation: no mark lies at a degree the plan reaches (" +
+           Count(d.beside, "mark", "marks") + ")\n";
+  std::string text = "deviation of " + Count(d.measured, "mark", "marks") +
+                     " from the plan at their degree:\n" + AxisText("height", d.height) + "\n" +
+                     AxisText("focus", d.focus) + "\n";
+  if (d.beside > 0)
+    text += Count(d.beside, "mark lies", "marks lie") + " at degrees the plan does not reach\n";
+  return text;
+}
+
+void DrawPreview(const PreviewInput& input, Canvas& c, DeviationSummary* deviation) {
   // First the ranges, the first record and the counts.
+  bool with_marks = !input.marks_path.empty();
   ValueSpan height, radius;
   PolarRecord first;
   long records = 0;
+  std::vector<GirdlePoint> plan;  // only to measure the marks against
   ForEachRecord(input.abc_path, [&](const PolarRecord& r) {
     if (records++ == 0) first = r;
     height.Take(r.height);
     radius.Take(r.radius);
+    if (with_marks) plan.push_back(AsGirdlePoint(r));
   });
   if (records == 0)
     throw RuntimeError(ErrorCode::InputPastEndOfFile, input.abc_path,
                        "Polar point file " + input.abc_path + " holds no record");
-  bool with_marks = !input.marks_path.empty();
   long marks = 0;
   std::unique_ptr<MarkConversion> conversion;
+  DeviationSummary measured;
   if (with_marks) {
     conversion = std::make_unique<MarkConversion>(*input.parameters, input.parameters_path);
+    PlanDeviation against(std::move(plan));
     ForEachMark(
         input.marks_path, *conversion,
         [&](const GirdlePoint& g) {
           ++marks;
           height.Take(g.height);
           radius.Take(g.focus);
+          against.Take(g);
         },
         &first);
+    measured = against.Summary();
+    if (deviation) *deviation = measured;
   }
 
   const double w = c.width(), h = c.height();
@@ -268,6 +308,15 @@ void DrawPreview(const PreviewInput& input, Canvas& c) {
   for (const Panel* p : {&top, &bottom}) {
     double y = p == &top ? first.height : first.radius;
     c.Dot(p->X(NormalisedDegree(first.angle)), p->Y(y), 5.5, kStart);
+  }
+  if (with_marks && measured.measured > 0) {
+    DrawLargest(c, top, measured.height, measured.height.mark.height);
+    DrawLargest(c, bottom, measured.focus, measured.focus.mark.focus);
+    std::string text = "Deviation of the marks from the plan at their degree \u2014 " +
+                       AxisText("height", measured.height) + "; " +
+                       AxisText("focus", measured.focus);
+    if (measured.beside > 0) text += "; " + Count(measured.beside, "mark", "marks") + " beside it";
+    c.Text(24, 82, text, 12.5, kLargest, Align::Left);
   }
   if (with_marks)
     c.Text(24, h - 14,

@@ -7,6 +7,7 @@
 
 #include "canvas.h"
 #include "parameter_items.h"
+#include "pathdata/mark_deviation.h"
 
 namespace gm::path_tool {
 
@@ -24,6 +25,16 @@ struct PreviewInput {
 // converted (degree = rot / (1600 / 360) mod 360, height = steps / HeightStepsPerMicron, focus =
 // steps / FocusStepsPerMicron, each negated when its axis is inverted) and then each series is
 // shifted so that the first mark lies on the first record.
-void DrawPreview(const PreviewInput& input, Canvas& canvas);
+//
+// With marks, their deviation from the plan (pathdata/mark_deviation.h) is written on the picture,
+// the largest of each axis drawn as a line from the plan to the mark, and the summary kept in
+// `deviation` when given; the records are then also held in memory, to look the plan up at each
+// mark's degree.
+void DrawPreview(const PreviewInput& input, Canvas& canvas, DeviationSummary* deviation = nullptr);
+
+// The deviation in words: a line naming the marks measured, one per axis and one for the marks at
+// degrees the plan does not reach, if any:
+//   height: largest 12.50 µm at 123.45°, RMS 3.21 µm
+std::string DeviationText(const DeviationSummary& deviation);
 
 }  // namespace gm::path_tool

@@ -21,7 +21,7 @@ void Command2Click() {
     ConvertExport();
   } catch (const RuntimeError& error) {
     // Nothing is marked from a conversion that failed; the reason stays on the status line.
-    ShowStatus(error.detail().empty() ? error.what() : error.detail());
+    ShowErrorStatus(error.detail().empty() ? error.what() : error.detail());
     return;
   }
   ShowStatus("Data Conversion Over");

@@ -140,7 +140,7 @@ printf 'key 5\nclick StopButton\n' >no-console.txt
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
   --drive-c "$WORK/home/drive_c" --commands no-console.txt >out.txt 2>err.txt
 status=$?
-[ "$status" -eq 1 ] && pass || fail "no console: exit $status, wanted 1"
+[ "$status" -eq 2 ] && pass || fail "no console: exit $status, wanted 2"
 has err.txt 'no-console.txt: line 2: StopButton'
 
 # The console stands beside the panel, not over it, and on the screen of 1280 x 1024.

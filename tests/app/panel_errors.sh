@@ -73,7 +73,7 @@ has "$WORK/home/last.txt" ' 0 -10000 -10000'
 rm -f "$WORK/home/last.txt"
 printf 'key +\nsnapshot %s\n' "$WORK/no-such-dir/snap.txt" >badsnap.txt
 run 1 --home "$WORK/home" --commands badsnap.txt
-has err.txt "girdlemark: line 2: cannot write the snapshot to $WORK/no-such-dir/snap.txt"
+has err.txt "girdlemark: badsnap.txt: line 2: cannot write the snapshot to $WORK/no-such-dir/snap.txt"
 has "$WORK/home/last.txt" ' 0 -10000 -10000'
 
 # A picture of the window that cannot be written (no file may grow beyond 1 KiB): reported with
@@ -83,8 +83,31 @@ printf 'grab %s\n' "$WORK/old.png" >grab.txt
 (trap '' XFSZ; ulimit -f 1; exec "$PANEL" --home "$WORK/home" --commands grab.txt) >out.txt 2>err.txt
 status=$?
 [ "$status" -eq 1 ] && pass || fail "a failed grab exited $status"
-has err.txt "girdlemark: line 1: cannot save the picture of the window to $WORK/old.png: File too large"
+has err.txt "girdlemark: grab.txt: line 1: cannot save the picture of the window to $WORK/old.png: File too large"
 [ "$(cat old.png)" = "old picture" ] && pass || fail "old.png changed by a grab that failed"
 absent old.png.next
+
+# A refused import or marking run is shown on the status line and, in a script, also said on the
+# standard error stream in the same words; the script goes on and the panel closes normally.
+rm -f "$WORK/home/last.txt"
+printf ' 1000  5000  10 \r\n 1000  5000  20 \r\n' >abc-far.txt
+while IFS='|' read -r click abc options message; do
+  rm -f "$WORK/home/drive_c/tesk3d/abc.txt" snap.txt
+  [ -n "$abc" ] && cp "$abc" "$WORK/home/drive_c/tesk3d/abc.txt"
+  printf 'click %s\nsnapshot snap.txt\n' "$click" >refused.txt
+  # shellcheck disable=SC2086
+  run 0 --home "$WORK/home" --commands refused.txt $options
+  has err.txt "girdlemark: $message"
+  has snap.txt "control Label7 visible=1 enabled=1 text=\"${message//\\/\\\\}"  # \ doubled there
+  [ "$(grep -c '^girdlemark:' err.txt)" -eq 1 ] && pass || fail "more than the refusal: $(cat err.txt)"
+done <<CASES
+Command6|||point file c:\\tesk3d\\abc.txt not found - nothing marked
+Command2|||Planning export not found: $WORK/home/drive_c/tavu/ZintarJarvo/plane1.osf
+Command6|abc-far.txt|--height-travel 1|point file c:\\tesk3d\\abc.txt: record 1 height 5000 um lies 15000 um from the start, beyond the height travel of 1000 um - nothing marked
+CASES
+has "$WORK/home/last.txt" ' 0 -10000 -10000'
+# A run that is not refused says nothing.
+run 0 --home "$WORK/home" --commands refused.txt
+quiet
 
 finish

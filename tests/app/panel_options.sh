@@ -19,6 +19,9 @@ has out.txt "bytes as they reach the machine (below the laser"
 has out.txt "the same with the bytes as the routines wrote them (above"
 has out.txt "SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once"
 has out.txt "128 + N when signal N ended it"
+cp out.txt help.txt
+run 0 -h
+cmp -s out.txt help.txt && pass || fail "-h does not print the --help text"
 run 0 --version
 has out.txt "girdlemark 0.1.0"
 
@@ -55,10 +58,10 @@ CASES
 absent "$WORK/trace.txt"
 absent "$WORK/home/last.txt"
 
-# Command scripts are read and checked before anything runs: status 1, the line named.
+# Command scripts are read and checked before anything runs: status 2, the line named.
 while IFS='|' read -r message script; do
   printf '%b' "$script" >"$WORK/bad.txt"
-  run 1 --home "$WORK/home" --trace "$WORK/trace.txt" --commands "$WORK/bad.txt"
+  run 2 --home "$WORK/home" --trace "$WORK/trace.txt" --commands "$WORK/bad.txt"
   has err.txt "$message"
 done <<'CASES'
 bad.txt: line 2: unknown command 'press'|key +\npress Command1\n
@@ -66,8 +69,30 @@ bad.txt: line 3: unknown control 'Label99'|# comment\n\nclick Label99\n
 bad.txt: line 1: @yield must follow a command|@yield 5 key Esc\n
 bad.txt: line 2: unknown key 'Escape'|click Command3\n@yield 5 key Escape\n
 CASES
-run 1 --home "$WORK/home" --commands "$WORK/no-such-script.txt"
+run 2 --home "$WORK/home" --commands "$WORK/no-such-script.txt"
 has err.txt "cannot read the commands file $WORK/no-such-script.txt"
+absent "$WORK/trace.txt"
+absent "$WORK/home/last.txt"
+
+# No display to open: one plain line naming DISPLAY and the way without one, status 1 (not
+# Qt's abort), nothing written. Either no display is named at all, or the one named refuses.
+printf 'close\n' >close.txt
+free=""  # a display no X server serves
+for n in $(seq 500 540); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then free=$n; break; fi
+done
+while IFS='|' read -r message display; do
+  message="${message//@/$free}" display="${display//@/$free}"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${display:+DISPLAY=$display} \
+    "$PANEL" --home "$WORK/home" --trace "$WORK/trace.txt" --commands close.txt >out.txt 2>err.txt
+  status=$?
+  [ "$status" -eq 1 ] && pass || fail "no display ($display) exited $status: $(cat err.txt)"
+  has err.txt "girdlemark: no display to open the panel on: $message; start it in a desktop session, or without a window as QT_QPA_PLATFORM=offscreen girdlemark --commands FILE"
+  [ "$(wc -l <err.txt)" -eq 1 ] && pass || fail "no display ($display): more than one line: $(cat err.txt)"
+done <<'CASES'
+DISPLAY and WAYLAND_DISPLAY are not set|
+the display DISPLAY=:@ cannot be opened|:@
+CASES
 absent "$WORK/trace.txt"
 absent "$WORK/home/last.txt"
 

@@ -44,6 +44,11 @@ same() {
 # --- help and usage -------------------------------------------------------------------------
 run 0 --help
 grep -q "girdlemark-path convert EXPORT DIR" out.txt && pass || fail "overall help"
+cp out.txt help.txt
+run 0 -h
+cmp -s out.txt help.txt && pass || fail "-h is not --help"
+run 0 preview -h
+grep -q "Usage: girdlemark-path preview" out.txt && pass || fail "preview -h"
 run 1
 err_has "Usage:"
 for cmd in import densify polar convert preview estimate; do
@@ -162,6 +167,29 @@ run 1 preview empty.txt -o plan.png
 cmp -s plan.png good.png && pass || fail "plan.png changed by a preview of no file"
 leftovers="$(ls -A | grep -E '\.(next|new|part)$')"
 [ -z "$leftovers" ] && pass || fail "left beside the files: $leftovers"
+# The deviation of the marks from the plan (0 degrees, height 0, focus 1000; 10, 100, 1000;
+# 20, 100, 1200), the scales one half-step a micron, 40 half-steps 9 degrees. Height deviations
+# 0, 5, -10, 0; focus 0, 0, 0, -10; the mark at 27 degrees lies beside the plan.
+printf ' 1000  0  0 \r\n 1000  100  10 \r\n 1200  100  20 \r\n' >dev_abc.txt
+{
+  for i in $(seq 1 7); do printf '0 Item %d\r\n' "$i"; done
+  printf '1 Height steps\r\n1 Focus steps\r\n'
+  for i in $(seq 10 16); do printf '0 Item %d\r\n' "$i"; done
+} >dev_para.txt
+printf '0 0 0\n20 50 0\n40 80 0\n80 100 150\n120 100 200\n' >dev_marks.txt
+for picture in dev.svg dev.png; do
+  run 0 preview dev_abc.txt -o "$picture" --marks dev_marks.txt --para dev_para.txt
+  printf '%s\n' "deviation of 4 marks from the plan at their degree:" \
+    "height: largest 10.00 µm at 9.00°, RMS 5.59 µm" \
+    "focus: largest 10.00 µm at 18.00°, RMS 5.00 µm" \
+    "1 mark lies at degrees the plan does not reach" >expected.txt
+  cmp -s out.txt expected.txt && pass || fail "$picture: deviation printed as: $(cat out.txt)"
+done
+grep -qF "height: largest 10.00 µm at 9.00°, RMS 5.59 µm; focus: largest 10.00 µm at 18.00°, RMS 5.00 µm; 1 mark beside it" dev.svg &&
+  pass || fail "dev.svg lacks the deviation"
+run 0 preview dev_abc.txt -o dev.svg
+[ ! -s out.txt ] && pass || fail "a preview without marks printed: $(cat out.txt)"
+
 run 1 preview tesk3d/abc.txt -o plan.jpg
 err_has "written as .png or .svg"
 run 1 preview empty.txt -o plan.png

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The manual pages in packaging/ keep up with the programs' help: every option and command the
+# help names is in its page, and man renders the pages without a warning (where man is there).
+# Usage: man_pages.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
+set -u
+PANEL="$1"
+TOOL="$2"
+SRC="$3"
+# shellcheck source=panel_common.bash
+. "$(dirname "$0")/panel_common.bash"
+
+# The page as plain words: roff's escaped hyphens as hyphens.
+sed 's/\\-/-/g' "$SRC/packaging/girdlemark.1" >panel.1.txt
+sed 's/\\-/-/g' "$SRC/packaging/girdlemark-path.1" >path.1.txt
+
+"$PANEL" --help >help.txt
+for option in $(grep -oE -- '(^| )-(-[a-z][a-z-]*|h)' help.txt | tr -d ' ' | sort -u); do
+  has panel.1.txt "$option"
+done
+{
+  "$TOOL" --help
+  for command in import densify polar convert preview estimate; do "$TOOL" "$command" --help; done
+} >path-help.txt
+for option in $(grep -oE -- '(^| |\[|\()-(-[a-z][a-z-]*|o|h)' path-help.txt | tr -d ' [(' | sort -u); do
+  has path.1.txt "$option"
+done
+for command in import densify polar convert preview estimate; do
+  has path.1.txt ".BI $command "
+done
+
+if command -v man >/dev/null; then
+  for page in girdlemark.1 girdlemark-path.1; do
+    MANWIDTH=80 man --warnings -l "$SRC/packaging/$page" >/dev/null 2>warnings.txt
+    [ ! -s warnings.txt ] && pass || fail "$page: $(cat warnings.txt)"
+  done
+else
+  echo "man is not installed: the pages' rendering is not checked"
+fi
+
+finish
