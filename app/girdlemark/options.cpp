@@ -120,8 +120,8 @@ const char* HelpText() {
          "when no display can be opened (DISPLAY and WAYLAND_DISPLAY unset, or the display\n"
          "refused; QT_QPA_PLATFORM=offscreen runs without one), 2 for a command line that\n"
          "cannot be used (a --commands file that cannot be read, holds a line that is not a\n"
-         "command among them, or uses the console without --monitor), 128 + N when signal N\n"
-         "ended it.\n";
+         "command among them, or uses the console without --monitor),\n"
+         "128 + N when signal N ended it.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
