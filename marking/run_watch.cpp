@@ -169,7 +169,7 @@ std::vector<WatchRow> RunWatch::RunRows() const {
   rows.push_back({"Point file", plan_.status(), plan_.problem()});
   const ConsoleActivity& a = CurrentConsoleActivity();
   // The spindle has no home switch: every start parks it from the degree last.txt gave.
-  rows.push_back({"Degree", Printed("%.2f \u00b0", machine_.position.degree) + "  no home switch"});
+  rows.push_back({"Degree", Printed("%.2f \u00b0", machine_.position.degree) + "  no switch"});
   rows.push_back({"Y-Height", Printed("%.1f \u00b5m", machine_.position.height) +
                                   (a.height_homed ? "  homed" : "  not homed")});
   rows.push_back({"Focus", Printed("%.1f \u00b5m", machine_.position.focus) +
