@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -169,7 +170,7 @@ void RunMonitor::OnRoutineEvent() {
   // Whatever goes wrong in the monitor stays in the monitor: the routine it watches goes on.
   try {
     Refresh(now);
-    if (isVisible()) repaint();
+    RepaintDrawing();
   } catch (...) {
   }
 }
@@ -181,7 +182,17 @@ void RunMonitor::RefreshNow() {
   } catch (...) {
   }
   Refresh(last_refresh_);
-  if (isVisible()) repaint();
+  RepaintDrawing();
+}
+
+void RunMonitor::RepaintDrawing() {
+  if (!isVisible()) return;
+  // The STOP button and the message list draw themselves when they change; a refresh redraws
+  // only what this window paints around them (the list's text layout is the dearest part).
+  QRegion drawn(rect());
+  drawn -= stop_->geometry();
+  drawn -= messages_view_->geometry();
+  repaint(drawn);
 }
 
 QRect RunMonitor::PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,

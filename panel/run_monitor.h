@@ -79,10 +79,13 @@ class RunMonitor : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Redraws the window around its STOP button and message list, if it is shown.
+  void RepaintDrawing();
   void Refresh(std::chrono::steady_clock::time_point now);
   void TakeStatusLine();
   void PlaceChildren();
   void PaintBanner(QPainter& p, const QRectF& banner);
+  void DrawKeys(QPainter& p, const QRectF& box);
   void PaintKeys(QPainter& p, const QRectF& box);
 
   // Drawing (run_monitor_drawing.cpp). The plots' frames, grid, planned path and marked lines
@@ -122,6 +125,9 @@ class RunMonitor : public QWidget {
   bool trailing_refresh_ = false;  // a refresh is due once the interval has passed
   int refreshes_ = 0;
 
+  QPixmap keys_picture_;  // the legend as last drawn, for its jog rows and size
+  std::string keys_picture_key_;
+  QSize keys_picture_size_;
   QPixmap layer_;
   LayerState layer_state_;
   bool layer_valid_ = false;

@@ -320,7 +320,7 @@ void RunMonitor::paintEvent(QPaintEvent*) {
   }
   PaintSidePanel(p, l.side);
   PaintBanner(p, l.banner);
-  PaintKeys(p, l.keys);
+  DrawKeys(p, l.keys);
   p.setFont(bold);
   p.setPen(Qt::black);
   p.drawText(QPointF(l.messages.left(), l.messages.top() - 6),
@@ -359,6 +359,28 @@ void RunMonitor::PaintBanner(QPainter& p, const QRectF& banner) {
 }
 
 // The command keys and what one press of a jog key moves at the chosen jog step.
+// The legend changes only with the jog step: drawn once into a picture, which each refresh
+// copies (its forty-odd texts cost more than the rest of a refresh).
+void RunMonitor::DrawKeys(QPainter& p, const QRectF& box) {
+  std::string key;
+  for (const WatchRow& r : watch_.JogRows()) key += r.label + '\t' + r.value + '\n';
+  const QSize size = box.toAlignedRect().size() + QSize(1, 1);
+  const qreal ratio = devicePixelRatioF();
+  if (keys_picture_.isNull() || key != keys_picture_key_ || size != keys_picture_size_ ||
+      keys_picture_.devicePixelRatio() != ratio) {
+    keys_picture_ = QPixmap(size * ratio);
+    keys_picture_.setDevicePixelRatio(ratio);
+    keys_picture_.fill(kWindowBackground);
+    QPainter kp(&keys_picture_);
+    kp.setRenderHints(p.renderHints());
+    kp.setFont(p.font());
+    PaintKeys(kp, QRectF(QPointF(0, 0), box.size()));
+    keys_picture_key_ = key;
+    keys_picture_size_ = size;
+  }
+  p.drawPixmap(box.topLeft(), keys_picture_);
+}
+
 void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
   p.save();
   QFont base = p.font();
