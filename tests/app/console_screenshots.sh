@@ -13,19 +13,7 @@ SOURCE="$3"
 ARTIFACTS="$(cd "$(dirname "$PANEL")/.." && pwd)/artifacts"
 mkdir -p "$ARTIFACTS"
 
-if ! command -v Xvfb >/dev/null; then
-  fail "Xvfb is not installed (scripts/install-deps.sh installs it)"
-  finish
-  exit
-fi
-display=""
-for n in $(seq 121 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+start_xvfb 121 160
 
 # fresh_home DIR: the demo settings in DIR.
 fresh_home() {

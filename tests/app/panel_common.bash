@@ -52,3 +52,23 @@ finish() {
   echo "passed $passed, failed $failed"
   [ "$failed" -eq 0 ]
 }
+
+# start_xvfb FIRST LAST: a virtual X server of 1280 x 1024 at 96 dpi on the first free display
+# number from FIRST to LAST (tests that run side by side take ranges of their own); sets
+# `display` and `xvfb`, and stops it on exit. Without Xvfb the test fails and ends here.
+start_xvfb() {
+  if ! command -v Xvfb >/dev/null; then
+    fail "Xvfb is not installed (scripts/install-deps.sh installs it)"
+    finish
+    exit
+  fi
+  display=""
+  local n
+  for n in $(seq "$1" "$2"); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+  done
+  Xvfb ":$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$WORK"' EXIT
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+}
