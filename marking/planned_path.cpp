@@ -17,7 +17,8 @@ void PlannedPath::ReloadIfChanged() {
   bool exists = !error;
   std::uintmax_t size = exists ? std::filesystem::file_size(path_, error) : 0;
   if (error) size = 0;
-  if (exists == seen_ && (!exists || (time == time_ && size == size_))) return;
+  if (looked_ && exists == seen_ && (!exists || (time == time_ && size == size_))) return;
+  looked_ = true;
   seen_ = exists;
   time_ = time;
   size_ = size;

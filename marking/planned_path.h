@@ -33,6 +33,7 @@ class PlannedPath {
   void Read();
 
   std::string path_;
+  bool looked_ = false;  // the file was looked for once: seen_ says whether it was there
   bool seen_ = false;
   std::filesystem::file_time_type time_{};
   std::uintmax_t size_ = 0;

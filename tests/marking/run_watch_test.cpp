@@ -85,6 +85,9 @@ class RunWatchTest : public StationTest {
 };
 
 TEST_F(RunWatchTest, ReadsThePointFileAndReloadsItWhenItChanges) {
+  // No point file when the window opens (a first start, before "Get Data and MARK"): said so.
+  EXPECT_EQ(Watch(station, false)->plan_status(), std::string(kAbcPath) + " not found");
+
   WritePlan({{3200, 10, 0}, {3210, -15.5, 90.25}, {3190, 12, 360}});
   auto watch = Watch(station, false);
   ASSERT_EQ(watch->planned().size(), 3u);
