@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTextOption>
 
 #include <algorithm>
 #include <string>
@@ -453,9 +454,12 @@ void RunMonitor::PaintSidePanel(QPainter& p, const QRectF& side) {
         continue;
       }
       // A long value (a point file problem) wraps onto the lines below, up to four.
+      // Broken between words, inside one only where it is longer than the line.
       QRectF box(value_x, y, value_w, row_h * 4);
-      QRectF used = vm.boundingRect(box.toRect(), Qt::TextWrapAnywhere, value);
-      p.drawText(box, Qt::TextWrapAnywhere, value);
+      QTextOption wrap;
+      wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      QRectF used = p.boundingRect(box, value, wrap);
+      p.drawText(box, value, wrap);
       y += std::min(used.height(), row_h * 4) + 3;
     }
     y += 8;
