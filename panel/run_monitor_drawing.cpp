@@ -439,15 +439,16 @@ void RunMonitor::PaintSidePanel(QPainter& p, const QRectF& side) {
     y += row_h + 2;
     p.setFont(base);
   };
+  const QFontMetrics bold_metrics(bold);
   auto rows = [&](const std::vector<WatchRow>& list) {
     for (const WatchRow& r : list) {
       p.setPen(QColor(70, 70, 70));
       p.setFont(base);
       p.drawText(QPointF(label_x, y + fm.ascent()), QString::fromStdString(r.label));
-      p.setFont(r.alert ? bold : base);
+      if (r.alert) p.setFont(bold);
       p.setPen(r.alert ? kAlertColour : QColor(Qt::black));
       QString value = QString::fromStdString(r.value);
-      QFontMetrics vm(p.font());
+      const QFontMetrics& vm = r.alert ? bold_metrics : fm;
       if (vm.horizontalAdvance(value) <= value_w) {
         p.drawText(QPointF(value_x, y + fm.ascent()), value);
         y += row_h;
