@@ -45,11 +45,7 @@ BENCHMARK(BM_DelayPaced)->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 void PrepareStepping(std::shared_ptr<gm::PortBackend> backend) {
   gm::ResetMachine();
   gm::MachineState& m = gm::Machine();
-  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
-  for (int i = 0; i < 8; ++i) {
-    m.PhaseLoA[i] = m.PhaseLoB[i] = lo[i];
-    m.PhaseHiA[i] = m.PhaseHiB[i] = lo[i] * 16;
-  }
+  gm::FillPhaseTables();
   m.PortMode = 1;
   m.PortBase = 888;
   m.RotDelay = m.HeightDelay = m.FocusDelay = 0;

@@ -37,11 +37,7 @@ double NowNs() {
 void PrepareStepping() {
   gm::ResetMachine();
   gm::MachineState& m = gm::Machine();
-  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
-  for (int i = 0; i < 8; ++i) {
-    m.PhaseLoA[i] = m.PhaseLoB[i] = lo[i];
-    m.PhaseHiA[i] = m.PhaseHiB[i] = lo[i] * 16;
-  }
+  gm::FillPhaseTables();
   m.PortMode = 1;
   m.PortBase = 888;
   gm::InstallPortBackend(std::make_shared<gm::bench::DiscardingBackend>());

@@ -13,6 +13,15 @@
 
 namespace gm {
 
+void FillPhaseTables() {
+  MachineState& m = Machine();
+  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
+  for (int i = 0; i < 8; ++i) {
+    m.PhaseLoA[i] = m.PhaseLoB[i] = lo[i];
+    m.PhaseHiA[i] = m.PhaseHiB[i] = lo[i] * 16;
+  }
+}
+
 namespace {
 
 // The data and control registers of one latch call. Each port is converted at the first write to

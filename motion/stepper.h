@@ -1,8 +1,11 @@
-// The latch protocol and the single half-step of an axis.
+// The half-step tables, the latch protocol and the single half-step of an axis.
 #pragma once
 
 namespace gm {
 
+// Fills the four half-step tables (PhaseLoA/B, PhaseHiA/B) with the coil patterns 0011, 0010,
+// 0110, 0100, 1100, 1000, 1001, 0001, in the low nibble and in the high nibble.
+void FillPhaseTables();
 // Pushes the motor byte (height pattern low nibble, focus pattern high nibble) and the output
 // byte (rotation pattern, OutputBits) through the two driver latches; two passes of 23 writes.
 void LatchPhases();

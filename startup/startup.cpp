@@ -33,18 +33,6 @@ const char* const kPositionUncertainReport =
 
 namespace {
 
-void FillPhaseTables() {
-  MachineState& m = Machine();
-  // Half-step coil patterns 0011, 0010, 0110, 0100, 1100, 1000, 1001, 0001.
-  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
-  for (int i = 0; i < 8; ++i) {
-    m.PhaseLoA[i] = lo[i];
-    m.PhaseLoB[i] = lo[i];
-    m.PhaseHiA[i] = lo[i] * 16;
-    m.PhaseHiB[i] = lo[i] * 16;
-  }
-}
-
 void ShowPositionLabels() {
   const MachineState& m = Machine();
   SetCaption(ControlId::Label1, m.CurDegree.LabelText());

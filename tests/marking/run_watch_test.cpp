@@ -24,7 +24,7 @@
 #include "motion/delay.h"
 #include "motion/stepper.h"
 #include "platform/paths.h"
-#include "support/station_fixture.h"
+#include "support/watch_fixture.h"
 
 namespace gm::test {
 namespace {
@@ -38,42 +38,13 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-class RunWatchTest : public StationTest {
+class RunWatchTest : public WatchedStationTest {
  protected:
-  void SetUp() override {
-    StationTest::SetUp();
-    CurrentMarkingProgress() = MarkingProgress{};
-    FillTables();
-    UseRegisterBlock(888);
-    MachineState& s = m();
-    s.StepsPerDegree = Loose(1600) / Loose(360);
-    s.HeightStepsPerMicron = 1;
-    s.FocusStepsPerMicron = Loose(1);
-    s.RotDelay = s.HeightDelay = s.FocusDelay = 0;
-    s.LaserInverted = 0;
-    s.CurDegree = 10;
-    s.CurHeight = 0;
-    s.CurFocus = 0;
-    s.OutputBits = WithLaserLevel(0, false);
-    LatchPhases();  // the motors start here
-  }
-
-  void TearDown() override {
-    CurrentMarkingProgress() = MarkingProgress{};
-    StationTest::TearDown();
-  }
-
   // A model that has read the machine once, as the monitor's window does when it opens.
   static std::unique_ptr<RunWatch> Watch(std::shared_ptr<SimulatedStation> on, bool interlock) {
     auto watch = std::make_unique<RunWatch>(std::move(on), interlock);
     watch->Update(Clock::now());
     return watch;
-  }
-
-  void WritePlan(const std::vector<std::array<double, 3>>& records) {
-    RecordWriter writer(DrivePath(kAbcPath));
-    for (const auto& r : records) writer.WriteRecordOfNumbers(r[0], r[1], r[2]);
-    writer.Close();
   }
 
   // Moves the file's time on, as a later conversion would.

@@ -28,7 +28,7 @@
 #include "platform/paths.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
-#include "support/station_fixture.h"
+#include "support/watch_fixture.h"
 
 namespace gm::test {
 namespace {
@@ -36,7 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class RunMonitorTest : public StationTest {
+class RunMonitorTest : public WatchedStationTest {
  protected:
   static void SetUpTestSuite() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -46,35 +46,6 @@ class RunMonitorTest : public StationTest {
       static char* argv[] = {name, nullptr};
       new QApplication(argc, argv);
     }
-  }
-
-  void SetUp() override {
-    StationTest::SetUp();
-    CurrentMarkingProgress() = MarkingProgress{};
-    FillTables();
-    UseRegisterBlock(888);
-    MachineState& s = m();
-    s.StepsPerDegree = Loose(1600) / Loose(360);
-    s.HeightStepsPerMicron = 1;
-    s.FocusStepsPerMicron = Loose(1);
-    s.RotDelay = s.HeightDelay = s.FocusDelay = 0;
-    s.LaserInverted = 0;
-    s.CurDegree = 10;
-    s.CurHeight = 0;
-    s.CurFocus = 0;
-    s.OutputBits = WithLaserLevel(0, false);
-    LatchPhases();  // the motors start here
-  }
-
-  void TearDown() override {
-    CurrentMarkingProgress() = MarkingProgress{};
-    StationTest::TearDown();
-  }
-
-  void WritePlan(const std::vector<std::array<double, 3>>& records) {
-    RecordWriter writer(DrivePath(kAbcPath));
-    for (const auto& r : records) writer.WriteRecordOfNumbers(r[0], r[1], r[2]);
-    writer.Close();
   }
 
   static int CountColour(const QImage& image, QColor colour, int tolerance = 30) {

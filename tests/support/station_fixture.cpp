@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "motion/stepper.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "support/process_globals.h"
@@ -35,13 +36,7 @@ void StationTest::TearDown() {
 }
 
 void StationTest::FillTables() {
-  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
-  for (int i = 0; i < 8; ++i) {
-    m().PhaseLoA[i] = lo[i];
-    m().PhaseLoB[i] = lo[i];
-    m().PhaseHiA[i] = lo[i] * 16;
-    m().PhaseHiB[i] = lo[i] * 16;
-  }
+  FillPhaseTables();
 }
 
 void StationTest::UseRegisterBlock(int base) {
