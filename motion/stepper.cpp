@@ -82,6 +82,11 @@ Loose OutputByte() {
 
 }  // namespace
 
+Loose MotorLatchByte() {
+  const MachineState& m = Machine();
+  return MotorByte(m.PhaseLoA, m.PhaseHiA);
+}
+
 void LatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {

@@ -1,6 +1,8 @@
 // The half-step tables, the latch protocol and the single half-step of an axis.
 #pragma once
 
+#include "core/loose.h"
+
 namespace gm {
 
 // Fills the four half-step tables (PhaseLoA/B, PhaseHiA/B) with the coil patterns 0011, 0010,
@@ -9,6 +11,9 @@ void FillPhaseTables();
 // Pushes the motor byte (height pattern low nibble, focus pattern high nibble) and the output
 // byte (rotation pattern, OutputBits) through the two driver latches; two passes of 23 writes.
 void LatchPhases();
+// The motor byte LatchPhases sends: the height pattern in the low nibble, the focus pattern in
+// the high nibble (set A).
+Loose MotorLatchByte();
 // The panel's variant, used by the window's load handler (control codes 2, 6, 2, 0).
 void PanelLatchPhases();
 // One half-step of `axis` (1 rotation, 2 height, 3 focus) in `direction` (0 counts the axis's

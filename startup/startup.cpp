@@ -157,6 +157,12 @@ void PanelUnload() {
       int16_t control_port = (m.PortBase + 2).ToInt16();
       out(control_port, 0);
       out(control_port, 0);
+      // Left on the data lines: the motor byte the motor latch holds. The kernel's parport driver
+      // puts 0x0C on the control register when the port is next claimed, and that rising bit 2
+      // makes the motor latch take the data lines; with the output byte left there its coil
+      // patterns would go to the height and focus motors. With control 0 this write clocks
+      // nothing.
+      out(data_port, MotorLatchByte().ToInt16());
     } else {
       // Without a register block the output byte lives on port 769.
       outpor(769, last_byte.ToInt16());

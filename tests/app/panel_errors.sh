@@ -60,11 +60,11 @@ has snap.txt 'field JogSpeedIndex 2'
 rmdir "$WORK/home/last.txt"
 
 # The direct backend on a stand-in file for the I/O space: the start and the close reach the
-# register block at 888 (the data register holds the last output byte, the control register 0).
+# register block at 888 (the data register holds the motor byte left there, the control register 0).
 head -c 4096 /dev/zero >io-space.bin
 run 0 --home "$WORK/home" --ports "dev-port:$WORK/io-space.bin" --commands script.txt
 quiet
-[ "$(od -An -tu1 -j 888 -N 3 io-space.bin | tr -s ' ')" = " 3 0 0" ] && pass ||
+[ "$(od -An -tu1 -j 888 -N 3 io-space.bin | tr -s ' ')" = " 51 0 0" ] && pass ||
   fail "io-space.bin at 888: $(od -An -tu1 -j 888 -N 3 io-space.bin)"
 has "$WORK/home/last.txt" ' 0 -10000 -10000'
 

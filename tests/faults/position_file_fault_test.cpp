@@ -38,8 +38,9 @@ TEST_F(FaultTest, UnwritablePositionFileIsNamedAndThePreviousOneKept) {
     EXPECT_EQ(ReadFile(last), " 12.5 -250  1500  3 \r\n");
     EXPECT_EQ(FolderNames(scratch), (std::vector<std::string>{"drive_c", "last.txt", "para.txt"}));
     if (unload) {
-      // The unload's last output write and the control release went out before the save failed.
-      EXPECT_EQ(station->data_register() & 0xF0, 160);
+      // The unload's writes (the last output byte, the control release, the motor byte left on
+      // the data lines) went out before the save failed.
+      EXPECT_EQ(station->data_register(), station->motor_byte());
       EXPECT_EQ(station->control_register(), 0);
     }
   }

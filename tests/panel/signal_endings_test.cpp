@@ -206,7 +206,8 @@ TEST_P(SignalEndingTest, LaserOffAtOnceTheOperationStopsAndTheCloseSavesThePosit
   EXPECT_EQ(d.faults, 0u);
   EXPECT_TRUE(station->faults().empty());
   EXPECT_FALSE(station->laser_firing());
-  EXPECT_EQ(d.last_line, "out 890 0");  // the unload's release of the control register
+  // After the unload's release of the control register, the motor byte left on the data lines.
+  EXPECT_EQ(d.last_line, "out 888 " + std::to_string(station->motor_byte()));
 
   const double ms = LaserOffMilliseconds();
   EXPECT_GE(ms, 0);

@@ -105,9 +105,10 @@ TEST_F(StartupTest, CloseSavesThePositionsAndTheNextStartReadsThem) {
   StartCapture();
   PanelUnload();
   std::vector<std::string> trace = TraceLines();
-  ASSERT_EQ(trace.size(), 3u);
+  ASSERT_EQ(trace.size(), 4u);
   EXPECT_EQ(trace[0], "out 888 3");
   EXPECT_EQ(trace[1], "out 890 0");
+  EXPECT_EQ(trace[3], "out 888 51");  // the motor byte (height 3, focus 48) left on the lines
   EXPECT_EQ(ReadFile(ProgramFile("last.txt")), " 123.4 -250  1500 \r\n");
 
   ResetMachine();
@@ -153,7 +154,8 @@ TEST_F(StartupTest, CloseWithTheLaserOnLeavesItOff) {
       const std::vector<std::string> trace = TraceLines();
       const std::string last = std::to_string(3 + 16 + 32 + 128 + laser_off);  // rotation 3
       const std::vector<std::string> unload_writes =
-          register_block ? std::vector<std::string>{"out 888 " + last, "out 890 0", "out 890 0"}
+          register_block ? std::vector<std::string>{"out 888 " + last, "out 890 0", "out 890 0",
+                                                    "out 888 " + std::to_string(motor_byte)}
                          : std::vector<std::string>{"outpor 769 " + last};
       ASSERT_GE(trace.size(), unload_writes.size());
       EXPECT_EQ(std::vector<std::string>(trace.end() - unload_writes.size(), trace.end()),
@@ -163,6 +165,15 @@ TEST_F(StartupTest, CloseWithTheLaserOnLeavesItOff) {
       EXPECT_EQ(station->motor_byte(), motor_byte);
       EXPECT_TRUE(station->faults().empty());
       EXPECT_EQ(m().OutputBits, 16 + 32 + 128 + laser_on);  // the state itself is left alone
+      if (register_block) {
+        // The kernel's parport driver claims the port for the next start with control 0x0c: the
+        // rising bit 2 makes the motor latch take the data lines, which hold its own byte.
+        station->Out(890, 0x0c);
+        EXPECT_EQ(station->motor_byte(), motor_byte);
+        EXPECT_EQ(motors(), before);
+        EXPECT_TRUE(station->faults().empty());
+        EXPECT_FALSE(station->laser_firing());
+      }
     }
   }
 }
