@@ -10,6 +10,8 @@ packages=(
   xvfb xauth                # a virtual display for the screenshot test
   fonts-liberation          # the panel's faces: Liberation Sans and Liberation Sans Narrow
   fonts-dejavu-core         # the face of the path previews' text
+  qemu-system-x86           # tests/vm: a PC under software emulation, for the real kernel driver
+  busybox-static            # tests/vm: the guest's shell and tools
   "$@"
 )
 missing=()

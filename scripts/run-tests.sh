@@ -10,6 +10,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export BUILD_DIR="$src/build-asan"
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
   "$src/scripts/build.sh" -DGIRDLEMARK_SANITIZE=ON -DGIRDLEMARK_BENCH=OFF "${werror[@]}"
+  # The virtual-machine check runs the plain build only (its guest has no sanitizer runtime).
+  export QT_QPA_PLATFORM=offscreen
+  exec ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" -LE vm
 else
   export BUILD_DIR="${BUILD_DIR:-$src/build}"
   "$src/scripts/build.sh" "${werror[@]}"
