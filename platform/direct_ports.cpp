@@ -213,13 +213,13 @@ void PpdevBackend::OpenDeviceOfPortAt(int32_t base) {
   auto right = std::find_if(ports.begin(), ports.end(),
                             [&](const FoundParport& p) { return p.base && *p.base == base; });
   if (right == ports.end()) {
-    std::string detail = ports.empty()
-                             ? "no parallel ports found in " + system_.proc_root + " or " +
-                                   system_.sysfs_root + " (is parport_pc loaded?)"
-                             : "no parallel port at " + PortAddressText(base) +
-                                   "; ports found: " + FoundParportsText(ports);
-    throw RuntimeError(ErrorCode::DeviceUnavailable, kAutoChoice,
-                       detail + "; " + PortFileNames(base));
+    const std::string at =
+        std::string("at ") + PortAddressText(base) + ", the port file " + kPortFilePath + "'s base";
+    throw RuntimeError(
+        ErrorCode::DeviceUnavailable, kAutoChoice,
+        ports.empty() ? "no parallel ports found in " + system_.proc_root + " or " +
+                            system_.sysfs_root + " (is parport_pc loaded?); " + "none is " + at
+                      : "no parallel port " + at + "; ports found: " + FoundParportsText(ports));
   }
   device_ = right->device;
   OpenAndClaim();

@@ -297,9 +297,9 @@ TEST_F(DirectPortsTest, PpdevAttachesOnlyToThePortAtThePortFilesBase) {
        kAuto,
        false,
        "ppdev:auto",
-       {"ppdev:auto (no parallel port at 888 (0x378); ports found: @/dev/parport0 at 768 "
-        "(0x300), @/dev/parport1 at 632 (0x278), @/dev/parport2 at an unknown address; the port "
-        "file c:\\windows\\pci.dll names 888 (0x378))"}},
+       {"ppdev:auto (no parallel port at 888 (0x378), the port file c:\\windows\\pci.dll's "
+        "base; ports found: @/dev/parport0 at 768 (0x300), @/dev/parport1 at 632 (0x278), "
+        "@/dev/parport2 at an unknown address)"}},
       {"auto with no ports",
        {},
        {},
