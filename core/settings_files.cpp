@@ -85,8 +85,9 @@ void ReadPortFile() {
     throw fail(ErrorCode::Overflow, QuotedValue(first),
                "the control register at PortBase + 2 lies beyond port 32767");
   m.PortBase = *base;
-  // Tell the port layer where the card sits.
-  ResumeNext([&] { CurrentPortBackend().AttachRegisterBlock(m.PortBase.ToInt32()); });
+  // Tell the port layer where the card sits. A backend that finds its device is not the port at
+  // this base refuses, and the start-up ends with its report before any port is written.
+  CurrentPortBackend().AttachRegisterBlock(m.PortBase.ToInt32());
 }
 
 std::string ReadPositionFile() {

@@ -6,8 +6,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/paths.h"
 
 namespace gm {
 
@@ -16,8 +19,15 @@ namespace {
 // Ports 0x000 to 0x0FF are the system board's own chips.
 constexpr int32_t kLowestPort = 0x100;
 
+// The choice that finds the device by the port file's base.
+constexpr const char* kAutoChoice = "ppdev:auto";
+
 std::string PortText(int32_t port) {
   return "port " + std::to_string(port);
+}
+
+std::string PortFileNames(int32_t base) {
+  return std::string("the port file ") + kPortFilePath + " names " + PortAddressText(base);
 }
 
 RuntimeError TransferError(const std::string& device, const std::string& what, int error) {
@@ -123,8 +133,24 @@ PpdevBackend::Ioctl PpdevBackend::SystemIoctl() {
   return [](int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); };
 }
 
-PpdevBackend::PpdevBackend(std::string device, Ioctl ioctl)
-    : device_(std::move(device)), ioctl_(std::move(ioctl)) {
+PpdevBackend::PpdevBackend(std::string device, Ioctl ioctl, ParportSystem system)
+    : device_(std::move(device)), ioctl_(std::move(ioctl)), system_(std::move(system)) {
+  OpenAndClaim();
+}
+
+PpdevBackend::PpdevBackend(FindAtAttach, Ioctl ioctl, ParportSystem system)
+    : device_(kAutoChoice),
+      ioctl_(std::move(ioctl)),
+      system_(std::move(system)),
+      find_at_attach_(true) {}
+
+PpdevBackend::~PpdevBackend() {
+  if (fd_ < 0) return;
+  ioctl_(fd_, PPRELEASE, nullptr);
+  ::close(fd_);
+}
+
+void PpdevBackend::OpenAndClaim() {
   fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) throw DeviceOpenError(DeviceKind::Ppdev, device_, errno);
   if (ioctl_(fd_, PPCLAIM, nullptr) != 0) {
@@ -135,15 +161,68 @@ PpdevBackend::PpdevBackend(std::string device, Ioctl ioctl)
   }
 }
 
-PpdevBackend::~PpdevBackend() {
-  if (fd_ < 0) return;
-  ioctl_(fd_, PPRELEASE, nullptr);
-  ::close(fd_);
-}
-
 void PpdevBackend::AttachRegisterBlock(int32_t base) {
+  try {
+    if (find_at_attach_) {
+      OpenDeviceOfPortAt(base);
+    } else {
+      CheckDeviceIsPortAt(base);
+    }
+  } catch (const RuntimeError& refused) {
+    refusal_ = refused;
+    attached_ = false;
+    throw;
+  }
+  refusal_.reset();
   base_ = base;
   attached_ = true;
+}
+
+void PpdevBackend::CheckDeviceIsPortAt(int32_t base) const {
+  const int number = system_.port_number(fd_);
+  std::string why;
+  std::optional<int32_t> device_base;
+  if (number < 0) {
+    why = "it is not a parallel-port device (character device 99:N)";
+  } else {
+    device_base = ParportBase(system_, number, &why);
+  }
+  if (!device_base) {
+    throw RuntimeError(ErrorCode::DeviceUnavailable, device_,
+                       "cannot tell which parallel port this is, so it is not driven: " + why +
+                           "; " + PortFileNames(base));
+  }
+  if (*device_base == base) return;
+  std::string detail =
+      "is the parallel port at " + PortAddressText(*device_base) + ", but " + PortFileNames(base);
+  const std::vector<FoundParport> ports = FindParports(system_);
+  auto right = std::find_if(ports.begin(), ports.end(),
+                            [&](const FoundParport& p) { return p.base && *p.base == base; });
+  if (right != ports.end()) {
+    detail += "; use ppdev:" + right->device + " (the port at " + std::to_string(base) + ") or " +
+              kAutoChoice;
+  } else {
+    detail += "; no parallel port is at " + std::to_string(base) +
+              " (ports found: " + FoundParportsText(ports) + ")";
+  }
+  throw RuntimeError(ErrorCode::DeviceUnavailable, device_, detail);
+}
+
+void PpdevBackend::OpenDeviceOfPortAt(int32_t base) {
+  const std::vector<FoundParport> ports = FindParports(system_);
+  auto right = std::find_if(ports.begin(), ports.end(),
+                            [&](const FoundParport& p) { return p.base && *p.base == base; });
+  if (right == ports.end()) {
+    const std::string at =
+        std::string("at ") + PortAddressText(base) + ", the port file " + kPortFilePath + "'s base";
+    throw RuntimeError(
+        ErrorCode::DeviceUnavailable, kAutoChoice,
+        ports.empty() ? "no parallel ports found in " + system_.proc_root + " or " +
+                            system_.sysfs_root + " (is parport_pc loaded?); " + "none is " + at
+                      : "no parallel port " + at + "; ports found: " + FoundParportsText(ports));
+  }
+  device_ = right->device;
+  OpenAndClaim();
 }
 
 // The kernel's PC-style port driver passes register values through unchanged: PPWCONTROL
@@ -203,6 +282,7 @@ unsigned char PpdevBackend::Call(unsigned long request, const char* name, unsign
 }
 
 void PpdevBackend::Unreachable(int32_t port) const {
+  if (refusal_) throw *refusal_;
   std::string block =
       attached_ ? "the register block " + std::to_string(base_) + " to " + std::to_string(base_ + 2)
                 : "a register block (none attached: no port file)";
@@ -220,9 +300,11 @@ std::shared_ptr<PortBackend> MakeDirectBackend(const std::string& choice,
     return std::make_shared<DevPortBackend>(rest("dev-port:"), switch_card_port);
   }
   if (choice == "ppdev") return std::make_shared<PpdevBackend>("/dev/parport0");
+  if (choice == kAutoChoice) return std::make_shared<PpdevBackend>(PpdevBackend::FindAtAttach{});
   if (choice.rfind("ppdev:", 0) == 0) return std::make_shared<PpdevBackend>(rest("ppdev:"));
-  throw RuntimeError(ErrorCode::DeviceUnavailable, choice,
-                     "unknown port backend; use ppdev:/dev/parportN or dev-port[:PATH]");
+  throw RuntimeError(
+      ErrorCode::DeviceUnavailable, choice,
+      "unknown port backend; use ppdev:/dev/parportN, ppdev:auto or dev-port[:PATH]");
 }
 
 }  // namespace gm

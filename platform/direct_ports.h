@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/parport_lookup.h"
 #include "platform/ports.h"
 #include "platform/runtime_error.h"
 
@@ -49,6 +51,9 @@ class DevPortBackend : public PortBackend {
 // A parallel port claimed through ppdev (/dev/parportN). Only the register block attached at
 // start is reachable: data register (PPWDATA, PPRDATA), status (PPRSTATUS) and control
 // (PPWCONTROL, PPRCONTROL). Port 769 and the switch card (port mode 0) are not.
+// The kernel numbers its ports in the order it finds them, so /dev/parport0 need not be the port
+// the port file names: the attach refuses a device whose port sits at another base, or whose
+// base cannot be learnt, before anything is written.
 class PpdevBackend : public PortBackend {
  public:
   // The ioctl calls, replaceable for tests: (fd, request, arg) -> 0, or -1 with errno set.
@@ -56,7 +61,11 @@ class PpdevBackend : public PortBackend {
   static Ioctl SystemIoctl();
 
   // Opens `device` and claims the port.
-  explicit PpdevBackend(std::string device, Ioctl ioctl = SystemIoctl());
+  explicit PpdevBackend(std::string device, Ioctl ioctl = SystemIoctl(), ParportSystem system = {});
+  // ppdev:auto: opens and claims nothing until the attach, which takes the device of the port
+  // at the attached base.
+  struct FindAtAttach {};
+  explicit PpdevBackend(FindAtAttach, Ioctl ioctl = SystemIoctl(), ParportSystem system = {});
   ~PpdevBackend() override;
   PpdevBackend(const PpdevBackend&) = delete;
   PpdevBackend& operator=(const PpdevBackend&) = delete;
@@ -66,24 +75,33 @@ class PpdevBackend : public PortBackend {
   int32_t InpB(int32_t port) override;
   int16_t InputByte(int16_t which) override;
   void OutPor(int16_t port, int16_t value) override;
+  // The register block at `base` (the port file's): raises RuntimeError naming the device when
+  // the device's port is not the one at `base`, its base is unknown, or (auto) none is there.
   void AttachRegisterBlock(int32_t base) override;
 
   const std::string& device() const { return device_; }
 
  private:
+  void OpenAndClaim();
+  void CheckDeviceIsPortAt(int32_t base) const;
+  void OpenDeviceOfPortAt(int32_t base);
   void Write(int32_t port, int value);
   unsigned char Call(unsigned long request, const char* name, unsigned char value);
   [[noreturn]] void Unreachable(int32_t port) const;
 
-  std::string device_;
+  std::string device_;  // "ppdev:auto" until an auto backend's attach finds its device
   Ioctl ioctl_;
+  ParportSystem system_;
+  bool find_at_attach_ = false;
   int fd_ = -1;
   bool attached_ = false;
   int32_t base_ = 0;
+  std::optional<RuntimeError> refusal_;  // why the attach refused: said again at every access
 };
 
 // The backend a command-line choice names: "dev-port" (/dev/port), "dev-port:PATH",
-// "ppdev:DEVICE" ("ppdev" alone: /dev/parport0). Anything else raises RuntimeError.
+// "ppdev:DEVICE" ("ppdev" alone: /dev/parport0), "ppdev:auto" (the port at the port file's base).
+// Anything else raises RuntimeError.
 std::shared_ptr<PortBackend> MakeDirectBackend(const std::string& choice, int32_t switch_card_port);
 
 // The error for a device that could not be opened or claimed, by errno: missing (ENOENT),

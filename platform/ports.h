@@ -38,7 +38,8 @@ class PortBackend {
 
   // Tells the backend where the register block sits (data at `base`, status at `base` + 1,
   // control at `base` + 2) once the port file has been read. Backends that address registers
-  // by their role (ppdev, the simulated station) need it; others ignore it.
+  // by their role (ppdev, the simulated station) need it; others ignore it. A backend whose
+  // device is not the register block at `base` raises RuntimeError, ending the start-up.
   virtual void AttachRegisterBlock(int32_t base) { (void)base; }
 };
 

@@ -56,8 +56,9 @@ const char* HelpText() {
          "                           (default: drive_c in the program's folder)\n"
          "Ports:\n"
          "  --ports sim              the simulated station (default)\n"
-         "  --ports ppdev:/dev/parportN\n"
-         "                           a parallel port through the kernel's ppdev driver\n"
+         "  --ports ppdev:/dev/parportN|ppdev:auto\n"
+         "                           a parallel port through the kernel's ppdev driver; its\n"
+         "                           base must be pci.dll's (auto: the port at that base)\n"
          "  --ports dev-port[:PATH]  byte access to the I/O space through PATH (/dev/port);\n"
          "                           needs CAP_SYS_RAWIO on the real device\n"
          "  --switch-card-port N     with dev-port: the port input_byte(1) reads\n"
@@ -180,7 +181,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     } else if (arg == "--ports") {
       if (!text(&o->ports)) return false;
       if (!ValidPortsChoice(o->ports)) {
-        *error = "--ports needs sim, ppdev:DEVICE or dev-port[:PATH], not '" + o->ports + "'";
+        *error = "--ports needs sim, ppdev:DEVICE, ppdev:auto or dev-port[:PATH], not '" +
+                 o->ports + "'";
         return false;
       }
     } else if (arg == "--switch-card-port") {

@@ -16,6 +16,7 @@ for option in --home --drive-c --ports --switch-card-port --trace --trace-routin
 done
 has out.txt "(default 1); raw: as fast as this computer counts"
 has out.txt "bytes as they reach the machine (below the laser"
+has out.txt "--ports ppdev:/dev/parportN|ppdev:auto"
 has out.txt "the same with the bytes as the routines wrote them (above"
 has out.txt "SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once"
 has out.txt "128 + N when signal N ended it"
@@ -35,8 +36,8 @@ while IFS='|' read -r message args; do
 done <<'CASES'
 unknown option '--frobnicate'|--frobnicate
 unknown option 'extra'|extra
---ports needs sim, ppdev:DEVICE or dev-port[:PATH], not 'usb'|--ports usb
---ports needs sim, ppdev:DEVICE or dev-port[:PATH], not 'ppdev:'|--ports ppdev:
+--ports needs sim, ppdev:DEVICE, ppdev:auto or dev-port[:PATH], not 'usb'|--ports usb
+--ports needs sim, ppdev:DEVICE, ppdev:auto or dev-port[:PATH], not 'ppdev:'|--ports ppdev:
 --sim-base needs a whole number, not '0x378'|--sim-base 0x378
 --sim-base needs a port from 0 to 65535|--sim-base 70000
 --sim-height-switch needs a whole number, not '1.5'|--sim-height-switch 1.5
@@ -44,6 +45,7 @@ unknown option 'extra'|extra
 --sim-laser-active needs high or low, not 'on'|--sim-laser-active on
 the --sim-* and --marks options need --ports sim|--ports dev-port --sim-base 632
 the --sim-* and --marks options need --ports sim|--ports ppdev:/dev/parport0 --marks m.txt
+the --sim-* and --marks options need --ports sim|--ports ppdev:auto --marks m.txt
 --switch-card-port needs --ports dev-port|--switch-card-port 800
 --help takes no value|--help=yes
 --segment-rounding needs carried or per-segment, not 'round'|--segment-rounding round

@@ -8,6 +8,7 @@
 #include "core/parameters.h"
 #include "core/settings_files.h"
 #include "platform/paths.h"
+#include "platform/ports.h"
 #include "platform/runtime_error.h"
 #include "support/file_faults.h"
 #include "support/para_file.h"
@@ -250,6 +251,27 @@ TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {
     ReadPortFile();
     EXPECT_EQ(m().PortBase.ToDouble(), std::stod(port + (port[0] == '"' ? 1 : 0)));
   }
+}
+
+// A backend whose device is another port than the port file's refuses the attach; the start-up
+// must end on that report, not go on to latch bytes into the wrong port.
+TEST_F(SettingsFilesTest, PortFileEndsTheStartUpWhenTheBackendRefusesItsBase) {
+  struct RefusingBackend : SimulatedStation {
+    void AttachRegisterBlock(int32_t base) override {
+      throw RuntimeError(ErrorCode::DeviceUnavailable, "/dev/parport0",
+                         "not the port at " + std::to_string(base));
+    }
+  };
+  InstallPortBackend(std::make_shared<RefusingBackend>());
+  WriteFile(MapWindowsPath(kPortFilePath), "888\r\n");
+  try {
+    ReadPortFile();
+    ADD_FAILURE() << "the refusal was swallowed";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Report(),
+              "Run-time error '68': Device unavailable: /dev/parport0 (not the port at 888)");
+  }
+  InstallPortBackend(station);
 }
 
 TEST_F(SettingsFilesTest, PortFileWithoutAPortNamesItsFirstItem) {

@@ -1,5 +1,6 @@
 // The direct backends, on regular files only: /dev/port's byte-per-port layout, ppdev through a
-// stand-in for its ioctl calls, and the errors of devices that cannot be opened.
+// stand-in for its ioctl calls and a kernel's port list in a scratch folder, and the errors of
+// devices that cannot be opened.
 #include "platform/direct_ports.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,6 +40,34 @@ class DirectPortsTest : public test::StationTest {
       EXPECT_NE(std::string(e.what()).find(device), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(hint), std::string::npos) << e.what();
     }
+  }
+
+  // The kernel's account of its parallel ports, below the scratch folder; the opened device
+  // answers `device_number` (-1: no parallel-port device).
+  ParportSystem Kernel(int device_number = 0) {
+    ParportSystem system;
+    system.proc_root = scratch + "/proc";
+    system.sysfs_root = scratch + "/sys";
+    system.device_folder = scratch + "/dev";
+    system.port_number = [device_number](int) { return device_number; };
+    return system;
+  }
+  // /proc/sys/dev/parport/parportN/base-addr
+  void ProcPort(int n, const std::string& base_addr) {
+    WriteFile("proc/parport" + std::to_string(n) + "/base-addr", base_addr);
+  }
+  // /sys/class/ppdev/parportN/device, a link to the port's device
+  void SysfsPort(int n, const std::string& target) {
+    std::string folder = scratch + "/sys/parport" + std::to_string(n);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(target, folder + "/device");
+  }
+  // /dev/parportN, a regular file (the fake ioctl does the rest)
+  std::string DeviceFile(int n) { return WriteFile("dev/parport" + std::to_string(n), ""); }
+  // A kernel with one port, parport0 at 888, and its device.
+  ParportSystem KernelWithPortAt888() {
+    ProcPort(0, "888\t1912\n");
+    return Kernel(0);
   }
 };
 
@@ -114,9 +144,9 @@ struct FakePpdev {
 
 TEST_F(DirectPortsTest, PpdevMapsTheRegisterBlockToItsRequests) {
   FakePpdev fake;
-  std::string device = PortFile();
+  ParportSystem kernel = KernelWithPortAt888();
   {
-    PpdevBackend ports(device, fake.Seam());
+    PpdevBackend ports(DeviceFile(0), fake.Seam(), kernel);
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0].request, static_cast<unsigned long>(PPCLAIM));
     ports.AttachRegisterBlock(888);
@@ -135,7 +165,8 @@ TEST_F(DirectPortsTest, PpdevMapsTheRegisterBlockToItsRequests) {
 
 TEST_F(DirectPortsTest, PpdevCarriesTheLatchProtocol) {
   FakePpdev fake;
-  auto ports = std::make_shared<PpdevBackend>(PortFile(), fake.Seam());
+  ParportSystem kernel = KernelWithPortAt888();
+  auto ports = std::make_shared<PpdevBackend>(DeviceFile(0), fake.Seam(), kernel);
   InstallPortBackend(ports);
   FillTables();
   m().PortMode = 1;
@@ -158,8 +189,9 @@ TEST_F(DirectPortsTest, PpdevCarriesTheLatchProtocol) {
 
 TEST_F(DirectPortsTest, PpdevRefusesWhatItCannotReach) {
   FakePpdev fake;
-  std::string device = PortFile();
-  PpdevBackend ports(device, fake.Seam());
+  ParportSystem kernel = KernelWithPortAt888();
+  std::string device = DeviceFile(0);
+  PpdevBackend ports(device, fake.Seam(), kernel);
   ExpectOpenError([&] { ports.Out(888, 1); }, ErrorCode::DeviceUnavailable, device, "port 888");
   ports.AttachRegisterBlock(888);
   ExpectOpenError([&] { ports.Out(0, 1); }, ErrorCode::DeviceUnavailable, device, "port 0");
@@ -170,6 +202,168 @@ TEST_F(DirectPortsTest, PpdevRefusesWhatItCannotReach) {
   fake.failing = PPWDATA;
   ExpectOpenError([&] { ports.Out(888, 1); }, ErrorCode::DeviceUnavailable, device, "PPWDATA");
   EXPECT_EQ(fake.calls.size(), 2u);  // the claim and the failed write
+}
+
+// The kernel numbers its parallel ports in the order it finds them: /dev/parport0 may be the
+// port at 0x300 while the port file names 0x378. The attach drives the device only when its port
+// is the one at the port file's base; ppdev:auto finds that device. "@" stands for the scratch
+// folder in the texts.
+TEST_F(DirectPortsTest, PpdevAttachesOnlyToThePortAtThePortFilesBase) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> proc;   // parportN: base-addr
+    std::vector<std::pair<int, std::string>> sysfs;  // parportN: the device link's target
+    int device_number;  // of the ppdev:DEVICE device, /dev/parport0; -2 = ppdev:auto
+    bool attaches;
+    std::string device;             // after the attach
+    std::vector<std::string> says;  // when refused
+  };
+  const int kAuto = -2;
+  const std::string platform = "../../devices/platform/";
+  const Case cases[] = {
+      {"matching base", {{0, "888\t1912\n"}}, {}, 0, true, "@/dev/parport0", {}},
+      {"swapped numbering",
+       {{0, "768\t1896\n"}, {1, "888\t1912\n"}},
+       {},
+       0,
+       false,
+       "@/dev/parport0",
+       {"@/dev/parport0 (is the parallel port at 768 (0x300), but the port file "
+        "c:\\windows\\pci.dll names 888 (0x378); use ppdev:@/dev/parport1 (the port at 888) or "
+        "ppdev:auto)"}},
+      {"no port at the base",
+       {{0, "768\t1896\n"}},
+       {},
+       0,
+       false,
+       "@/dev/parport0",
+       {"is the parallel port at 768 (0x300)",
+        "no parallel port is at 888 (ports found: @/dev/parport0 at 768 (0x300))"}},
+      {"base unreadable",
+       {},
+       {},
+       0,
+       false,
+       "@/dev/parport0",
+       {"cannot tell which parallel port this is, so it is not driven",
+        "@/proc/parport0/base-addr cannot be read (No such file or directory)",
+        "@/sys/parport0/device cannot be read (No such file or directory)", "names 888 (0x378)"}},
+      {"proc file empty, no sysfs",
+       {{0, ""}},
+       {},
+       0,
+       false,
+       "@/dev/parport0",
+       {"@/proc/parport0/base-addr holds no port address"}},
+      {"not a parallel-port device",
+       {{0, "888"}},
+       {},
+       -1,
+       false,
+       "@/dev/parport0",
+       {"not a parallel-port device"}},
+      {"sysfs fallback", {}, {{0, platform + "parport_pc.888"}}, 0, true, "@/dev/parport0", {}},
+      {"sysfs of another driver",
+       {},
+       {{0, "../../devices/pci0000:00/0000:05:00.0"}},
+       0,
+       false,
+       "@/dev/parport0",
+       {"@/sys/parport0/device leads to 0000:05:00.0, not a PC-style port (parport_pc.BASE)"}},
+      {"sysfs name with trailing text",
+       {},
+       {{0, platform + "parport_pc.888x"}},
+       0,
+       false,
+       "@/dev/parport0",
+       {"leads to parport_pc.888x"}},
+      {"auto finds parport1 among two",
+       {{0, "768\t1896\n"}, {1, "888\t1912\n"}},
+       {},
+       kAuto,
+       true,
+       "@/dev/parport1",
+       {}},
+      {"auto through sysfs",
+       {},
+       {{0, platform + "parport_pc.768"}, {1, platform + "parport_pc.888"}},
+       kAuto,
+       true,
+       "@/dev/parport1",
+       {}},
+      {"auto without a match",
+       {{0, "768\t1896\n"}, {1, "632\t1656\n"}},
+       {{2, "../../devices/pci0000:00/0000:05:00.0"}},
+       kAuto,
+       false,
+       "ppdev:auto",
+       {"ppdev:auto (no parallel port at 888 (0x378), the port file c:\\windows\\pci.dll's "
+        "base; ports found: @/dev/parport0 at 768 (0x300), @/dev/parport1 at 632 (0x278), "
+        "@/dev/parport2 at an unknown address)"}},
+      {"auto with no ports",
+       {},
+       {},
+       kAuto,
+       false,
+       "ppdev:auto",
+       {"no parallel ports found in @/proc or @/sys (is parport_pc loaded?)"}},
+  };
+  auto scratched = [&](std::string text) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1))
+      text.replace(at, 1, scratch);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(scratch + "/proc");
+    std::filesystem::remove_all(scratch + "/sys");
+    std::filesystem::remove_all(scratch + "/dev");
+    for (const auto& [n, text] : c.proc) ProcPort(n, text);
+    for (const auto& [n, target] : c.sysfs) SysfsPort(n, target);
+    for (int n = 0; n < 3; ++n) DeviceFile(n);
+    FakePpdev fake;
+    ParportSystem kernel = Kernel(c.device_number);
+    std::unique_ptr<PpdevBackend> ports =
+        c.device_number == kAuto
+            ? std::make_unique<PpdevBackend>(PpdevBackend::FindAtAttach{}, fake.Seam(), kernel)
+            : std::make_unique<PpdevBackend>(DeviceFile(0), fake.Seam(), kernel);
+    EXPECT_EQ(fake.calls.size(), c.device_number == kAuto ? 0u : 1u);  // auto claims at attach
+    std::string refusal;
+    try {
+      ports->AttachRegisterBlock(888);
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::DeviceUnavailable);
+      refusal = e.what();
+    }
+    EXPECT_EQ(ports->device(), scratched(c.device));
+    for (const std::string& piece : c.says)
+      EXPECT_NE(refusal.find(scratched(piece)), std::string::npos) << refusal;
+    if (c.attaches) {
+      EXPECT_EQ(refusal, "");
+      ports->Out(888, 72);
+      ports->Out(890, 11);
+      EXPECT_EQ(fake.Values(PPWDATA), (std::vector<int>{72}));
+      EXPECT_EQ(fake.Values(PPWCONTROL), (std::vector<int>{11}));
+      EXPECT_EQ(fake.calls.front().request, static_cast<unsigned long>(PPCLAIM));
+    } else {
+      ASSERT_NE(refusal, "");
+      // Every later access repeats the refusal; nothing reaches a register.
+      ExpectOpenError([&] { ports->Out(888, 1); }, ErrorCode::DeviceUnavailable,
+                      scratched(c.device), refusal.substr(refusal.find('(') + 1, 40));
+      EXPECT_TRUE(fake.Values(PPWDATA).empty());
+      EXPECT_TRUE(fake.Values(PPWCONTROL).empty());
+    }
+    ports.reset();  // the release runs while `fake` lives
+  }
+}
+
+TEST_F(DirectPortsTest, PpdevAutoSaysADeviceItCannotOpen) {
+  ProcPort(1, "888\t1912\n");  // no /dev/parport1: ppdev not loaded
+  FakePpdev fake;
+  PpdevBackend ports(PpdevBackend::FindAtAttach{}, fake.Seam(), Kernel());
+  ExpectOpenError([&] { ports.AttachRegisterBlock(888); }, ErrorCode::DeviceUnavailable,
+                  scratch + "/dev/parport1", "ppdev module");
+  EXPECT_TRUE(fake.calls.empty());
 }
 
 TEST_F(DirectPortsTest, OpenFailuresNameTheDeviceAndTheReason) {
@@ -231,6 +425,11 @@ TEST_F(DirectPortsTest, BackendChoice) {
   EXPECT_EQ(dev_port->path(), file);
   ExpectOpenError([&] { MakeDirectBackend("lpt1", 0); }, ErrorCode::DeviceUnavailable, "lpt1",
                   "unknown port backend");
+  // ppdev:auto opens nothing until the port file's base is known.
+  auto automatic = MakeDirectBackend("ppdev:auto", 0);
+  auto* ppdev = dynamic_cast<PpdevBackend*>(automatic.get());
+  ASSERT_NE(ppdev, nullptr);
+  EXPECT_EQ(ppdev->device(), "ppdev:auto");
 }
 
 }  // namespace
