@@ -135,7 +135,7 @@ PpdevBackend::Ioctl PpdevBackend::SystemIoctl() {
 
 PpdevBackend::PpdevBackend(std::string device, Ioctl ioctl, ParportSystem system)
     : device_(std::move(device)), ioctl_(std::move(ioctl)), system_(std::move(system)) {
-  OpenAndClaim();
+  Open();  // a missing device or one not permitted is said at once
 }
 
 PpdevBackend::PpdevBackend(FindAtAttach, Ioctl ioctl, ParportSystem system)
@@ -150,9 +150,15 @@ PpdevBackend::~PpdevBackend() {
   ::close(fd_);
 }
 
-void PpdevBackend::OpenAndClaim() {
+void PpdevBackend::Open() {
   fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) throw DeviceOpenError(DeviceKind::Ppdev, device_, errno);
+}
+
+// Claiming the port is the kernel driver's first write to it (control 0x0c, a rising bit 2 that
+// clocks the motor latch of whatever is wired there), so it comes only once the device is known to
+// be the port at the port file's base.
+void PpdevBackend::Claim() {
   if (ioctl_(fd_, PPCLAIM, nullptr) != 0) {
     int error = errno;  // ENOTTY: the file is no parallel-port device
     ::close(fd_);
@@ -168,6 +174,7 @@ void PpdevBackend::AttachRegisterBlock(int32_t base) {
     } else {
       CheckDeviceIsPortAt(base);
     }
+    Claim();
   } catch (const RuntimeError& refused) {
     refusal_ = refused;
     attached_ = false;
@@ -222,7 +229,7 @@ void PpdevBackend::OpenDeviceOfPortAt(int32_t base) {
                       : "no parallel port " + at + "; ports found: " + FoundParportsText(ports));
   }
   device_ = right->device;
-  OpenAndClaim();
+  Open();
 }
 
 // The kernel's PC-style port driver passes register values through unchanged: PPWCONTROL

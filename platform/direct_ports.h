@@ -60,7 +60,8 @@ class PpdevBackend : public PortBackend {
   using Ioctl = std::function<int(int fd, unsigned long request, void* arg)>;
   static Ioctl SystemIoctl();
 
-  // Opens `device` and claims the port.
+  // Opens `device`; the port is claimed at the attach, once the device is known to be the port
+  // at the port file's base.
   explicit PpdevBackend(std::string device, Ioctl ioctl = SystemIoctl(), ParportSystem system = {});
   // ppdev:auto: opens and claims nothing until the attach, which takes the device of the port
   // at the attached base.
@@ -82,7 +83,8 @@ class PpdevBackend : public PortBackend {
   const std::string& device() const { return device_; }
 
  private:
-  void OpenAndClaim();
+  void Open();
+  void Claim();
   void CheckDeviceIsPortAt(int32_t base) const;
   void OpenDeviceOfPortAt(int32_t base);
   void Write(int32_t port, int value);

@@ -147,9 +147,10 @@ TEST_F(DirectPortsTest, PpdevMapsTheRegisterBlockToItsRequests) {
   ParportSystem kernel = KernelWithPortAt888();
   {
     PpdevBackend ports(DeviceFile(0), fake.Seam(), kernel);
+    EXPECT_TRUE(fake.calls.empty());  // claimed once it is known to be the port at the base
+    ports.AttachRegisterBlock(888);
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0].request, static_cast<unsigned long>(PPCLAIM));
-    ports.AttachRegisterBlock(888);
     ports.Out(888, 72);
     ports.Out(890, 11);
     ports.Out(889, 5);          // status is read-only: nothing sent
@@ -327,7 +328,9 @@ TEST_F(DirectPortsTest, PpdevAttachesOnlyToThePortAtThePortFilesBase) {
         c.device_number == kAuto
             ? std::make_unique<PpdevBackend>(PpdevBackend::FindAtAttach{}, fake.Seam(), kernel)
             : std::make_unique<PpdevBackend>(DeviceFile(0), fake.Seam(), kernel);
-    EXPECT_EQ(fake.calls.size(), c.device_number == kAuto ? 0u : 1u);  // auto claims at attach
+    // Nothing is claimed before the port is known: the claim's control write would clock the
+    // latches of whatever is wired to a wrong port.
+    EXPECT_TRUE(fake.calls.empty());
     std::string refusal;
     try {
       ports->AttachRegisterBlock(888);
@@ -347,6 +350,7 @@ TEST_F(DirectPortsTest, PpdevAttachesOnlyToThePortAtThePortFilesBase) {
       EXPECT_EQ(fake.calls.front().request, static_cast<unsigned long>(PPCLAIM));
     } else {
       ASSERT_NE(refusal, "");
+      EXPECT_TRUE(fake.calls.empty()) << "a refused port must not be claimed";
       // Every later access repeats the refusal; nothing reaches a register.
       ExpectOpenError([&] { ports->Out(888, 1); }, ErrorCode::DeviceUnavailable,
                       scratched(c.device), refusal.substr(refusal.find('(') + 1, 40));
@@ -372,17 +376,21 @@ TEST_F(DirectPortsTest, OpenFailuresNameTheDeviceAndTheReason) {
                   "no such device");
   ExpectOpenError([&] { PpdevBackend(missing, FakePpdev().Seam()); }, ErrorCode::DeviceUnavailable,
                   missing, "no such device");
-  // A regular file is no parallel port: the real claim fails with ENOTTY.
+  // A regular file is no parallel port: at the attach it is no character device of the
+  // parallel-port driver, and it is never claimed.
   std::string file = PortFile();
-  ExpectOpenError([&] { PpdevBackend{file}; }, ErrorCode::DeviceUnavailable, file,
-                  "not a parallel port");
-  ExpectOpenError([&] { MakeDirectBackend("ppdev:" + file, 0); }, ErrorCode::DeviceUnavailable,
-                  file, "not a parallel port");
+  ExpectOpenError([&] { PpdevBackend{file}.AttachRegisterBlock(888); },
+                  ErrorCode::DeviceUnavailable, file, "not a parallel-port device");
+  ExpectOpenError([&] { MakeDirectBackend("ppdev:" + file, 0)->AttachRegisterBlock(888); },
+                  ErrorCode::DeviceUnavailable, file, "not a parallel-port device");
+  // The port is the right one but another program holds it.
   FakePpdev busy;
   busy.failing = PPCLAIM;
   busy.error = EBUSY;
-  ExpectOpenError([&] { PpdevBackend(file, busy.Seam()); }, ErrorCode::DeviceUnavailable, file,
-                  "busy");
+  ParportSystem kernel = KernelWithPortAt888();
+  const std::string device = DeviceFile(0);
+  ExpectOpenError([&] { PpdevBackend(device, busy.Seam(), kernel).AttachRegisterBlock(888); },
+                  ErrorCode::DeviceUnavailable, device, "busy");
   if (::geteuid() != 0) {  // root opens any file
     std::string locked = WriteFile("locked.bin", "x");
     ::chmod(locked.c_str(), 0);

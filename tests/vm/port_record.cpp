@@ -31,8 +31,8 @@ bool Agrees(const PortAccess& got, const PortAccess& want, const MatchRules& rul
 }  // namespace
 
 std::string Describe(const PortAccess& a) {
-  return std::string(a.write ? "write " : "read ") + std::to_string(a.port) + " (" +
-         Hex(a.port) + ") " + Hex(a.value) + " = " + std::to_string(a.value);
+  return std::string(a.write ? "write " : "read ") + std::to_string(a.port) + " (" + Hex(a.port) +
+         ") " + Hex(a.value) + " = " + std::to_string(a.value);
 }
 
 std::vector<PortAccess> ReadTraceAccesses(const std::string& path, int32_t switch_card_port) {
@@ -59,7 +59,8 @@ std::vector<PortAccess> ReadTraceAccesses(const std::string& path, int32_t switc
       std::string equals;
       int value = 0;
       if (words >> equals >> value && equals == "=") {
-        accesses.push_back({false, routine == "inpb" ? port : switch_card_port, value & 0xFF, line});
+        accesses.push_back(
+            {false, routine == "inpb" ? port : switch_card_port, value & 0xFF, line});
       }
     }
   }
@@ -104,8 +105,8 @@ std::vector<PortAccess> RunSection(const std::vector<PortAccess>& record, int32_
                                      record.begin() + static_cast<long>(i));
     }
   }
-  *error = "run " + std::to_string(run) + ": its " +
-           (begin == record.size() ? "start" : "end") + " marker is not in QEMU's record";
+  *error = "run " + std::to_string(run) + ": its " + (begin == record.size() ? "start" : "end") +
+           " marker is not in QEMU's record";
   return {};
 }
 
@@ -165,9 +166,9 @@ MatchResult MatchRecord(const std::vector<PortAccess>& record,
     const PortAccess& want = expected[best_length];
     const PortAccess& got = record[best_start + best_length];
     why << "; furthest agreement: " << best_length << " accesses from record line "
-        << (best_start < record.size() ? record[best_start].line : 0)
-        << "; then the trace's line " << want.line << " says " << Describe(want)
-        << " but QEMU's line " << got.line << " saw " << Describe(got);
+        << (best_start < record.size() ? record[best_start].line : 0) << "; then the trace's line "
+        << want.line << " says " << Describe(want) << " but QEMU's line " << got.line << " saw "
+        << Describe(got);
   } else {
     why << "; the record ends after " << best_length << " agreeing accesses";
   }
@@ -204,8 +205,8 @@ std::string CountsByPort(const std::vector<PortAccess>& accesses) {
   for (const PortAccess& a : accesses) (a.write ? counts[a.port].first : counts[a.port].second)++;
   std::string text;
   for (const auto& [port, wr] : counts) {
-    text += "  port " + std::to_string(port) + " (" + Hex(port) + "): " +
-            std::to_string(wr.first) + " writes, " + std::to_string(wr.second) + " reads\n";
+    text += "  port " + std::to_string(port) + " (" + Hex(port) + "): " + std::to_string(wr.first) +
+            " writes, " + std::to_string(wr.second) + " reads\n";
   }
   return text;
 }
@@ -217,9 +218,9 @@ std::string OutputBits(int byte) {
   // (1 = off).
   return "coils " + std::to_string(byte & 15) + ", view " + std::to_string((byte >> 4) & 1) +
          ", vacuum " + ((byte & 32) ? "off" : "ON") + ", laser bit " +
-         std::to_string((byte >> 6) & 1) + ((byte & 64) ? " (fires where active high)"
-                                                         : " (fires where active low)") +
-         ", lights " + ((byte & 128) ? "off" : "ON");
+         std::to_string((byte >> 6) & 1) +
+         ((byte & 64) ? " (fires where active high)" : " (fires where active low)") + ", lights " +
+         ((byte & 128) ? "off" : "ON");
 }
 
 }  // namespace
@@ -241,10 +242,10 @@ std::vector<std::string> LatchClocks(const std::vector<PortAccess>& accesses, in
       if (!(before & 4) && (a.value & 4)) {
         clocks.push_back("control " + Hex(before) + " -> " + Hex(a.value) +
                          ": rising bit 2, the motor latch takes " + data +
-                         (state->data < 0 ? ""
-                                          : " (height coils " + std::to_string(state->data & 15) +
-                                                ", focus coils " +
-                                                std::to_string(state->data >> 4) + ")"));
+                         (state->data < 0
+                              ? ""
+                              : " (height coils " + std::to_string(state->data & 15) +
+                                    ", focus coils " + std::to_string(state->data >> 4) + ")"));
       }
       if ((before & 2) && !(a.value & 2)) {
         clocks.push_back("control " + Hex(before) + " -> " + Hex(a.value) +

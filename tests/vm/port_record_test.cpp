@@ -30,8 +30,8 @@ TEST(PortRecordTest, ReadsTheTraceAndTheRecord) {
                                       "inpb 889 = 216\ninput_byte 1 = 0\noutpor 769 160\n"
                                       "signal 15\nguard panel ended\nout 890 9\n");
   const std::vector<PortAccess> t = ReadTraceAccesses(trace, 768);
-  const std::vector<PortAccess> want = {W(890, 11), W(888, 72),   W(40000, 0), W(40001, 67),
-                                        R(889, 216), R(768, 0),   W(769, 160), W(890, 9)};
+  const std::vector<PortAccess> want = {W(890, 11),  W(888, 72), W(40000, 0), W(40001, 67),
+                                        R(889, 216), R(768, 0),  W(769, 160), W(890, 9)};
   ASSERT_EQ(t.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(t[i].write, want[i].write) << i;
@@ -76,23 +76,36 @@ TEST(PortRecordTest, MatchFollowsTheRule) {
       {"driver's claim before, release after",
        {W(890, 0x1c), W(890, 0x1b), W(888, 72), W(890, 0x1f), R(889, 0x7f), W(890, 0x19),
         R(890, 0x19)},
-       ppdev, true},
+       ppdev,
+       true},
       {"bit 4 without the driver",
-       {W(890, 0x1b), W(888, 72), W(890, 0x1f), R(889, 0x7f), W(890, 0x19)}, dev_port, false},
+       {W(890, 0x1b), W(888, 72), W(890, 0x1f), R(889, 0x7f), W(890, 0x19)},
+       dev_port,
+       false},
       {"control bit 0 flipped",
        {W(890, 0x1c), W(890, 0x1a), W(888, 72), W(890, 0x1e), R(889, 0x7f), W(890, 0x18)},
-       ppdev, false},
-      {"control bit 5 is exact", {W(890, 0x3b), W(888, 72), W(890, 15), R(889, 0x7f), W(890, 9)},
-       ppdev, false},
-      {"data byte differs", {W(890, 11), W(888, 73), W(890, 15), R(889, 0x7f), W(890, 9)},
-       dev_port, false},
-      {"status read differs", {W(890, 11), W(888, 72), W(890, 15), R(889, 0x6f), W(890, 9)},
-       dev_port, false},
+       ppdev,
+       false},
+      {"control bit 5 is exact",
+       {W(890, 0x3b), W(888, 72), W(890, 15), R(889, 0x7f), W(890, 9)},
+       ppdev,
+       false},
+      {"data byte differs",
+       {W(890, 11), W(888, 73), W(890, 15), R(889, 0x7f), W(890, 9)},
+       dev_port,
+       false},
+      {"status read differs",
+       {W(890, 11), W(888, 72), W(890, 15), R(889, 0x6f), W(890, 9)},
+       dev_port,
+       false},
       {"a driver access in between",
-       {W(890, 11), W(888, 72), R(890, 11), W(890, 15), R(889, 0x7f), W(890, 9)}, dev_port,
+       {W(890, 11), W(888, 72), R(890, 11), W(890, 15), R(889, 0x7f), W(890, 9)},
+       dev_port,
        false},
       {"a write short", {W(890, 11), W(888, 72), W(890, 15), R(889, 0x7f)}, dev_port, false},
-      {"other port", {W(890, 11), W(768, 72), W(890, 15), R(889, 0x7f), W(890, 9)}, dev_port,
+      {"other port",
+       {W(890, 11), W(768, 72), W(890, 15), R(889, 0x7f), W(890, 9)},
+       dev_port,
        false},
   };
   for (const Case& c : cases) {

@@ -293,18 +293,20 @@ else
   grep -E '^(FAIL|ok)' "$work/guest/planted-fault.compare.txt" | sed 's/^/   caught: /'
 fi
 
-# The swapped numbering: /dev/parport0 is the port at 0x300; girdlemark must refuse it and write
-# nothing to either port.
-echo "== ppdev-swapped (/dev/parport0 is the port at 0x300: must be refused)"
-if [ "$(cat "$work/guest/ppdev-swapped/status")" = 0 ] ||
+# The swapped numbering: /dev/parport0 is the port at 0x300; girdlemark must refuse it before
+# anything reaches either port (not even the driver's claim).
+echo "== ppdev-swapped (/dev/parport0 is the port at 0x300: must be refused, no port touched)"
+swapped_record="$("$compare" --qemu "$work/qemu-trace.log" --marker-port "$marker_port" --run 6 \
+  --final-output 888 2>/dev/null | grep '^  port ')"
+if [ "$(cat "$work/guest/ppdev-swapped/status")" = 0 ] || [ -n "$swapped_record" ] ||
   grep -qE '^(out|outw|outpor|inpb) ' "$work/guest/ppdev-swapped/trace.txt"; then
-  echo "FAIL ppdev-swapped: girdlemark drove /dev/parport0 although its base is not pci.dll's"
+  echo "FAIL ppdev-swapped: girdlemark drove or claimed /dev/parport0 although its base is not pci.dll's"
+  echo "$swapped_record"
   failures=$((failures + 1))
 else
   sed 's/^/   refused: /' "$work/guest/ppdev-swapped/stderr.txt"
+  echo "   QEMU's record of the run: no access to either port"
 fi
-"$compare" --qemu "$work/qemu-trace.log" --marker-port "$marker_port" --run 6 --final-output 888 \
-  2>/dev/null | sed -n '1,/^the output/p' | grep -v '^the output' | sed 's/^/   /'
 
 # kill -9 while the laser fires: what reaches the port after the panel's last write.
 echo "== kill-while-marking (kill -9 with the laser on)"
