@@ -52,6 +52,10 @@ const char* HelpText() {
          "Files:\n"
          "  --home DIR               the program's folder, with para.txt and last.txt\n"
          "                           (default: the folder of the executable)\n"
+         "  --accept-saved-position  after a run that did not end normally (its marker\n"
+         "                           last.txt.moving still there), take last.txt as it\n"
+         "                           stands: marking and rotate-and-mark are not refused\n"
+         "                           until a homing has found both switches\n"
          "  --drive-c DIR            the folder the paths c:\\... stand for\n"
          "                           (default: drive_c in the program's folder)\n"
          "Ports:\n"
@@ -221,6 +225,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->monitor = true;
     } else if (arg == "--laser-interlock") {
       o->laser_interlock = true;
+    } else if (arg == "--accept-saved-position") {
+      o->accept_saved_position = true;
     } else if (arg == "--commands") {
       if (!text(&o->commands)) return false;
     } else if (arg == "--marks") {
