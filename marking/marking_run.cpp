@@ -78,6 +78,41 @@ void StepCounterBack(int axis, const Loose& counter, const Loose& invert) {
   PacedSteps(axis, direction, Abs(counter));
 }
 
+// Half-steps an axis made the way its coordinate grows, from its step counter: an inverted axis
+// counts down as its coordinate grows.
+Loose CoordinateSteps(const Loose& counter, const Loose& invert) {
+  return invert == 1 ? -counter : counter;
+}
+
+// `from` moved by `steps` half-steps of `per_unit` half-steps each unit; three decimals keep every
+// half-step of the machine's scales and drop the binary residue of the division.
+Loose MovedBy(const Loose& from, const Loose& steps, const Loose& per_unit) {
+  if (steps == 0 || per_unit == 0) return from;
+  return Round(from + steps / per_unit, 3);
+}
+
+// Where height and focus stand, counted from the steps made since the run started: the
+// positioning's, then the counters' from the first record on (jogs made meanwhile included).
+void TakeCountedHeightAndFocus(const PathPoint& start, const SegmentSteps& positioning) {
+  MachineState& m = Machine();
+  m.CurHeight =
+      MovedBy(start.height, positioning.height.s + CoordinateSteps(m.HeightSteps, m.HeightInvert),
+              m.HeightStepsPerMicron);
+  m.CurFocus =
+      MovedBy(start.focus, positioning.focus.s + CoordinateSteps(m.FocusSteps, m.FocusInvert),
+              m.FocusStepsPerMicron);
+}
+
+// The spindle's degree counted the same way, within half a turn of the start degree (the turns
+// the path made are no position).
+Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning) {
+  const MachineState& m = Machine();
+  const Loose per_turn = Round(m.StepsPerDegree * 360);
+  Loose steps = positioning.rotation.s + CoordinateSteps(m.RotSteps, m.RotInvert);
+  if (per_turn > 0) steps = steps - per_turn * Round(steps / per_turn);
+  return MovedBy(start.degree, steps, m.StepsPerDegree);
+}
+
 // Undoes the path by the step counters: height, focus, then the rotation within one turn.
 void ReturnByCounters() {
   MachineState& m = Machine();
@@ -239,17 +274,27 @@ void RunMarking() {
   const bool stopped = m.StopRequested.value() != 0 || read_failed;
   if (!stopped) ReturnByCounters();
 
+  // After a stop the axes stand short of the record, or between records: the panel shows, and
+  // the close saves, what the steps made say.
   TakePosition(last);
+  if (stopped) {
+    TakeCountedHeightAndFocus(start.at, positioning);
+    ShowPosition();
+  }
   const AxisMove back = RotationMove(last.degree, start_degree);
   // After a stop the spindle also makes up what its cut-short segment left undone, so that it
   // ends where CurDegree says.
   const Loose turn = back.s + run.rotation_undone;
   Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
   PacedSteps(1, turn > 0 ? 0 : 1, Abs(turn));
-  // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to ShowPosition,
-  // which brings it into the turn.
-  m.CurDegree = Round(m.CurDegree + back.s / m.StepsPerDegree, 1);
-  if (m.CurDegree < 0.2 && m.CurDegree > -0.2) m.CurDegree = 0;
+  if (stopped) {
+    m.CurDegree = CountedDegree(start.at, positioning);
+  } else {
+    // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to
+    // ShowPosition, which brings it into the turn.
+    m.CurDegree = Round(m.CurDegree + back.s / m.StepsPerDegree, 1);
+    if (m.CurDegree < 0.2 && m.CurDegree > -0.2) m.CurDegree = 0;
+  }
   ShowPosition();
   OffsetMove(false);
 

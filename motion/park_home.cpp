@@ -48,6 +48,22 @@ void WaitRotDelayTimes(const Loose& factor) {
   Delay(factor * Machine().RotDelay);
 }
 
+// Where a homed axis stands, counted from its step counter: from a known point (the position it
+// had, or its switch point once the switch is found) and the half-steps made since.
+struct CountedAxis {
+  Loose from;     // microns at the known point
+  Loose counter;  // the axis's step counter there
+
+  // An inverted axis counts down as its coordinate grows. Three decimals keep every half-step
+  // of the scale and drop the binary residue of the division.
+  Loose Now(const Loose& counter_now, const Loose& invert, const Loose& per_micron) const {
+    Loose steps = counter_now - counter;
+    if (invert == 1) steps = -steps;
+    if (steps == 0 || per_micron == 0) return from.IsEmpty() ? Loose(0) : from;
+    return Round(from + steps / per_micron, 3);
+  }
+};
+
 }  // namespace
 
 void ParkMotors() {
@@ -97,6 +113,10 @@ void HomeAxes() {
   int height_found = 0;
   int focus_found = 0;
   m.StopRequested = 0;
+  // A homing cut short leaves the axes anywhere between where they were and their switches: the
+  // position it gives is counted, never the switch point of an axis that is not on it.
+  CountedAxis height{m.CurHeight, m.HeightSteps};
+  CountedAxis focus{m.CurFocus, m.FocusSteps};
 
   // Back-off: height towards larger height, focus towards smaller focus, away from the switch
   // points the seek then approaches from the other side. Not interruptible.
@@ -113,6 +133,7 @@ void HomeAxes() {
     int32_t word = 0;
     for (int i = 0; i < 3; ++i) word = ReadHomeSwitches();  // only the third reading counts
     if ((word & kHeightSwitch) == 0) {
+      if (height_found == 0) height = {Loose::Int32(m.HeightHomeValue.ToInt32()), m.HeightSteps};
       height_found = 1;
     } else {
       StepAxis(2, 1);
@@ -120,6 +141,7 @@ void HomeAxes() {
       WaitRotDelayTimes(1 + height_found + focus_found);
     }
     if ((word & kFocusSwitch) == 0) {
+      if (focus_found == 0) focus = {m.FocusHomeValue, m.FocusSteps};
       focus_found = 1;
     } else {
       StepAxis(3, 0);
@@ -131,16 +153,12 @@ void HomeAxes() {
 
   if (height_found + focus_found == 2) NotePositionHomed();
   if (height_found == 1) m.HomedHeight = m.HeightHomeValue;
-  std::string height_text = std::to_string(m.HomedHeight.value());
-  SetCaption(ControlId::Label2, height_text);
-  SetCaption(ControlId::Text2, height_text);
-  m.CurHeight = m.HomedHeight;
-
-  Loose focus_home;  // stays empty unless the focus switch was found
-  if (focus_found == 1) focus_home = m.FocusHomeValue;
-  SetCaption(ControlId::Label3, focus_home.LabelText());
-  SetCaption(ControlId::Text3, focus_home.LabelText());
-  m.CurFocus = focus_home;
+  m.CurHeight = height.Now(m.HeightSteps, m.HeightInvert, m.HeightStepsPerMicron);
+  SetCaption(ControlId::Label2, m.CurHeight.LabelText());
+  SetCaption(ControlId::Text2, m.CurHeight.LabelText());
+  m.CurFocus = focus.Now(m.FocusSteps, m.FocusInvert, m.FocusStepsPerMicron);
+  SetCaption(ControlId::Label3, m.CurFocus.LabelText());
+  SetCaption(ControlId::Text3, m.CurFocus.LabelText());
 
   LatchCycles(2);
   ShowPosition();

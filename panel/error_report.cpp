@@ -43,11 +43,16 @@ bool ErrorDialogs() {
   return g_dialogs;
 }
 
-void ReportRuntimeError(const RuntimeError& error) {
-  const std::string report = error.Report();
+void ReportRuntimeError(const RuntimeError& error, const std::string& advice) {
+  std::string report = error.Report();
   std::fprintf(stderr, "girdlemark: %s\n", report.c_str());
+  if (!advice.empty()) {
+    std::fprintf(stderr, "girdlemark: %s\n", advice.c_str());
+    report += "\n\n" + advice;
+  }
   std::fflush(stderr);
-  if (g_dialogs && QApplication::instance())
+  // A signal's ending waits for nobody: its report goes to the standard error stream only.
+  if (g_dialogs && QApplication::instance() && !TerminationNoticed())
     QMessageBox::critical(nullptr, QStringLiteral("girdlemark"), QString::fromStdString(report));
 }
 

@@ -14,7 +14,9 @@ namespace gm {
 // program turns it on; the report always goes to the standard error stream.
 void SetErrorDialogs(bool on);
 bool ErrorDialogs();
-void ReportRuntimeError(const RuntimeError& error);
+// After a termination signal there is no message box: nobody is to click it while the program
+// ends. `advice`, when given, is a second line of the report: what to do about it.
+void ReportRuntimeError(const RuntimeError& error, const std::string& advice = {});
 
 // Ends the process at once with `status`, open files flushed and the files still being written
 // removed. Nothing that runs after this call is allowed to reach the machine: a running operation

@@ -26,6 +26,7 @@ constexpr const char kMarkerText[] =
 std::string g_marker;      // empty until start-up names it
 bool g_inherited = false;  // found at start
 bool g_homed = false;      // both switches found since
+bool g_accepted = false;   // the operator vouches for the saved position
 
 void SyncFolderOf(const std::string& path) {
   int fd = ::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -37,6 +38,29 @@ void SyncFolderOf(const std::string& path) {
 void Warn(const char* what, int error) {
   std::fprintf(stderr, "girdlemark: cannot %s %s: %s\n", what, g_marker.c_str(),
                std::strerror(error));
+}
+
+// Writes the marker's text to `path` (created, or emptied) and syncs it: 0, or the errno of
+// what failed.
+int WriteSynced(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  const char* data = kMarkerText;
+  size_t left = sizeof kMarkerText - 1;
+  int error = 0;
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 }  // namespace
@@ -52,8 +76,17 @@ bool FindPositionMarker(const std::string& position_file) {
   return g_inherited;
 }
 
-void ArmPositionMarker() {
+const char* const kPositionUnprotected =
+    "the position cannot be protected and will be lost if the program ends abnormally";
+
+std::string ArmPositionMarker() {
   position_marker_detail::armed = !g_marker.empty();
+  if (g_marker.empty() || FileExists(g_marker)) return {};
+  // A folder that is read-only or full is found now, before anything moves, not at the first
+  // step of an operation.
+  const int error = WriteSynced(g_marker);
+  ::unlink(g_marker.c_str());
+  return error == 0 ? std::string() : std::strerror(error);
 }
 
 namespace position_marker_detail {
@@ -61,27 +94,16 @@ namespace position_marker_detail {
 void WriteMarker() {
   armed = false;  // one attempt: a folder that takes no file now takes none at the next step
   if (FileExists(g_marker)) return;
-  int fd = ::open(g_marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Warn("write", errno);
+  const int error = WriteSynced(g_marker);
+  if (error != 0) {
+    // A marker that is there, even half written, still tells the next start.
+    if (FileExists(g_marker))
+      Warn("write", error);
+    else
+      std::fprintf(stderr, "girdlemark: cannot write the position marker %s (%s): %s\n",
+                   g_marker.c_str(), std::strerror(error), kPositionUnprotected);
     return;
   }
-  const char* data = kMarkerText;
-  size_t left = sizeof kMarkerText - 1;
-  int error = 0;
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  ::close(fd);
-  if (error != 0) Warn("write", error);
   SyncFolderOf(g_marker);
 }
 
@@ -91,8 +113,12 @@ void NotePositionHomed() {
   g_homed = true;
 }
 
+void AcceptSavedPosition(bool accept) {
+  g_accepted = accept;
+}
+
 bool PositionUncertain() {
-  return g_inherited && !g_homed;
+  return g_inherited && !g_homed && !g_accepted;
 }
 
 void ClosePositionMarker() {
@@ -108,6 +134,7 @@ void ResetPositionMarker() {
   g_marker.clear();
   g_inherited = false;
   g_homed = false;
+  g_accepted = false;
   position_marker_detail::armed = false;
 }
 

@@ -15,8 +15,12 @@ std::string PositionMarkerPath(const std::string& position_file);
 // At start-up: where the marker of `position_file` goes, and whether an earlier run left one
 // (the position is then uncertain). Returns that.
 bool FindPositionMarker(const std::string& position_file);
-// Start-up is complete: the next axis step writes the marker (when none is there yet).
-void ArmPositionMarker();
+// Start-up is complete: the next axis step writes the marker (when none is there yet). Tries the
+// folder first with a marker written, synced and removed again: returns why it cannot take one
+// ("Permission denied"), empty when it can or a marker is already there.
+std::string ArmPositionMarker();
+// What a marker that cannot be written costs, for the report of its failure.
+extern const char* const kPositionUnprotected;
 
 namespace position_marker_detail {
 extern bool armed;
@@ -30,8 +34,11 @@ inline void BeforeAxisStep() {
 
 // A homing found both switches: the position is known again.
 void NotePositionHomed();
-// The saved position may be off: a marker was found at start and no homing has found both
-// switches since.
+// The operator vouches for the saved position (--accept-saved-position): a marker found at start
+// leaves it certain.
+void AcceptSavedPosition(bool accept);
+// The saved position may be off: a marker was found at start, not accepted, and no homing has
+// found both switches since.
 bool PositionUncertain();
 // The position file was written at a clean close: the marker goes, unless the position is still
 // uncertain (so that the next start warns again).

@@ -30,6 +30,14 @@ const char* const kPositionUncertainStatus =
 const char* const kPositionUncertainReport =
     "the last run did not end normally (its position marker is still there): the saved position "
     "may be off; home the machine";
+const char* const kPositionAcceptedReport =
+    "the last run did not end normally (its position marker is still there): the saved position "
+    "is taken as it stands (--accept-saved-position)";
+const char* const kMarkerFailedStatus =
+    "The position marker cannot be written: the position cannot be protected and will be lost if "
+    "the program ends abnormally";
+const char* const kPositionNotSaved =
+    "the position was not saved: the next start must home the machine";
 
 namespace {
 
@@ -49,18 +57,29 @@ void SetStartPositions() {
   m.CurFocus = -10000;
 }
 
+// A caption added to what start-up left on the status line.
+std::string AfterStartStatus(const std::string& caption) {
+  const std::string status = Caption(ControlId::Label7);
+  return status.empty() ? caption : status + " - " + caption;
+}
+
 // Values of the position file that were set aside are named on the error stream and on the status
 // line, after the park's report there.
 void ReportPositionFile(const std::string& report) {
   if (report.empty()) return;
   std::fprintf(stderr, "girdlemark: %s\n", report.c_str());
-  ResumeNext([&] {
-    std::string status = Caption(ControlId::Label7);
-    ShowStatus(status.empty() ? report : status + " - " + report);
-  });
+  ResumeNext([&] { ShowStatus(AfterStartStatus(report)); });
 }
 
 }  // namespace
+
+std::string StartupAdvice(const RuntimeError& error) {
+  if (error.code() != ErrorCode::FileNotFound || error.subject() != ProgramFile(kParameterFileName))
+    return {};
+  return std::string("no ") + kParameterFileName + " in the program's folder " + ProgramFolder() +
+         ": give the folder that holds it with --home DIR, or try the panel on the simulated "
+         "station with the demo settings: girdlemark-demo";
+}
 
 void Main() {
   MachineState& m = Machine();
@@ -79,7 +98,9 @@ void Main() {
   ResumeNext([&] { position_report = ReadPositionFile(); });
   // The tables are still empty: the park counts its steps with every coil bit 0.
   ResumeNext([] { ParkMotors(); });
-  if (position_uncertain) {
+  if (position_uncertain && !PositionUncertain()) {
+    std::fprintf(stderr, "girdlemark: %s\n", kPositionAcceptedReport);
+  } else if (position_uncertain) {
     std::fprintf(stderr, "girdlemark: %s\n", kPositionUncertainReport);
     ResumeNext([] { ShowStatus(kPositionUncertainStatus); });
   }
@@ -95,7 +116,13 @@ void Main() {
   ResumeNext([&] { m.LaserState = 1; });  // laser off
   ResumeNext([] { ShowPanel(); });
   // Start-up is complete: from the next step on the axes leave the position last saved.
-  ArmPositionMarker();
+  const std::string marker_problem = ArmPositionMarker();
+  if (!marker_problem.empty()) {
+    std::fprintf(stderr, "girdlemark: cannot write the position marker %s (%s): %s\n",
+                 PositionMarkerPath(ProgramFile(kPositionFileName)).c_str(), marker_problem.c_str(),
+                 kPositionUnprotected);
+    ResumeNext([] { ShowErrorStatus(AfterStartStatus(kMarkerFailedStatus)); });
+  }
 }
 
 void PanelLoad() {
@@ -168,7 +195,13 @@ void PanelUnload() {
       outpor(769, last_byte.ToInt16());
     }
   }
-  WritePositionFile();
+  try {
+    WritePositionFile();
+  } catch (const RuntimeError& error) {
+    // The marker, if one could be written, stays: the next start warns and locks the marking.
+    const std::string detail = error.detail().empty() ? "" : error.detail() + "; ";
+    throw RuntimeError(error.code(), error.subject(), detail + kPositionNotSaved);
+  }
   ClosePositionMarker();
 }
 

@@ -3,12 +3,26 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "platform/runtime_error.h"
 
 namespace gm {
 
 // What Label7 and the standard error stream say at a start after an abnormal end.
 extern const char* const kPositionUncertainStatus;
 extern const char* const kPositionUncertainReport;
+// The same start with --accept-saved-position (standard error stream only).
+extern const char* const kPositionAcceptedReport;
+// Label7 after start-up when the program's folder takes no position marker.
+extern const char* const kMarkerFailedStatus;
+// Added to the error report of a position file that cannot be written at the close.
+extern const char* const kPositionNotSaved;
+
+// What to do about an error that ended start-up, where there is more to say than its report: a
+// program's folder without para.txt names the folder looked in, --home and the demo. Empty
+// otherwise.
+std::string StartupAdvice(const RuntimeError& error);
 
 // Prepares the machine state, reads the port, parameter and position files, parks, fills the
 // tables, latches the start outputs and shows the panel. A marker left by a run that did not end

@@ -28,6 +28,7 @@
 #include "platform/direct_ports.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 #include "platform/realtime.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
@@ -245,10 +246,11 @@ int Run(int argc, char** argv) {
   InstallPanelHandlers();
 
   // Start-up: a failure in its first steps ends the program before anything is written.
+  AcceptSavedPosition(options.accept_saved_position);
   try {
     Main();
   } catch (const RuntimeError& e) {
-    ReportRuntimeError(e);
+    ReportRuntimeError(e, StartupAdvice(e));
     EndProcess(1);
   }
   BeginServing();  // a signal that came during start-up closes the panel now

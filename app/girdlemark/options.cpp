@@ -52,6 +52,10 @@ const char* HelpText() {
          "Files:\n"
          "  --home DIR               the program's folder, with para.txt and last.txt\n"
          "                           (default: the folder of the executable)\n"
+         "  --accept-saved-position  after a run that did not end normally (its marker\n"
+         "                           last.txt.moving still there), take last.txt as it\n"
+         "                           stands: marking and rotate-and-mark do not wait for\n"
+         "                           a homing that finds both switches\n"
          "  --drive-c DIR            the folder the paths c:\\... stand for\n"
          "                           (default: drive_c in the program's folder)\n"
          "Ports:\n"
@@ -114,7 +118,8 @@ const char* HelpText() {
          "\n"
          "Signals: SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once, stop the\n"
          "operation in progress as Esc does and close the panel (the position is saved); a\n"
-         "second signal ends the program at once.\n"
+         "second signal ends the program at once. An error of that close is reported on the\n"
+         "standard error stream only, in no message box.\n"
          "\n"
          "Exit status: 0 when the panel was closed, 1 after a run-time error (reported on the\n"
          "standard error stream, and in a message box when an operator is at the display) or\n"
@@ -223,6 +228,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->monitor = true;
     } else if (arg == "--laser-interlock") {
       o->laser_interlock = true;
+    } else if (arg == "--accept-saved-position") {
+      o->accept_saved_position = true;
     } else if (arg == "--commands") {
       if (!text(&o->commands)) return false;
     } else if (arg == "--marks") {

@@ -25,7 +25,8 @@ struct Options {
   std::string commands;
   bool monitor = false;          // the run monitor window beside the panel
   bool laser_interlock = false;  // dry run: the laser bit held at its off level in every byte sent
-  MarkingRunSettings marking;    // --segment-rounding, --height-travel, --focus-travel
+  bool accept_saved_position = false;  // a position marker found at start does not lock marking
+  MarkingRunSettings marking;          // --segment-rounding, --height-travel, --focus-travel
   SimSettings sim;
   bool sim_settings_set = false;             // any --sim-* or --marks option
   double pass_time_ns = kDefaultPassTimeNs;  // 0: the free-running count-down (raw)

@@ -8,6 +8,7 @@
 #include "marking/console_state.h"
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
+#include "platform/termination.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -29,6 +30,9 @@ void Command1Click() {
 void Command3Click() {
   // One click homes twice in a row.
   for (int i = 0; i < 2; ++i) {
+    // A termination signal closes the program: no second back-off takes the axes off their
+    // switches first.
+    if (TerminationNoticed()) break;
     ActivityScope homing(Activity::Homing);
     HomeAxes();
   }

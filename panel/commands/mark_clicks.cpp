@@ -3,6 +3,7 @@
 #include "marking/console_state.h"
 #include "marking/marking_run.h"
 #include "panel/commands/button_clicks.h"
+#include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
@@ -11,11 +12,13 @@
 namespace gm {
 
 void Command6Click() {
+  if (RefusedUntilHomed()) return;
   ActivityScope marking(Activity::Marking);
   RunMarking();
 }
 
 void Command2Click() {
+  if (RefusedUntilHomed()) return;  // nothing converted either
   ShowStatus("");
   try {
     ConvertExport();

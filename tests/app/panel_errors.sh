@@ -14,6 +14,8 @@ make_home "$WORK/nopara"
 rm "$WORK/nopara/para.txt"
 run 1 --home "$WORK/nopara"
 has err.txt "girdlemark: Run-time error '53': File not found: $WORK/nopara/para.txt"
+# ... and says where it looked and what to do.
+has err.txt "girdlemark: no para.txt in the program's folder $WORK/nopara: give the folder that holds it with --home DIR, or try the panel on the simulated station with the demo settings: girdlemark-demo"
 absent "$WORK/nopara/last.txt"
 run 1 --home "$WORK/nopara" --trace trace.txt --commands script.txt
 has err.txt "File not found"

@@ -15,6 +15,7 @@ TEST_F(FaultTest, HomeSwitchThatNeverClosesStepsUntilEscThenReportsTheStop) {
   station->settings().height_switch_at = INT32_MIN;  // far below anywhere the axis goes
   // Esc after every 3000 yields: homing yields once per seek pass, so each homing of the button
   // makes 3000 passes before it sees the stop request.
+  const Loose height_before = m().CurHeight;
   const uint64_t start = YieldCount();
   int esc = AddYieldObserver([start](uint64_t number) {
     if ((number - start) % 3000 == 0) Machine().StopRequested = -1;
@@ -29,9 +30,10 @@ TEST_F(FaultTest, HomeSwitchThatNeverClosesStepsUntilEscThenReportsTheStop) {
   EXPECT_EQ(m().HeightSteps, 2 * (51 - 3000));
   EXPECT_EQ(station->position(SimAxis::Height), m().HeightSteps);
   EXPECT_FALSE(station->height_switch_closed());
-  // Not homed: the height keeps the value of an unhomed machine; the focus switch was found.
-  EXPECT_TRUE(m().CurHeight == -10000);
-  EXPECT_EQ(toolkit->Caption(ControlId::Label2), "-10000");
+  // Not homed: the height is counted from where it stood, as far as the motor went; the focus
+  // switch was found.
+  EXPECT_TRUE(m().CurHeight == height_before + Loose(m().HeightSteps) / m().HeightStepsPerMicron);
+  EXPECT_EQ(toolkit->Caption(ControlId::Label2), m().CurHeight.LabelText());
   EXPECT_TRUE(m().CurFocus == 1800);
   EXPECT_TRUE(station->faults().empty());
   EXPECT_FALSE(laser_ever_fired());

@@ -34,7 +34,9 @@ TEST_F(FaultTest, UnwritablePositionFileIsNamedAndThePreviousOneKept) {
     });
     EXPECT_EQ(e.code(), ErrorCode::PathFileAccessError);
     EXPECT_EQ(e.subject(), last);
-    EXPECT_NE(e.Report().find("last.txt (Permission denied)"), std::string::npos) << e.Report();
+    EXPECT_NE(e.Report().find("last.txt (Permission denied"), std::string::npos) << e.Report();
+    // At the close the report also says what it costs.
+    EXPECT_EQ(e.Report().find(kPositionNotSaved) != std::string::npos, unload) << e.Report();
     EXPECT_EQ(ReadFile(last), " 12.5 -250  1500  3 \r\n");
     EXPECT_EQ(FolderNames(scratch), (std::vector<std::string>{"drive_c", "last.txt", "para.txt"}));
     if (unload) {

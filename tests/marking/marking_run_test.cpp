@@ -1,5 +1,6 @@
 // The marking run on the simulated station: status texts, positioning, the laser, the return,
 // the final rotation, the offset, and a stop request on the path.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -172,6 +173,60 @@ TEST_F(MarkingTest, StopInASpindleLedSegmentEndsTheSpindleAtTheStartDegree) {
   EXPECT_EQ(m().CurDegree, 10);
   EXPECT_EQ(toolkit->Caption(ControlId::Label1), "10");
   EXPECT_TRUE(station->faults().empty());
+}
+
+TEST_F(MarkingTest, StopInsideASegmentShowsWhereEveryAxisStands) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<double, 3>> records;  // radius, height, angle
+    int esc_at_yield;
+    int height_invert, focus_invert;
+    SegmentRounding rounding;
+  };
+  // From the start (10 degrees, 300, 3255): record 1 lies off the step grid of both axes, so the
+  // positioning already ends between grid and record. Segment 1 to 2 of the height-led paths is
+  // 20 height steps with the focus and spindle interleaved; of the focus-led ones 99 focus steps.
+  const std::vector<std::array<double, 3>> height_led = {{3251.3, 303, 20}, {3252, 403, 22}};
+  const std::vector<std::array<double, 3>> focus_led = {{3251.3, 303, 20}, {3300.8, 313, 21}};
+  const Case cases[] = {
+      {"height-led", height_led, 7, 0, 0, SegmentRounding::Carried},
+      {"height-led, per-segment", height_led, 13, 0, 0, SegmentRounding::PerSegment},
+      {"focus-led", focus_led, 30, 0, 0, SegmentRounding::Carried},
+      {"focus-led, both axes inverted", focus_led, 61, 1, 1, SegmentRounding::Carried},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) {  // a fresh station for each case
+      TearDown();
+      SetUp();
+    }
+    m().StepsPerDegree = Loose(1600) / Loose(360);
+    m().HeightStepsPerMicron = 0.2;
+    m().FocusStepsPerMicron = 2;
+    m().HeightInvert = c.height_invert;
+    m().FocusInvert = c.focus_invert;
+    m().RotOffsetSteps = 3;
+    m().CurDegree = 10;
+    m().CurHeight = 300;
+    m().CurFocus = 3255;
+    CurrentMarkingRunSettings().rounding = c.rounding;
+    WritePointFile(c.records);
+    PressEscAtYield(c.esc_at_yield);
+    RunMarking();
+    ASSERT_EQ(Captions().back(), "Marking Interrupted - Stopped");
+
+    // The station's position in the machine's units, from where the run started (its motors
+    // start at 0 there); an inverted axis's motor turns the other way as its coordinate grows.
+    const double degree = 10 + Pos(SimAxis::Rotation) * 360.0 / 1600;
+    const double height = 300 + (c.height_invert ? -1 : 1) * Pos(SimAxis::Height) / 0.2;
+    const double focus = 3255 + (c.focus_invert ? -1 : 1) * Pos(SimAxis::Focus) / 2.0;
+    EXPECT_DOUBLE_EQ(m().CurDegree.ToDouble(), degree);
+    EXPECT_DOUBLE_EQ(m().CurHeight.ToDouble(), height);
+    EXPECT_DOUBLE_EQ(m().CurFocus.ToDouble(), focus);
+    EXPECT_EQ(toolkit->Caption(ControlId::Label2), m().CurHeight.LabelText());
+    EXPECT_EQ(toolkit->Caption(ControlId::Label3), m().CurFocus.LabelText());
+    EXPECT_TRUE(station->faults().empty());
+  }
 }
 
 TEST_F(MarkingTest, SingleRecordWithOffsetDwellsAndTakesTheOffsetBack) {

@@ -114,24 +114,55 @@ TEST_F(HomeTest, SwitchThatNeverClosesKeepsItsAxisSteppingUntilEsc) {
   EXPECT_EQ(m().HeightSteps, -200);
   EXPECT_EQ(toolkit->Caption(ControlId::Label7), "Homing Interrupted - Stopped");
   EXPECT_TRUE(toolkit->Visible(ControlId::Label7));
-  EXPECT_TRUE(m().CurHeight == -7000);  // the height switch was found
-  EXPECT_TRUE(m().CurFocus.IsEmpty());
-  EXPECT_EQ(toolkit->Caption(ControlId::Label3), "");
-  EXPECT_EQ(toolkit->Caption(ControlId::Text3), "");
 }
 
-TEST_F(HomeTest, InterruptedBeforeEitherSwitchKeepsTheUnhomedHeight) {
-  station->settings().height_switch_at = INT32_MIN;
-  station->settings().focus_switch_at = INT32_MAX;
-  int observer = PressEscAtYield(5);
-  HomeAxes();
-  RemoveObserver(observer);
-  EXPECT_EQ(m().HeightSteps, 51 - 5);
-  EXPECT_TRUE(m().CurHeight == -10000);
-  EXPECT_EQ(toolkit->Caption(ControlId::Label2), "-10000");
-  EXPECT_TRUE(m().CurFocus.IsEmpty());
-  EXPECT_EQ(toolkit->Caption(ControlId::Label3), "");
-  EXPECT_EQ(toolkit->Caption(ControlId::Label7), "Homing Interrupted - Stopped");
+// Where a homing cut short leaves an axis, in microns, decoded from the station's motor: from its
+// switch point once a homing has found the switch, else from where it stood when homing began
+// (the station's motors start at 0).
+struct CutHoming {
+  const char* name;
+  int32_t height_switch, focus_switch;
+  bool homed_before;  // a complete homing first, as the Home button's first one
+  uint64_t esc_at_yield;
+  bool height_on_switch_scale, focus_on_switch_scale;
+};
+
+TEST_F(HomeTest, CutShortGivesWhereTheAxesStandNeverAnEmptyOrHomedValueTheyDoNotHold) {
+  const CutHoming cases[] = {
+      {"focus switch never closes", -200, INT32_MAX, false, 400, true, false},
+      {"neither switch found", INT32_MIN, INT32_MAX, false, 5, false, false},
+      {"second homing cut in its seek", -200, 200, true, 3, true, true},
+  };
+  for (const CutHoming& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) {  // a fresh station for each case
+      TearDown();
+      SetUp();
+    }
+    m().CurHeight = 500;
+    m().CurFocus = 1000;
+    if (c.homed_before) HomeAxes();
+    station->settings().height_switch_at = c.height_switch;
+    station->settings().focus_switch_at = c.focus_switch;
+    int observer = PressEscAtYield(c.esc_at_yield);
+    HomeAxes();
+    RemoveObserver(observer);
+    ASSERT_EQ(toolkit->Caption(ControlId::Label7), "Homing Interrupted - Stopped");
+
+    // Height 2 half-steps per micron, home -7000 at -200; focus 2.5, home 2500.5 at 200.
+    const double height_at = station->position(SimAxis::Height);
+    const double focus_at = station->position(SimAxis::Focus);
+    const double height =
+        c.height_on_switch_scale ? -7000 + (height_at + 200) / 2 : 500 + height_at / 2;
+    const double focus =
+        c.focus_on_switch_scale ? 2500.5 + (focus_at - 200) / 2.5 : 1000 + focus_at / 2.5;
+    EXPECT_FALSE(m().CurHeight.IsEmpty());
+    EXPECT_FALSE(m().CurFocus.IsEmpty());
+    EXPECT_DOUBLE_EQ(m().CurHeight.ToDouble(), height);
+    EXPECT_DOUBLE_EQ(m().CurFocus.ToDouble(), focus);
+    EXPECT_EQ(toolkit->Caption(ControlId::Label2), m().CurHeight.LabelText());
+    EXPECT_EQ(toolkit->Caption(ControlId::Label3), m().CurFocus.LabelText());
+  }
 }
 
 TEST_F(HomeTest, EachHomingClearsAnEarlierStopRequest) {

@@ -3,7 +3,12 @@
 // end, it is reported at the next start and kept until a homing finds both switches.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "platform/position_marker.h"
 #include "platform/toolkit.h"
 #include "startup/startup.h"
+#include "support/file_faults.h"
 #include "support/para_file.h"
 #include "support/station_fixture.h"
 
@@ -100,6 +106,57 @@ TEST_F(PositionMarkerTest, LeftByAnAbnormalEndItIsReportedAndKeptUntilAHomingFin
   EXPECT_FALSE(MarkerThere());
   EXPECT_EQ(Start(), "");
   EXPECT_FALSE(PositionUncertain());
+}
+
+TEST_F(PositionMarkerTest, AFolderThatTakesNoMarkerIsSaidBeforeTheFirstMove) {
+  WriteFile("last.txt", " 0 -250  1500 \r\n");
+  struct Fault {
+    const char* name;
+    std::function<std::shared_ptr<void>()> begin;  // the fault lasts while the result is held
+    bool creates;                                  // the file can be made, only not written whole
+  };
+  const Fault faults[] = {
+      {"read-only folder",
+       [this] {
+         ::chmod(scratch.c_str(), 0755);  // root's, not writable for the unprivileged user
+         return std::make_shared<AsUnprivilegedUser>();
+       },
+       false},
+      // The limit holds for the captured standard error stream too: only the status line tells.
+      {"full disk", [] { return std::make_shared<FileSizeLimit>(8); }, true},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.name);
+    std::string said;
+    {
+      std::shared_ptr<void> fault = f.begin();
+      said = Start();
+      StepAxis(2, 0);  // the first move goes on without a marker
+    }
+    EXPECT_EQ(toolkit->Caption(ControlId::Label7),
+              std::string("Motor Parked - ") + kMarkerFailedStatus);
+    if (f.creates) {
+      // A marker half written still tells the next start.
+      EXPECT_TRUE(MarkerThere());
+      ::unlink(marker.c_str());
+    } else {
+      EXPECT_NE(said.find("cannot write the position marker " + marker +
+                          " (Permission denied): " + kPositionUnprotected),
+                std::string::npos)
+          << said;
+      EXPECT_FALSE(MarkerThere());
+    }
+  }
+}
+
+TEST_F(PositionMarkerTest, AcceptedAtStartTheSavedPositionIsCertainAndACloseRemovesTheMarker) {
+  WriteFile("last.txt.moving", "left by a run that was killed\r\n");
+  AcceptSavedPosition(true);
+  EXPECT_EQ(Start(), std::string("girdlemark: ") + kPositionAcceptedReport + "\n");
+  EXPECT_FALSE(PositionUncertain());
+  EXPECT_EQ(toolkit->Caption(ControlId::Label7), "Motor Parked");
+  PanelUnload();
+  EXPECT_FALSE(MarkerThere());
 }
 
 }  // namespace
