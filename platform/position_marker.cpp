@@ -2,12 +2,14 @@
 #include "platform/position_marker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 
 namespace gm {
@@ -60,10 +62,19 @@ namespace position_marker_detail {
 
 void WriteMarker() {
   armed = false;  // one attempt: a folder that takes no file now takes none at the next step
-  if (FileExists(g_marker)) return;
-  int fd = ::open(g_marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made only as a new regular file: never through a link of its name, which another user may
+  // have planted where it leads.
+  int fd = ::open(g_marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    Warn("write", errno);
+    int error = errno;
+    struct stat st;
+    if (error == EEXIST && ::lstat(g_marker.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) return;  // there already
+      std::fprintf(stderr, "girdlemark: cannot write %s: %s stands there, not a regular file\n",
+                   g_marker.c_str(), FileKindName(st.st_mode));
+      return;
+    }
+    Warn("write", error);
     return;
   }
   const char* data = kMarkerText;

@@ -219,19 +219,22 @@ TEST_F(SettingsFilesTest, FailedPositionWriteKeepsThePreviousFile) {
 }
 
 TEST_F(SettingsFilesTest, PositionFileBehindALinkAndAfterAKilledWrite) {
-  // last.txt is a link into another folder, and a killed run left a half-made file beside each.
+  // last.txt is a link into another folder, where a killed run left the writer's half-made file;
+  // files of other names are not the writer's, wherever they stand.
   const std::string kept = WriteFile("kept/positions.txt", " 90 -5 7 \r\n");
   std::filesystem::create_symlink(kept, ProgramFile("last.txt"));
-  WriteFile("last.txt.new", " 90 -");
+  WriteFile("last.txt.next", " 90 -");
   WriteFile("kept/positions.txt.next", " 90 -");
+  WriteFile("kept/positions.txt.new", "someone's");
   m().CurDegree = 1;
   m().CurHeight = 2;
   m().CurFocus = 3;
   WritePositionFile();
   EXPECT_EQ(std::filesystem::read_symlink(ProgramFile("last.txt")), kept);
   EXPECT_EQ(ReadFile(kept), " 1  2  3 \r\n");
-  EXPECT_FALSE(std::filesystem::exists(ProgramFile("last.txt.new")));
   EXPECT_FALSE(std::filesystem::exists(kept + ".next"));
+  EXPECT_EQ(ReadFile(kept + ".new"), "someone's");
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt.next")), " 90 -");  // beside the link: not made there
 }
 
 TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {
@@ -259,20 +262,21 @@ TEST_F(SettingsFilesTest, PortFileWithoutAPortNamesItsFirstItem) {
     const char* names;  // after the file's path
   };
   const Case cases[] = {
-      {"", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) (no address)"},
-      {"\r\n888\r\n", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) (no address)"},
-      {"abc\r\n", ErrorCode::TypeMismatch, " item 1 (PortBase) 'abc'"},
-      {"NaN", ErrorCode::TypeMismatch, " item 1 (PortBase) 'NaN'"},
-      {"1e999", ErrorCode::TypeMismatch, " item 1 (PortBase) '1e999'"},
-      {"0x378", ErrorCode::TypeMismatch, " item 1 (PortBase) '0x378'"},
+      {"", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) on line 1 (no address)"},
+      {"\r\n888\r\n", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) on line 1 (no address)"},
+      {"abc\r\n", ErrorCode::TypeMismatch, " item 1 (PortBase) 'abc' on line 1"},
+      {"NaN", ErrorCode::TypeMismatch, " item 1 (PortBase) 'NaN' on line 1"},
+      {"1e999", ErrorCode::TypeMismatch, " item 1 (PortBase) '1e999' on line 1"},
+      {"0x378", ErrorCode::TypeMismatch, " item 1 (PortBase) '0x378' on line 1"},
       {"-1", ErrorCode::Overflow,
-       " item 1 (PortBase) '-1' (not a port: a whole number from 0 to 65535)"},
+       " item 1 (PortBase) '-1' on line 1 (not a port: a whole number from 0 to 65535)"},
       {"65536", ErrorCode::Overflow,
-       " item 1 (PortBase) '65536' (not a port: a whole number from 0 to 65535)"},
+       " item 1 (PortBase) '65536' on line 1 (not a port: a whole number from 0 to 65535)"},
       {"32766", ErrorCode::Overflow,
-       " item 1 (PortBase) '32766' (the control register at PortBase + 2 lies beyond port 32767)"},
+       " item 1 (PortBase) '32766' on line 1 (the control register at PortBase + 2 lies beyond "
+       "port 32767)"},
       {"888.5", ErrorCode::Overflow,
-       " item 1 (PortBase) '888.5' (not a port: a whole number from 0 to 65535)"},
+       " item 1 (PortBase) '888.5' on line 1 (not a port: a whole number from 0 to 65535)"},
   };
   const std::string path = MapWindowsPath(kPortFilePath);
   for (const Case& c : cases) {
