@@ -1,6 +1,7 @@
 // Existence checks that report in plain words which file or folder is missing.
 #include "pathdata/file_checks.h"
 
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 
 namespace gm {
@@ -10,6 +11,10 @@ void RequireFile(const std::string& path, const std::string& what) {
   if (FolderExists(path))
     throw RuntimeError(ErrorCode::PathFileAccessError, path,
                        what + " is a folder, not a file: " + path);
+  const std::string kind = NotRegularFileAt(path);
+  if (!kind.empty())
+    throw RuntimeError(ErrorCode::PathFileAccessError, path,
+                       what + " " + path + " is " + kind + ", not a regular file");
   std::string folder = ParentFolder(path);
   if (!FolderExists(folder))
     throw RuntimeError(ErrorCode::PathNotFound, path,
@@ -22,6 +27,13 @@ void RequireFolderFor(const std::string& path, const std::string& what) {
   if (!FolderExists(folder))
     throw RuntimeError(ErrorCode::PathNotFound, folder,
                        "Folder not found: " + folder + " (cannot write " + what + " " + path + ")");
+}
+
+RuntimeError Unreadable(const RuntimeError& e, const std::string& path, const std::string& what) {
+  // A report that names the file already (RequireFile's) stays as it is.
+  if (e.detail().find(path) != std::string::npos) return e;
+  std::string reason = e.detail().empty() ? ErrorName(e.code()) : e.detail();
+  return RuntimeError(e.code(), path, what + " " + path + " cannot be read: " + reason);
 }
 
 RuntimeError WithContext(const RuntimeError& e, const std::string& context) {
