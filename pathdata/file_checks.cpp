@@ -1,6 +1,10 @@
 // Existence checks that report in plain words which file or folder is missing.
 #include "pathdata/file_checks.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "platform/file_errors.h"
 #include "platform/paths.h"
 
@@ -15,6 +19,10 @@ void RequireFile(const std::string& path, const std::string& what) {
   if (!kind.empty())
     throw RuntimeError(ErrorCode::PathFileAccessError, path,
                        what + " " + path + " is " + kind + ", not a regular file");
+  // Not found only when it is not there: a folder on the way that may not be entered says so.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+    throw Unreadable(OpenError(path, errno), path, what);
   std::string folder = ParentFolder(path);
   if (!FolderExists(folder))
     throw RuntimeError(ErrorCode::PathNotFound, path,

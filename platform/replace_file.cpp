@@ -133,10 +133,12 @@ std::string EndOfLinks(const std::string& target) {
 }
 
 // What a killed earlier run left half-made: this writer's own new file beside the file it
-// replaces, and only a regular file of that name (never what a link of that name leads to).
+// replaces. A link of that name is removed itself (it would stop the new file being made), never
+// what it leads to; a folder of that name is left.
 void RemoveLeftover(const std::string& temporary) {
   struct stat st;
-  if (::lstat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(temporary.c_str());
+  if (::lstat(temporary.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    ::unlink(temporary.c_str());
 }
 
 // The rename is on the disk once the folder is. A folder that cannot be synced is left to the

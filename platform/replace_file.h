@@ -23,8 +23,9 @@ namespace gm {
 class ReplacementFile {
  public:
   // Removes the new file a killed earlier run left half-made beside the file replaced (its name
-  // with ".next" added; a regular file only), then creates the new file there with `mode` when
-  // it is given (0 to 07777), else with the replaced file's permissions when there is one.
+  // with ".next" added; a link of that name itself, never what it leads to), then creates the new
+  // file there, never through a link, with `mode` when it is given (0 to 07777), else with the
+  // replaced file's permissions when there is one.
   explicit ReplacementFile(const std::string& target, int mode = -1);
   // Removes the new file unless it took the target's place.
   ~ReplacementFile();

@@ -1,11 +1,11 @@
 // girdlemark: the operator panel of the laser girdle-marking station. Reads its options, chooses
 // the ports, starts the machine and the panel, then serves the operator (or a script of operator
 // input) until the panel is closed or a termination signal closes it.
+#include <unistd.h>
 #include <QApplication>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleFactory>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The parameter file, the position file and the port file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -173,6 +174,10 @@ TEST_F(SettingsFilesTest, DamagedPositionValuesAreSetAside) {
       {"two values", "x,20\r\n30,y\r\n", "0 20 30 ",
        "line 1: value 'x' set aside, position unknown; line 2: value 'y' set aside, focus "
        "adjustment unknown"},
+      // A degree whose park back to 0 would overflow the half-step count.
+      {"a degree beyond a park", " 4.9e8 -250 1500 \r\n", "0 -250 1500 ",
+       "line 1: value '4.9e8' set aside (the degree must lie from -483183820 to 483183820), "
+       "position unknown"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,6 +197,25 @@ TEST_F(SettingsFilesTest, DamagedPositionValuesAreSetAside) {
     WritePositionFile();
     EXPECT_EQ(ReadPositionFile(), "");
   }
+
+  // The copy is as private as the file: a last.txt of mode 0600 (or a link to another's file)
+  // is not copied to a file anyone may read.
+  const std::string last = WriteFile("last.txt", "secret:abcdefghijklmnopqrstuvwxyz0123456789\r\n");
+  ::chmod(last.c_str(), 0600);
+  std::filesystem::remove(ProgramFile("last.txt.damaged"));
+  EXPECT_EQ(ReadPositionFile(),
+            "last.txt line 1: value 'secret:abcdefghijklmnopqrstuvwxyz0123456...' set aside, "
+            "position unknown (file kept as last.txt.damaged)");
+  struct stat kept;
+  ASSERT_EQ(::stat(ProgramFile("last.txt.damaged").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 0777, 0600u);
+  ::chmod(last.c_str(), 0644);
+
+  // A value the largest park still takes back is a position.
+  std::filesystem::remove(ProgramFile("last.txt.damaged"));
+  WriteFile("last.txt", " -483183820 -250 1500 \r\n");
+  EXPECT_EQ(ReadPositionFile(), "");
+  EXPECT_EQ(m().CurDegree, -483183820);
 
   // Numbers, also typed as text and quoted, and empty values are no damage.
   std::filesystem::remove(ProgramFile("last.txt.damaged"));
@@ -253,6 +277,34 @@ TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {
     ReadPortFile();
     EXPECT_EQ(m().PortBase.ToDouble(), std::stod(port + (port[0] == '"' ? 1 : 0)));
   }
+}
+
+TEST_F(SettingsFilesTest, SpecialFilesAreNotReadAndSaySo) {
+  test::HangGuard guard;
+  const std::string port_file = DrivePath(kPortFilePath);
+  for (test::SpecialFile kind : test::kSpecialFiles) {
+    std::filesystem::remove_all(port_file);
+    std::filesystem::remove_all(ProgramFile("last.txt"));
+    const std::string name = test::MakeSpecialFile(port_file, kind);
+    test::MakeSpecialFile(ProgramFile("last.txt"), kind);
+    SCOPED_TRACE(name);
+    // pci.dll means what no file there means, port mode 0; the position stays unknown.
+    m().PortMode = 1;
+    ReadPortFile();
+    EXPECT_EQ(m().PortMode, 0);
+    const std::string note =
+        port_file + " is " + name + ", not a regular file: port mode 0, no register block";
+    EXPECT_EQ(PortFileNote(), note);
+    m().CurDegree = 7;
+    EXPECT_EQ(ReadPositionFile(),
+              note + "; last.txt is " + name + ", not a regular file: not read, position unknown");
+    EXPECT_EQ(m().CurDegree, 7);
+  }
+  // A regular port file again: nothing to say.
+  std::filesystem::remove_all(port_file);
+  WriteFile(port_file, "888\r\n");
+  ReadPortFile();
+  EXPECT_EQ(PortFileNote(), "");
 }
 
 TEST_F(SettingsFilesTest, PortFileWithoutAPortNamesItsFirstItem) {

@@ -2,16 +2,23 @@
 // byte from a whole export.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "path_test_support.h"
+#include "pathdata/point_files.h"
 #include "pathdata/sawing_line.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
+#include "support/file_faults.h"
 
 namespace gm::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct EntryCase {
   const char* item;
@@ -229,6 +236,54 @@ TEST_F(PathDataTest, MissingExportIsNamed) {
     EXPECT_EQ(e.detail(), "Planning export not found: " + scratch + "/none.osf");
   }
   EXPECT_EQ(ReadFile(In("abc1.txt")), "previous\r\n");
+}
+
+// The export and the point files that cannot be read say which file and why, in the words the
+// status line shows; a named pipe is refused, not waited on.
+TEST_F(PathDataTest, FilesThatCannotBeReadAreNamedWithTheReason) {
+  HangGuard guard;
+  struct Reading {
+    const char* what;  // as the message names the file
+    void (*read)(const std::string& path, const std::string& out);
+  };
+  const Reading readings[] = {
+      {"Planning export",
+       [](const std::string& path, const std::string& out) { ImportSawingLine(path, out); }},
+      {"Point file",
+       [](const std::string& path, const std::string& out) { DensifyPath(path, out, 100); }},
+  };
+  for (const Reading& r : readings) {
+    for (SpecialFile kind : kSpecialFiles) {
+      if (kind == SpecialFile::Folder) continue;  // said as "is a folder, not a file" already
+      fs::remove_all(scratch + "/input");
+      const std::string name = MakeSpecialFile(scratch + "/input", kind);
+      SCOPED_TRACE(std::string(r.what) + ", " + name);
+      try {
+        r.read(scratch + "/input", In("out.txt"));
+        ADD_FAILURE() << "read";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.detail(), std::string(r.what) + " " + scratch + "/input is " + name +
+                                  ", not a regular file");
+      }
+    }
+    fs::remove_all(scratch + "/input");
+    const std::string path = WriteFile("input", "Sawing_line_00001=1 2 3 \r\n");
+    ::chmod(path.c_str(), 0);
+    ::chmod(scratch.c_str(), 0755);  // nobody reaches the file, not its contents
+    const std::string out = WriteFile("anyone/.keep", "");
+    ::chmod(ParentFolder(out).c_str(), 0777);
+    SCOPED_TRACE(std::string(r.what) + " unreadable");
+    AsUnprivilegedUser user;
+    ASSERT_TRUE(user.unprivileged()) << "cannot give up root";
+    try {
+      r.read(path, scratch + "/anyone/out.txt");
+      ADD_FAILURE() << "read";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.detail(),
+                std::string(r.what) + " " + path + " cannot be read: Permission denied");
+    }
+  }
+  EXPECT_TRUE(FolderListing().empty());
 }
 
 TEST_F(PathDataTest, FixedPaths) {
