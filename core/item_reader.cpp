@@ -1,6 +1,8 @@
 // Item-by-item reading of the system's text files.
 #include "core/item_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "core/number_reading.h"
 #include "platform/file_errors.h"
-#include "platform/paths.h"
 #include "platform/runtime_error.h"
 
 namespace gm {
@@ -61,9 +62,13 @@ const char* FindStop(const char* p, const char* end, bool blanks) {
 }  // namespace
 
 ItemReader::ItemReader(const std::string& path, Mode mode) : path_(path), mode_(mode) {
-  if (FolderExists(path)) throw RuntimeError(ErrorCode::PathFileAccessError, path, "a folder");
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) throw OpenError(path, errno);
+  int fd = OpenRegularFileForReading(path);
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    int error = errno;
+    ::close(fd);
+    throw OpenError(path, error);
+  }
 }
 
 ItemReader::~ItemReader() {
@@ -76,7 +81,8 @@ bool ItemReader::Refill() {
   pos_ = 0;
   if (len_ == 0) {
     if (std::ferror(file_))
-      throw RuntimeError(ErrorCode::PathFileAccessError, path_, "read failed");
+      throw RuntimeError(ErrorCode::PathFileAccessError, path_,
+                         std::string("read failed: ") + std::strerror(errno));
     eof_ = true;
     return false;
   }

@@ -21,7 +21,8 @@ class ItemReader {
  public:
   enum class Mode { Numbers, Text };
 
-  // Opens `path` for reading: file not found (53), path not found (76) or access error (75).
+  // Opens `path` for reading: file not found (53), path not found (76) or access error (75), also
+  // for anything but a regular file (a folder, a named pipe, a device), which is never waited on.
   explicit ItemReader(const std::string& path, Mode mode = Mode::Numbers);
   ~ItemReader();
   ItemReader(const ItemReader&) = delete;

@@ -6,9 +6,26 @@
 
 #include "core/fixed_fields.h"
 #include "core/item_reader.h"
+#include "core/number_forms.h"
 #include "core/setting_values.h"
 
 namespace gm {
+
+bool ParameterRange::Holds(double v) const {
+  const double magnitude = v < 0 ? -v : v;
+  return v >= -largest && v <= largest && (smallest == 0 || magnitude >= smallest);
+}
+
+std::string ParameterRange::Rule() const {
+  if (largest == kAnyValue) return "";
+  std::string rule = "must lie from " + LabelForm(-largest) + " to " + LabelForm(largest);
+  if (smallest > 0) rule += ", at least " + LabelForm(smallest) + " away from 0";
+  return rule + ": " + why;
+}
+
+const ParameterRange& RangeOf(int item) {
+  return kParameterRanges[item - 1];
+}
 
 namespace {
 
@@ -30,7 +47,7 @@ ItemReader::Item Take(ItemReader& file, const Place& place) {
                              ? std::string("the file ends before its ") + part
                              : e.detail();
     throw SettingItemError(e.code(), file.path(), place.item, kParameterItems[place.item - 1].name,
-                           "", detail);
+                           place.line, "", detail);
   }
 }
 
@@ -38,10 +55,10 @@ ItemReader::Item Take(ItemReader& file, const Place& place) {
 // of its item at once, rather than a failure wherever the machine first computes with it; an
 // unquoted empty item is empty (0). The 16-bit item rounds half to even and takes no text at all;
 // the single-precision item must fit single precision.
-Loose ValueOf(const ItemReader::Item& read, const ParameterItem& parameter,
-              const std::string& path) {
-  auto fail = [&](ErrorCode code, const char* detail) {
-    return SettingItemError(code, path, parameter.number, parameter.name, QuotedValue(read),
+Loose ValueOf(const ItemReader::Item& read, const ParameterItem& parameter, const std::string& path,
+              long line) {
+  auto fail = [&](ErrorCode code, const std::string& detail) {
+    return SettingItemError(code, path, parameter.number, parameter.name, line, QuotedValue(read),
                             detail);
   };
   if (parameter.kind == ParameterKind::Int16) {
@@ -65,13 +82,16 @@ Loose ValueOf(const ItemReader::Item& read, const ParameterItem& parameter,
       throw fail(ErrorCode::Overflow, "beyond single precision");
     }
   }
+  const ParameterRange& range = RangeOf(parameter.number);
+  if (!range.Holds(value->ToDouble())) throw fail(ErrorCode::Overflow, range.Rule());
   return *value;
 }
 
 void ReadItems(ItemReader& file, ParameterValues& values, Place& place) {
   for (const ParameterItem& parameter : kParameterItems) {
     place = {parameter.number, false, file.line()};
-    values.value[parameter.number - 1] = ValueOf(Take(file, place), parameter, file.path());
+    values.value[parameter.number - 1] =
+        ValueOf(Take(file, place), parameter, file.path(), place.line);
     values.count = parameter.number;
     place = {parameter.number, true, file.line()};
     Take(file, place);  // the label carries no meaning

@@ -25,9 +25,11 @@ std::string QuotedValue(const ItemReader::Item& item) {
 }
 
 RuntimeError SettingItemError(ErrorCode code, const std::string& path, int item, const char* name,
-                              const std::string& quoted_value, const std::string& detail) {
+                              long line, const std::string& quoted_value,
+                              const std::string& detail) {
   std::string subject = path + " item " + std::to_string(item) + " (" + name + ")";
   if (!quoted_value.empty()) subject += " " + quoted_value;
+  if (line > 0) subject += " on line " + std::to_string(line);
   return RuntimeError(code, subject, detail);
 }
 

@@ -21,9 +21,11 @@ std::optional<Loose> SettingValue(const ItemReader::Item& item);
 // characters spelt out.
 std::string QuotedValue(const ItemReader::Item& item);
 
-// The error of a value item, naming the file, the item and, when given, its value and a detail:
-// "Run-time error '13': Type mismatch: /home/op/para.txt item 12 (FocusInvert) 'abc'".
+// The error of a value item, naming the file, the item, its line (when above 0) and, when given,
+// its value and a detail:
+// "Run-time error '13': Type mismatch: /home/op/para.txt item 12 (FocusInvert) 'abc' on line 12".
 RuntimeError SettingItemError(ErrorCode code, const std::string& path, int item, const char* name,
-                              const std::string& quoted_value = "", const std::string& detail = "");
+                              long line, const std::string& quoted_value = "",
+                              const std::string& detail = "");
 
 }  // namespace gm

@@ -1,15 +1,19 @@
 // The position file "last.txt" and the port file "c:\windows\pci.dll".
 #include "core/settings_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "core/item_reader.h"
 #include "core/machine_state.h"
+#include "core/number_forms.h"
 #include "core/record_writer.h"
 #include "core/setting_values.h"
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/replace_file.h"
@@ -33,38 +37,68 @@ constexpr PositionField kPositionFields[] = {
     {&MachineState::FocusAdjust, "focus adjustment unknown"},
 };
 
-// Keeps a copy of the damaged position file beside it, for whoever looks into what damaged it;
-// the file itself is replaced by the next close. Says in the report's words what became of it.
+// The range of CurDegree that a park can turn back to 0: its half-steps (1600 a turn) must fit
+// 32 bits.
+constexpr double kLargestDegree = 483183820;
+
+// Keeps a copy of the damaged position file beside it, with the file's own permissions (it may be
+// another's, linked there), for whoever looks into what damaged it; the file itself is replaced
+// by the next close. Says in the report's words what became of it.
 std::string KeepDamaged(const std::string& path) {
   const std::string kept = path + ".damaged";
   const std::string kept_name = std::string(kPositionFileName) + ".damaged";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return " (the file could not be kept as " + kept_name + ")";
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string not_kept = " (the file could not be kept as " + kept_name + ")";
+  std::string bytes;
+  struct stat st;
   try {
-    ReplaceFileWith(kept, bytes);
+    int fd = OpenRegularFileForReading(path);
+    bool read = ::fstat(fd, &st) == 0;
+    char chunk[1 << 14];
+    for (ssize_t n; read && (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read = false;
+      if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!read) return not_kept;
+    ReplaceFileWith(kept, bytes, static_cast<int>(st.st_mode & 0777));
   } catch (const RuntimeError&) {
-    return " (the file could not be kept as " + kept_name + ")";
+    return not_kept;
   }
   return " (file kept as " + kept_name + ")";
 }
+
+// Something other than a regular file in the place of a settings file, in the report's words.
+std::string NotARegularFile(const std::string& name, const std::string& kind) {
+  return name + " is " + kind + ", not a regular file";
+}
+
+std::string g_port_file_note;
 
 }  // namespace
 
 void ReadPortFile() {
   MachineState& m = Machine();
   std::string path = MapWindowsPath(kPortFilePath);
+  g_port_file_note.clear();
   if (!FileExists(path)) {
+    // The existence test sees regular files only: a folder or a special file of that name means
+    // no port card, as no file does, but the operator is told.
+    const std::string kind = NotRegularFileAt(path);
+    if (!kind.empty())
+      g_port_file_note = NotARegularFile(path, kind) + ": port mode 0, no register block";
     m.PortMode = 0;
     return;
   }
   m.PortMode = 1;
   ItemReader file(path);
+  long line = file.line();
   auto fail = [&](ErrorCode code, const std::string& value, const std::string& detail) {
-    return SettingItemError(code, path, 1, kPortBaseName, value, detail);
+    return SettingItemError(code, path, 1, kPortBaseName, line, value, detail);
   };
   ItemReader::Item first;
   try {
+    // Line ends before the address leave no address: an empty first item.
     file.Next(first);
   } catch (const RuntimeError& e) {
     throw fail(e.code(), "", e.code() == ErrorCode::InputPastEndOfFile ? "no address" : e.detail());
@@ -90,10 +124,23 @@ void ReadPortFile() {
   CurrentPortBackend().AttachRegisterBlock(m.PortBase.ToInt32());
 }
 
+const std::string& PortFileNote() {
+  return g_port_file_note;
+}
+
 std::string ReadPositionFile() {
   MachineState& m = Machine();
   std::string path = ProgramFile(kPositionFileName);
-  if (!FileExists(path)) return "";
+  std::string notes = g_port_file_note;
+  auto with_notes = [&](const std::string& report) {
+    if (notes.empty() || report.empty()) return notes + report;
+    return notes + "; " + report;
+  };
+  if (!FileExists(path)) {
+    const std::string kind = NotRegularFileAt(path);
+    if (kind.empty()) return notes;
+    return with_notes(NotARegularFile(kPositionFileName, kind) + ": not read, position unknown");
+  }
   // A value that fails to read leaves its field, and the fields after it, as they were. A value
   // that reads but is not a number is set aside: it would end the program at the first move
   // that computes with it.
@@ -105,17 +152,24 @@ std::string ReadPositionFile() {
       long line = file.line();
       file.Next(item);
       std::optional<Loose> value = SettingValue(item);
-      if (value) {
+      const bool is_degree = &position == &kPositionFields[0];
+      const bool in_range =
+          !value || !is_degree ||
+          (value->ToDouble() >= -kLargestDegree && value->ToDouble() <= kLargestDegree);
+      if (value && in_range) {
         m.*position.field = *value;
         continue;
       }
       report += report.empty() ? std::string(kPositionFileName) + " " : "; ";
-      report += "line " + std::to_string(line) + ": value " + QuotedValue(item) + " set aside, " +
-                position.unknown;
+      report += "line " + std::to_string(line) + ": value " + QuotedValue(item) + " set aside";
+      if (!in_range)
+        report += " (the degree must lie from -" + LabelForm(kLargestDegree) + " to " +
+                  LabelForm(kLargestDegree) + ")";
+      report += std::string(", ") + position.unknown;
     }
   });
-  if (report.empty()) return "";
-  return report + KeepDamaged(path);
+  if (report.empty()) return notes;
+  return with_notes(report + KeepDamaged(path));
 }
 
 void WritePositionFile() {

@@ -17,26 +17,33 @@ std::string Shown(const std::string& text) {
 }
 }  // namespace
 
-RecordReader::RecordReader(const std::string& path, const std::string& what)
-    : reader_(Checked(path, what)), what_(what) {}
+RecordReader::RecordReader(const std::string& path, const std::string& what) try
+    : reader_(Checked(path, what)), what_(what) {
+} catch (const RuntimeError& e) {
+  throw Unreadable(e, path, what);
+}
 
 bool RecordReader::ReadNumber(int index, double* value) {
+  auto short_record = [&] {
+    return RuntimeError(ErrorCode::InputPastEndOfFile, path(),
+                        what_ + " " + path() + ", record " + std::to_string(records_ + 1) +
+                            " (line " + std::to_string(record_line_) +
+                            "): fewer than three numbers");
+  };
   for (;;) {
     long line = reader_.line();
     if (reader_.AtEnd()) {
       if (index == 0) return false;
-      throw RuntimeError(ErrorCode::InputPastEndOfFile, path(),
-                         what_ + " " + path() + ", record " + std::to_string(records_ + 1) +
-                             " (line " + std::to_string(record_line_) +
-                             "): fewer than three numbers");
+      throw short_record();
     }
     ItemReader::Item item;
     try {
       item = reader_.Next();
     } catch (const RuntimeError& e) {
+      if (e.code() != ErrorCode::InputPastEndOfFile) throw Unreadable(e, path(), what_);
       // Only blanks were left after the last line end: the data is over before a record.
-      if (index == 0 && e.code() == ErrorCode::InputPastEndOfFile) return false;
-      throw;
+      if (index == 0) return false;
+      throw short_record();
     }
     if (item.numeric) {
       if (index == 0) record_line_ = line;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/item_reader.h"
@@ -48,16 +49,23 @@ bool AllSpaces(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// Millimetres to whole microns, half to even; false when it does not fit a 32-bit coordinate.
-bool ToMicrons(std::string_view field, double* microns) {
+// A field's number, which must be the whole field: a finite decimal number (sign, digits,
+// fraction, exponent); anything else (NaN, Inf, 0x10, 1.5mm, 1e999) would be read as a number it
+// does not show and plot a point the planning program never made.
+enum class FieldRead { Microns, NotANumber, OutOfRange };
+FieldRead ToMicrons(std::string_view field, double* microns) {
   double mm;
-  try {
-    mm = LeadingNumber(field);
-  } catch (const RuntimeError&) {  // a number beyond the range of a double
-    return false;
-  }
+  if (!ParseWholeNumber(field, &mm)) return FieldRead::NotANumber;
   *microns = RoundHalfEven(mm * 1000);
-  return *microns >= -2147483648.0 && *microns <= 2147483647.0;
+  if (*microns >= -2147483648.0 && *microns <= 2147483647.0) return FieldRead::Microns;
+  return FieldRead::OutOfRange;
+}
+
+std::string Trimmed(std::string_view field) {
+  size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  size_t last = field.find_last_not_of(' ');
+  return std::string(field.substr(first, last - first + 1));
 }
 
 std::string Shown(const std::string& text) {
@@ -79,12 +87,28 @@ long Import(const std::string& export_path, const std::string& abc1_path, Sawing
 
 void ReadSawingLines(const std::string& export_path, PointSink& out, SawingLineImport& report) {
   RequireFile(export_path, "Planning export");
-  ItemReader in(export_path, ItemReader::Mode::Text);
+  std::optional<ItemReader> opened;
+  try {
+    opened.emplace(export_path, ItemReader::Mode::Text);
+  } catch (const RuntimeError& e) {
+    throw Unreadable(e, export_path, "Planning export");
+  }
+  ItemReader& in = *opened;
   ItemReader::Item read;
   const std::string& item = read.text;
   while (!in.AtEnd()) {
     long line = in.line();
-    in.Next(read);
+    try {
+      in.Next(read);
+    } catch (const RuntimeError& e) {
+      // Blanks to the end of the file, where an item should begin: say where they start.
+      std::string reason = e.code() == ErrorCode::InputPastEndOfFile
+                               ? "the file ends in blanks where an item should begin"
+                               : e.detail();
+      throw RuntimeError(e.code(), export_path,
+                         "Planning export " + export_path + ", line " + std::to_string(line) +
+                             ": " + reason + "; nothing imported");
+    }
     SawingLineEntry entry = ReadSawingLineEntry(item, read.unterminated);
     if (entry.kind == EntryKind::NotAnEntry) continue;
     if (entry.kind != EntryKind::Point) {
@@ -92,6 +116,7 @@ void ReadSawingLines(const std::string& export_path, PointSink& out, SawingLineI
         report.first_rejected_line = line;
         report.first_rejected_entry = item;
         report.first_rejected_kind = entry.kind;
+        report.first_rejected_value = entry.value;
       }
       continue;
     }
@@ -109,7 +134,8 @@ void RefuseUnusableExport(const std::string& export_path, const SawingLineImport
         ErrorCode::TypeMismatch, export_path,
         "Planning export " + export_path + ", line " + std::to_string(report.first_rejected_line) +
             ": sawing-line entry \"" + Shown(report.first_rejected_entry) + "\" " +
-            RejectionReason(report.first_rejected_kind) + further + "; nothing imported");
+            RejectionReason(report.first_rejected_kind, report.first_rejected_value) + further +
+            "; nothing imported");
   }
   if (report.points == 0)
     throw RuntimeError(ErrorCode::InputPastEndOfFile, export_path,
@@ -148,22 +174,31 @@ SawingLineEntry ReadSawingLineEntry(const std::string& s, bool ends_the_export) 
     return entry;
   }
   // Each number is read from its field with the separators on either side of it.
-  double first, second, third = 0;
-  bool fits = ToMicrons(part.substr(0, a + 1), &first) &&
-              ToMicrons(part.substr(a, b - a + 1), &second) &&
-              (c == std::string_view::npos || ToMicrons(part.substr(b, c - b + 1), &third));
-  if (!fits) {
-    entry.kind = EntryKind::OutOfRange;
+  const std::string_view fields[3] = {
+      part.substr(0, a + 1), part.substr(a, b - a + 1),
+      c == std::string_view::npos ? std::string_view() : part.substr(b, c - b + 1)};
+  double microns[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    if (i == 2 && c == std::string_view::npos) break;  // not read: the third value is 0
+    FieldRead read = ToMicrons(fields[i], &microns[i]);
+    if (read == FieldRead::Microns) continue;
+    entry.kind = read == FieldRead::NotANumber ? EntryKind::NotANumber : EntryKind::OutOfRange;
+    entry.value = Trimmed(fields[i]);
     return entry;
   }
+  const double first = microns[0], second = microns[1], third = microns[2];
   entry.kind = EntryKind::Point;
   // + 0.0: a coordinate that rounds to -0 is the 0 it prints as.
   entry.point = CartesianPoint{first + 0.0, third + 0.0, second + 0.0};
   return entry;
 }
 
-std::string RejectionReason(EntryKind kind) {
+std::string RejectionReason(EntryKind kind, const std::string& value) {
   switch (kind) {
+    case EntryKind::NotANumber:
+      return "holds '" + Printable(value, 40) +
+             "' where a number should stand: not a finite "
+             "decimal number";
     case EntryKind::NoDefinedPoint:
       return "gives no point: its value text needs three numbers, each followed by a single "
              "space";
@@ -174,7 +209,7 @@ std::string RejectionReason(EntryKind kind) {
       return "is cut short: the export ends in it, without a line end and without the space "
              "after its third number";
     case EntryKind::OutOfRange:
-      return "holds a number too large for a coordinate";
+      return "holds '" + Printable(value, 40) + "', a number too large for a coordinate";
     case EntryKind::NotAnEntry:
     case EntryKind::Point:
       break;

@@ -13,9 +13,10 @@
 // Entries the layout gives no sound point for are not imported (they are counted and the first
 // is named): fewer than two separating spaces (no point is defined); two adjacent spaces where a
 // number should stand (an empty field, which would silently read as 0: the operator did not plan
-// a 0 there); an entry cut short (it ends the export with no line end and no space after its
-// third number, which may have lost digits); a number whose microns do not fit a 32-bit
-// coordinate.
+// a 0 there); a field that is not a finite decimal number as a whole (NaN, Inf, 0x10, 1.5mm:
+// read by its leading number it would give a point the planning program never made); an entry
+// cut short (it ends the export with no line end and no space after its third number, which may
+// have lost digits); a number whose microns do not fit a 32-bit coordinate.
 #pragma once
 
 #include <string>
@@ -29,6 +30,7 @@ enum class EntryKind {
   Point,           // a sawing-line entry that gives `point`
   NoDefinedPoint,  // fewer than two separating spaces in the value text
   EmptyField,      // two adjacent spaces (or two at the start) where a number should stand
+  NotANumber,      // a field that is not a finite decimal number
   CutShort,        // the export ends in it, with no space after its third number
   OutOfRange,      // a number too large for a coordinate in microns
 };
@@ -36,13 +38,14 @@ enum class EntryKind {
 struct SawingLineEntry {
   EntryKind kind = EntryKind::NotAnEntry;
   CartesianPoint point;  // when kind is Point
+  std::string value;     // the field refused, when kind is NotANumber or OutOfRange
 };
 
 // What one item of the export is to the import; `ends_the_export` when no comma or line end
 // follows it (the file ends in it).
 SawingLineEntry ReadSawingLineEntry(const std::string& item, bool ends_the_export = false);
-// Why an entry of that kind was not imported, in plain words.
-std::string RejectionReason(EntryKind kind);
+// Why an entry of that kind was not imported, in plain words, quoting the field refused.
+std::string RejectionReason(EntryKind kind, const std::string& value = "");
 
 struct SawingLineImport {
   long points = 0;                   // points written
@@ -50,6 +53,7 @@ struct SawingLineImport {
   long first_rejected_line = 0;      // line of the export the first of them is on
   std::string first_rejected_entry;  // its text
   EntryKind first_rejected_kind = EntryKind::NotAnEntry;
+  std::string first_rejected_value;  // its field refused, if one was
 };
 
 class PointSink;

@@ -2,12 +2,14 @@
 #include "platform/position_marker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 
 namespace gm {
@@ -40,10 +42,10 @@ void Warn(const char* what, int error) {
                std::strerror(error));
 }
 
-// Writes the marker's text to `path` (created, or emptied) and syncs it: 0, or the errno of
-// what failed.
+// Writes the marker's text to `path`, made as a new regular file (never through a link), and
+// syncs it: 0, or the errno of what failed.
 int WriteSynced(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   const char* data = kMarkerText;
   size_t left = sizeof kMarkerText - 1;
@@ -81,11 +83,13 @@ const char* const kPositionUnprotected =
 
 std::string ArmPositionMarker() {
   position_marker_detail::armed = !g_marker.empty();
-  if (g_marker.empty() || FileExists(g_marker)) return {};
+  struct stat st;
+  // Whatever stands there already (a marker, or something planted) is judged at the first step.
+  if (g_marker.empty() || ::lstat(g_marker.c_str(), &st) == 0) return {};
   // A folder that is read-only or full is found now, before anything moves, not at the first
   // step of an operation.
   const int error = WriteSynced(g_marker);
-  ::unlink(g_marker.c_str());
+  if (error != EEXIST) ::unlink(g_marker.c_str());  // only what this made
   return error == 0 ? std::string() : std::strerror(error);
 }
 
@@ -93,7 +97,15 @@ namespace position_marker_detail {
 
 void WriteMarker() {
   armed = false;  // one attempt: a folder that takes no file now takes none at the next step
-  if (FileExists(g_marker)) return;
+  // Made only as a new regular file: never through a link of its name, which another user may
+  // have planted where it leads.
+  struct stat st;
+  if (::lstat(g_marker.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return;  // there already
+    std::fprintf(stderr, "girdlemark: cannot write %s: %s stands there, not a regular file: %s\n",
+                 g_marker.c_str(), FileKindName(st.st_mode), kPositionUnprotected);
+    return;
+  }
   const int error = WriteSynced(g_marker);
   if (error != 0) {
     // A marker that is there, even half written, still tells the next start.

@@ -27,10 +27,8 @@ void SyncReplacedFilesToDisk(bool on) {
 
 namespace {
 
-// The new file's name: the replaced file's with this added. The names of earlier writers' new
-// files are the leftovers a killed run may have left.
+// The new file's name: the replaced file's with this added.
 constexpr const char* kNewSuffix = ".next";
-constexpr const char* kLeftoverSuffixes[] = {".next", ".new", ".part"};
 // As many links as the system follows before it gives up on a chain.
 constexpr int kMostLinks = 40;
 
@@ -74,14 +72,54 @@ RuntimeError Naming(const RuntimeError& e, const std::string& target) {
   return RuntimeError(e.code(), target, e.detail());
 }
 
+long g_program_user = -1;  // -1: the process's effective user
+
+uid_t ProgramUser() {
+  return g_program_user >= 0 ? static_cast<uid_t>(g_program_user) : ::geteuid();
+}
+
+// Ours, or root's: nobody else could have put it there.
+bool Trusted(uid_t owner) {
+  return owner == ProgramUser() || owner == 0;
+}
+
+[[noreturn]] void RefuseLink(const std::string& target, const std::string& link,
+                             const std::string& why) {
+  throw RuntimeError(ErrorCode::PathFileAccessError, target,
+                     "symbolic link not followed: " + (link == target ? "it" : link) + " " + why);
+}
+
+// A link may be followed when neither it nor its folder can be another user's doing: the link
+// belongs to the program's user or root, and so does its folder, which no one else may write.
+void CheckLink(const std::string& target, const std::string& link, const struct stat& st) {
+  if (!Trusted(st.st_uid)) RefuseLink(target, link, "belongs to user " + std::to_string(st.st_uid));
+  const std::string folder = ParentFolder(link);
+  struct stat held;
+  if (::stat(folder.c_str(), &held) != 0) throw OpenError(target, errno);
+  if (!Trusted(held.st_uid))
+    RefuseLink(target, link,
+               "lies in " + folder + ", which belongs to user " + std::to_string(held.st_uid));
+  if ((held.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    RefuseLink(target, link, "lies in " + folder + ", which other users may write");
+}
+
 // The file at the end of the chain of links that starts at `target` (`target` itself when it is
-// no link). A link's relative destination counts from the link's own folder.
+// no link). A link's relative destination counts from the link's own folder. Every link must
+// pass CheckLink, and the file at the end, when there is one, must belong to the program's user
+// or root.
 std::string EndOfLinks(const std::string& target) {
   std::string path = target;
   for (int links = 0;; ++links) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.c_str(), &st) != 0) return path;  // a link to a file not yet there
+    if (!S_ISLNK(st.st_mode)) {
+      if (links > 0 && !Trusted(st.st_uid))
+        RefuseLink(target, target,
+                   "leads to " + path + ", which belongs to user " + std::to_string(st.st_uid));
+      return path;
+    }
     if (links == kMostLinks) throw OpenError(target, ELOOP);
+    CheckLink(target, path, st);
     std::string destination(PATH_MAX, '\0');
     ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
     if (length < 0) throw OpenError(target, errno);
@@ -94,13 +132,13 @@ std::string EndOfLinks(const std::string& target) {
   }
 }
 
-// Only regular files: a folder or a link of such a name is not a half-made file of ours.
-void RemoveLeftovers(const std::string& path) {
-  for (const char* suffix : kLeftoverSuffixes) {
-    std::string leftover = path + suffix;
-    struct stat st;
-    if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(leftover.c_str());
-  }
+// What a killed earlier run left half-made: this writer's own new file beside the file it
+// replaces. A link of that name is removed itself (it would stop the new file being made), never
+// what it leads to; a folder of that name is left.
+void RemoveLeftover(const std::string& temporary) {
+  struct stat st;
+  if (::lstat(temporary.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    ::unlink(temporary.c_str());
 }
 
 // The rename is on the disk once the folder is. A folder that cannot be synced is left to the
@@ -116,7 +154,11 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& target)
+void OverrideProgramUserForLinks(long uid) {
+  g_program_user = uid;
+}
+
+ReplacementFile::ReplacementFile(const std::string& target, int mode)
     : target_(target), begun_before_signal_(!TerminationNoticed()), buffer_(new char[kBufferSize]) {
   replaced_ = EndOfLinks(target_);
   temporary_ = replaced_ + kNewSuffix;
@@ -132,8 +174,7 @@ ReplacementFile::ReplacementFile(const std::string& target)
   if (BeingWritten(temporary_))
     throw RuntimeError(ErrorCode::PathFileAccessError, target_, "already being written");
 
-  RemoveLeftovers(target_);
-  if (replaced_ != target_) RemoveLeftovers(replaced_);
+  RemoveLeftover(temporary_);
   slot_ = Enlist(temporary_);
   if (slot_ < 0)
     throw RuntimeError(ErrorCode::PathFileAccessError, target_,
@@ -144,7 +185,11 @@ ReplacementFile::ReplacementFile(const std::string& target)
     g_being_written[slot_].used = 0;
     throw Naming(OpenError(replaced_, error), target_);
   }
-  if (has_old) ::fchmod(fd_, old.st_mode & 07777);  // else the new file's mode as created
+  if (mode >= 0) {
+    ::fchmod(fd_, static_cast<mode_t>(mode) & 07777);
+  } else if (has_old) {
+    ::fchmod(fd_, old.st_mode & 07777);
+  }  // else the new file's mode as created
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -231,8 +276,8 @@ void ReplacementFile::Discard() {
   slot_ = -1;
 }
 
-void ReplaceFileWith(const std::string& target, std::string_view bytes) {
-  ReplacementFile file(target);
+void ReplaceFileWith(const std::string& target, std::string_view bytes, int mode) {
+  ReplacementFile file(target, mode);
   file.Write(bytes);
   file.Commit();
 }

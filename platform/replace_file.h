@@ -13,15 +13,20 @@
 namespace gm {
 
 // One new file for `target`, being written. A target that is a symbolic link (or a chain of them)
-// keeps its links: the file at the end of the chain is the one replaced. Every report is a
-// RuntimeError naming `target`: path not found (76), disk full (61) or path/file access error
-// (75, with the system's reason).
+// keeps its links: the file at the end of the chain is the one replaced. The program may run as
+// root, so a link is followed only when no other user can have planted it: every link of the
+// chain belongs to the program's user or root and lies in a folder that belongs to one of them
+// and that no one else may write, and the file at the end, when it is there, belongs to one of
+// them too; else the target is refused, naming it and the reason. Every report is a RuntimeError
+// naming `target`: path not found (76), disk full (61) or path/file access error (75, with the
+// system's reason).
 class ReplacementFile {
  public:
-  // Removes what a killed earlier run left half-made beside the target (its name with ".next",
-  // ".new" or ".part" added), then creates the new file beside the target, with the target's
-  // permissions when there is one.
-  explicit ReplacementFile(const std::string& target);
+  // Removes the new file a killed earlier run left half-made beside the file replaced (its name
+  // with ".next" added; a link of that name itself, never what it leads to), then creates the new
+  // file there, never through a link, with `mode` when it is given (0 to 07777), else with the
+  // replaced file's permissions when there is one.
+  explicit ReplacementFile(const std::string& target, int mode = -1);
   // Removes the new file unless it took the target's place.
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
@@ -63,7 +68,11 @@ class ReplacementFile {
 };
 
 // Replaces `target` by a file holding `bytes`, as ReplacementFile does.
-void ReplaceFileWith(const std::string& target, std::string_view bytes);
+void ReplaceFileWith(const std::string& target, std::string_view bytes, int mode = -1);
+
+// The user the link rule takes the program to run as (for tests: a uid, or -1 for the process's
+// effective user, the default).
+void OverrideProgramUserForLinks(long uid);
 
 // Removes every new file now being written and not yet in place, so that a program ending in the
 // middle of a write leaves none behind. Only unlinks names from a fixed table (no allocation, no

@@ -1,6 +1,7 @@
 // girdlemark: the operator panel of the laser girdle-marking station. Reads its options, chooses
 // the ports, starts the machine and the panel, then serves the operator (or a script of operator
 // input) until the panel is closed or a termination signal closes it.
+#include <unistd.h>
 #include <QApplication>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -10,9 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "panel/run_monitor.h"
 #include "panel/script_runner.h"
 #include "platform/direct_ports.h"
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -45,16 +45,36 @@ namespace gm::app {
 namespace {
 
 // The script of --commands, read and checked before anything runs. False after reporting.
+// Only a regular file: a named pipe or a device is refused without waiting on it.
 bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto refuse = [&](const std::string& reason) {
     std::fprintf(stderr, "girdlemark: cannot read the commands file %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+                 reason.c_str());
     return false;
+  };
+  const std::string kind = NotRegularFileAt(path);
+  if (!kind.empty()) return refuse(kind + ", not a regular file");
+  int fd;
+  try {
+    fd = OpenRegularFileForReading(path);
+  } catch (const RuntimeError& e) {
+    return refuse(e.detail().empty() ? std::strerror(ENOENT) : e.detail());
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  ParsedScript script = ParseScript(text.str());
+  std::string text;
+  char chunk[1 << 14];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      return refuse(std::strerror(error));
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  ParsedScript script = ParseScript(text);
   if (!script.error.empty()) {
     std::fprintf(stderr, "girdlemark: %s: %s\n", path.c_str(), script.error.c_str());
     return false;

@@ -58,8 +58,14 @@ const std::map<std::string, std::string> kHelp = {
      "Reads the planning export EXPORT item by item and writes every sawing-line entry\n"
      "(Sawing_line_xxxxx=first second third, millimetres) to ABC1 as a point in microns:\n"
      "x = first, y (height) = third, z = second, rounded half to even.\n"
-     "An entry whose value text does not hold three numbers separated by single spaces is\n"
-     "refused with its line, and ABC1 is left as it was; so is an export with no entry.\n"},
+     "Each of the three numbers is a finite decimal number as a whole (sign, digits, point,\n"
+     "exponent: 1.5, -.5, 2e-3); text after the space that ends the third is ignored.\n"
+     "The whole export is refused, naming its line and the entry, and ABC1 is left as it\n"
+     "was, for an entry whose value text does not hold three numbers separated by single\n"
+     "spaces, a field that is no such number (NaN, Inf, 0x10, 1.5mm, 1e999), a number beyond\n"
+     "a 32-bit coordinate in microns, an entry cut short at the end of the file, blanks to\n"
+     "the end of the file, or an export with no entry. An EXPORT that is not a regular file\n"
+     "(a folder, a named pipe, a device) is refused without being opened.\n"},
     {"densify",
      "Usage: girdlemark-path densify ABC1 ABC3 --max-gap N\n"
      "\n"

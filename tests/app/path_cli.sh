@@ -86,6 +86,21 @@ run 1 import none.osf abc1.txt
 err_has "No sawing-line entry"
 run 1 import missing.osf abc1.txt
 err_has "Planning export not found: missing.osf"
+# What the help says is refused is refused: each of its examples of a field that is no number.
+run 0 import -h
+cp out.txt import_help.txt
+for field in NaN Inf 0x10 1.5mm 1e999; do
+  grep -qF -- "$field" import_help.txt && pass || fail "import -h does not name $field"
+  printf 'Sawing_line_00001=1 2 3 \r\nSawing_line_00002=1 %s 3 \r\n' "$field" >nan.osf
+  run 1 import nan.osf abc1.txt
+  err_has "Planning export nan.osf, line 2: sawing-line entry \"Sawing_line_00002=1 $field 3 \" holds '$field' where a number should stand"
+done
+same abc1.txt ' 1000  3000  2000 \r\n 250  62 -500 \r\n 1000  3000  2000 \r\n 1000  0  2000 \r\n'
+# A named pipe with no writer as the export: refused at once, never waited on.
+mkfifo pipe.osf
+(timeout 10 "$TOOL" import pipe.osf abc1.txt >out.txt 2>err.txt; echo $? >status.txt)
+[ "$(cat status.txt)" = 1 ] && pass || fail "a named pipe as the export: exit $(cat status.txt)"
+err_has "Planning export pipe.osf is a named pipe, not a regular file"
 
 # --- densify and polar ----------------------------------------------------------------------
 printf ' 0  0  0 \r\n 250  0  100 \r\n' >path1.txt

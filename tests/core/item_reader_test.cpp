@@ -4,6 +4,7 @@
 #include "core/item_reader.h"
 #include "core/record_writer.h"
 #include "platform/runtime_error.h"
+#include "support/file_faults.h"
 #include "support/station_fixture.h"
 
 namespace gm {
@@ -123,6 +124,24 @@ TEST_F(ItemReaderTest, OpenFailuresNameTheFile) {
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.code(), c.code);
       EXPECT_EQ(e.subject(), c.path);
+    }
+  }
+}
+
+TEST_F(ItemReaderTest, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
+  test::HangGuard guard;  // a named pipe with no writer would block an open for reading
+  for (test::SpecialFile kind : test::kSpecialFiles) {
+    const std::string path = scratch + "/special" + std::to_string(static_cast<int>(kind));
+    const std::string name = test::MakeSpecialFile(path, kind);
+    SCOPED_TRACE(name);
+    for (ItemReader::Mode mode : {ItemReader::Mode::Numbers, ItemReader::Mode::Text}) {
+      try {
+        ItemReader reader(path, mode);
+        ADD_FAILURE() << "opened";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Report(), "Run-time error '75': Path/File access error: " + path + " (" + name +
+                                  ", not a regular file)");
+      }
     }
   }
 }

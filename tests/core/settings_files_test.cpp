@@ -1,5 +1,6 @@
 // The parameter file, the position file and the port file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -174,6 +175,10 @@ TEST_F(SettingsFilesTest, DamagedPositionValuesAreSetAside) {
       {"two values", "x,20\r\n30,y\r\n", "0 20 30 ",
        "line 1: value 'x' set aside, position unknown; line 2: value 'y' set aside, focus "
        "adjustment unknown"},
+      // A degree whose park back to 0 would overflow the half-step count.
+      {"a degree beyond a park", " 4.9e8 -250 1500 \r\n", "0 -250 1500 ",
+       "line 1: value '4.9e8' set aside (the degree must lie from -483183820 to 483183820), "
+       "position unknown"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,6 +198,25 @@ TEST_F(SettingsFilesTest, DamagedPositionValuesAreSetAside) {
     WritePositionFile();
     EXPECT_EQ(ReadPositionFile(), "");
   }
+
+  // The copy is as private as the file: a last.txt of mode 0600 (or a link to another's file)
+  // is not copied to a file anyone may read.
+  const std::string last = WriteFile("last.txt", "secret:abcdefghijklmnopqrstuvwxyz0123456789\r\n");
+  ::chmod(last.c_str(), 0600);
+  std::filesystem::remove(ProgramFile("last.txt.damaged"));
+  EXPECT_EQ(ReadPositionFile(),
+            "last.txt line 1: value 'secret:abcdefghijklmnopqrstuvwxyz0123456...' set aside, "
+            "position unknown (file kept as last.txt.damaged)");
+  struct stat kept;
+  ASSERT_EQ(::stat(ProgramFile("last.txt.damaged").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 0777, 0600u);
+  ::chmod(last.c_str(), 0644);
+
+  // A value the largest park still takes back is a position.
+  std::filesystem::remove(ProgramFile("last.txt.damaged"));
+  WriteFile("last.txt", " -483183820 -250 1500 \r\n");
+  EXPECT_EQ(ReadPositionFile(), "");
+  EXPECT_EQ(m().CurDegree, -483183820);
 
   // Numbers, also typed as text and quoted, and empty values are no damage.
   std::filesystem::remove(ProgramFile("last.txt.damaged"));
@@ -220,19 +244,22 @@ TEST_F(SettingsFilesTest, FailedPositionWriteKeepsThePreviousFile) {
 }
 
 TEST_F(SettingsFilesTest, PositionFileBehindALinkAndAfterAKilledWrite) {
-  // last.txt is a link into another folder, and a killed run left a half-made file beside each.
+  // last.txt is a link into another folder, where a killed run left the writer's half-made file;
+  // files of other names are not the writer's, wherever they stand.
   const std::string kept = WriteFile("kept/positions.txt", " 90 -5 7 \r\n");
   std::filesystem::create_symlink(kept, ProgramFile("last.txt"));
-  WriteFile("last.txt.new", " 90 -");
+  WriteFile("last.txt.next", " 90 -");
   WriteFile("kept/positions.txt.next", " 90 -");
+  WriteFile("kept/positions.txt.new", "someone's");
   m().CurDegree = 1;
   m().CurHeight = 2;
   m().CurFocus = 3;
   WritePositionFile();
   EXPECT_EQ(std::filesystem::read_symlink(ProgramFile("last.txt")), kept);
   EXPECT_EQ(ReadFile(kept), " 1  2  3 \r\n");
-  EXPECT_FALSE(std::filesystem::exists(ProgramFile("last.txt.new")));
   EXPECT_FALSE(std::filesystem::exists(kept + ".next"));
+  EXPECT_EQ(ReadFile(kept + ".new"), "someone's");
+  EXPECT_EQ(ReadFile(ProgramFile("last.txt.next")), " 90 -");  // beside the link: not made there
 }
 
 TEST_F(SettingsFilesTest, PortFileSelectsTheModeAndTheBase) {
@@ -274,6 +301,34 @@ TEST_F(SettingsFilesTest, PortFileEndsTheStartUpWhenTheBackendRefusesItsBase) {
   InstallPortBackend(station);
 }
 
+TEST_F(SettingsFilesTest, SpecialFilesAreNotReadAndSaySo) {
+  test::HangGuard guard;
+  const std::string port_file = DrivePath(kPortFilePath);
+  for (test::SpecialFile kind : test::kSpecialFiles) {
+    std::filesystem::remove_all(port_file);
+    std::filesystem::remove_all(ProgramFile("last.txt"));
+    const std::string name = test::MakeSpecialFile(port_file, kind);
+    test::MakeSpecialFile(ProgramFile("last.txt"), kind);
+    SCOPED_TRACE(name);
+    // pci.dll means what no file there means, port mode 0; the position stays unknown.
+    m().PortMode = 1;
+    ReadPortFile();
+    EXPECT_EQ(m().PortMode, 0);
+    const std::string note =
+        port_file + " is " + name + ", not a regular file: port mode 0, no register block";
+    EXPECT_EQ(PortFileNote(), note);
+    m().CurDegree = 7;
+    EXPECT_EQ(ReadPositionFile(),
+              note + "; last.txt is " + name + ", not a regular file: not read, position unknown");
+    EXPECT_EQ(m().CurDegree, 7);
+  }
+  // A regular port file again: nothing to say.
+  std::filesystem::remove_all(port_file);
+  WriteFile(port_file, "888\r\n");
+  ReadPortFile();
+  EXPECT_EQ(PortFileNote(), "");
+}
+
 TEST_F(SettingsFilesTest, PortFileWithoutAPortNamesItsFirstItem) {
   struct Case {
     const char* content;
@@ -281,20 +336,21 @@ TEST_F(SettingsFilesTest, PortFileWithoutAPortNamesItsFirstItem) {
     const char* names;  // after the file's path
   };
   const Case cases[] = {
-      {"", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) (no address)"},
-      {"\r\n888\r\n", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) (no address)"},
-      {"abc\r\n", ErrorCode::TypeMismatch, " item 1 (PortBase) 'abc'"},
-      {"NaN", ErrorCode::TypeMismatch, " item 1 (PortBase) 'NaN'"},
-      {"1e999", ErrorCode::TypeMismatch, " item 1 (PortBase) '1e999'"},
-      {"0x378", ErrorCode::TypeMismatch, " item 1 (PortBase) '0x378'"},
+      {"", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) on line 1 (no address)"},
+      {"\r\n888\r\n", ErrorCode::InputPastEndOfFile, " item 1 (PortBase) on line 1 (no address)"},
+      {"abc\r\n", ErrorCode::TypeMismatch, " item 1 (PortBase) 'abc' on line 1"},
+      {"NaN", ErrorCode::TypeMismatch, " item 1 (PortBase) 'NaN' on line 1"},
+      {"1e999", ErrorCode::TypeMismatch, " item 1 (PortBase) '1e999' on line 1"},
+      {"0x378", ErrorCode::TypeMismatch, " item 1 (PortBase) '0x378' on line 1"},
       {"-1", ErrorCode::Overflow,
-       " item 1 (PortBase) '-1' (not a port: a whole number from 0 to 65535)"},
+       " item 1 (PortBase) '-1' on line 1 (not a port: a whole number from 0 to 65535)"},
       {"65536", ErrorCode::Overflow,
-       " item 1 (PortBase) '65536' (not a port: a whole number from 0 to 65535)"},
+       " item 1 (PortBase) '65536' on line 1 (not a port: a whole number from 0 to 65535)"},
       {"32766", ErrorCode::Overflow,
-       " item 1 (PortBase) '32766' (the control register at PortBase + 2 lies beyond port 32767)"},
+       " item 1 (PortBase) '32766' on line 1 (the control register at PortBase + 2 lies beyond "
+       "port 32767)"},
       {"888.5", ErrorCode::Overflow,
-       " item 1 (PortBase) '888.5' (not a port: a whole number from 0 to 65535)"},
+       " item 1 (PortBase) '888.5' on line 1 (not a port: a whole number from 0 to 65535)"},
   };
   const std::string path = MapWindowsPath(kPortFilePath);
   for (const Case& c : cases) {

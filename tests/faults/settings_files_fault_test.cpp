@@ -90,19 +90,47 @@ TEST_F(DamagedSettingsTest, DamagedParameterOrPortFileEndsTheStartNamingTheItem)
     const char* report;  // after the error's number and name and the file's path
   };
   const std::string pci = "drive_c/windows/pci.dll";
-  const ErrorCode kMismatch = ErrorCode::TypeMismatch;
+  const ErrorCode kMismatch = ErrorCode::TypeMismatch, kOverflow = ErrorCode::Overflow;
   const Case cases[] = {
-      {"NaN", "para.txt", para_with(1, "NaN"), kMismatch, " item 1 (LaserDwell) 'NaN'"},
-      {"Inf", "para.txt", para_with(8, "Inf"), kMismatch, " item 8 (HeightStepsPerMicron) 'Inf'"},
+      {"NaN", "para.txt", para_with(1, "NaN"), kMismatch, " item 1 (LaserDwell) 'NaN' on line 1"},
+      {"Inf", "para.txt", para_with(8, "Inf"), kMismatch,
+       " item 8 (HeightStepsPerMicron) 'Inf' on line 8"},
       {"beyond a double", "para.txt", para_with(3, "1e999"), kMismatch,
-       " item 3 (RotDelaySetting) '1e999'"},
+       " item 3 (RotDelaySetting) '1e999' on line 3"},
       {"text in the 16-bit item", "para.txt", para_with(12, "abc"), kMismatch,
-       " item 12 (FocusInvert) 'abc'"},
+       " item 12 (FocusInvert) 'abc' on line 12"},
       {"NUL bytes", "para.txt", para_with(14, std::string(2, '\0')), kMismatch,
-       " item 14 (MaxPointGap) '\\x00\\x00'"},
-      {"port text", pci, "abc\r\n", kMismatch, " item 1 (PortBase) 'abc'"},
+       " item 14 (MaxPointGap) '\\x00\\x00' on line 14"},
+      {"port text", pci, "abc\r\n", kMismatch, " item 1 (PortBase) 'abc' on line 1"},
       {"port beyond 65535", pci, "70000\r\n", ErrorCode::Overflow,
-       " item 1 (PortBase) '70000' (not a port: a whole number from 0 to 65535)"},
+       " item 1 (PortBase) '70000' on line 1 (not a port: a whole number from 0 to 65535)"},
+      // A decimal comma: the scale reads as 0, and is named on its line.
+      {"decimal comma", "para.txt", para_with(8, "0,2"), kOverflow,
+       " item 8 (HeightStepsPerMicron) '0' on line 8 (must lie from -1000 to 1000, at least 0.001 "
+       "away from 0: the half-steps of a micron of height)"},
+      // One line holding two values: the items after it are named on the line they stand on.
+      {"two values on one line", "para.txt", para_with(7, "1800,2"), kMismatch,
+       " item 8 (HeightStepsPerMicron) 'Focus' on line 7"},
+      // Values that the machine would only fail on later (at the first wait, homing, a run, a
+      // park) or that would fool it (a scale of 0 steps no motor while the position moves).
+      {"rotation delay beyond a homing's wait", "para.txt", para_with(3, "3000000"), kOverflow,
+       " item 3 (RotDelaySetting) '3000000' on line 3 (must lie from -715827 to 715827: a homing "
+       "waits three times this Delay count, whose passes must fit 32 bits)"},
+      {"height delay beyond a wait", "para.txt", para_with(4, "3e6"), kOverflow,
+       " item 4 (HeightDelay) '3e6' on line 4 (must lie from -2147483 to 2147483: a Delay count, "
+       "whose passes (1000 a count) must fit 32 bits)"},
+      {"laser dwell beyond a wait", "para.txt", para_with(1, "1e9"), kOverflow,
+       " item 1 (LaserDwell) '1e9' on line 1 (must lie from -4294.966 to 4294.966: the dwell "
+       "waits 500 Delay counts a unit, and Delay's passes must fit 32 bits)"},
+      {"height scale 0", "para.txt", para_with(8, "0"), kOverflow,
+       " item 8 (HeightStepsPerMicron) '0' on line 8 (must lie from -1000 to 1000, at least 0.001 "
+       "away from 0: the half-steps of a micron of height)"},
+      {"focus scale empty", "para.txt", para_with(9, ","), kOverflow,
+       " item 9 (FocusStepsPerMicron) '' on line 9 (must lie from -1000 to 1000, at least 0.001 "
+       "away from 0: the half-steps of a micron of focus)"},
+      {"height home beyond 32 bits", "para.txt", para_with(6, "3e9"), kOverflow,
+       " item 6 (HeightHomeValue) '3e9' on line 6 (must lie from -2147483647 to 2147483647: the "
+       "height a homing finds is kept as a 32-bit number)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -132,7 +132,7 @@ TEST_F(PathDataTest, ConvertMatchesTheFileByFileRoutines) {
 
 TEST_F(PathDataTest, ConvertRemovesWhatAKilledConversionLeft) {
   std::string export_path = WriteFile("plane1.osf", kGoodExport);
-  for (const char* leftover : {"abc.txt.next", "abc.txt.part", "abc1.txt.new", "abc3.txt.part"})
+  for (const char* leftover : {"abc.txt.next", "abc1.txt.next", "abc3.txt.next"})
     WriteFile(In(leftover), " 1  2");
   ConvertExport(export_path, folder, 600);
   EXPECT_EQ(FolderListing(), kPointFiles);

@@ -1,15 +1,15 @@
 // Sawing-line entries of every shape: the entry reader must agree with the rules of the import
-// spelt out field by field (the key, the first "=", the three separating spaces, the leading
-// number of each field), over many generated items.
+// spelt out field by field (the key, the first "=", the three separating spaces, each field a
+// finite decimal number as a whole), over many generated items.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "core/loose.h"
-#include "core/number_reading.h"
 #include "pathdata/sawing_line.h"
 #include "platform/runtime_error.h"
 
@@ -44,15 +44,21 @@ SawingLineEntry ByTheRules(const std::string& s, bool ends_the_export) {
   for (int i = 0; i < 3; ++i) {
     if (i == 2 && c == std::string::npos) break;
     double mm;
-    try {
-      mm = LeadingNumber(fields[i]);
-    } catch (const RuntimeError&) {
-      entry.kind = EntryKind::OutOfRange;
+    // The whole field, blanks aside, is the number: a finite decimal one.
+    const size_t first = fields[i].find_first_not_of(' '), last = fields[i].find_last_not_of(' ');
+    const std::string number = fields[i].substr(first, last - first + 1);
+    char* end = nullptr;
+    mm = std::strtod(number.c_str(), &end);
+    const bool decimal = number.find_first_not_of("+-.0123456789eE") == std::string::npos;
+    if (!decimal || end != number.c_str() + number.size() || !std::isfinite(mm)) {
+      entry.kind = EntryKind::NotANumber;
+      entry.value = number;
       return entry;
     }
     values[i] = RoundHalfEven(mm * 1000);
     if (!(values[i] >= INT32_MIN && values[i] <= INT32_MAX)) {
       entry.kind = EntryKind::OutOfRange;
+      entry.value = number;
       return entry;
     }
   }
@@ -100,6 +106,7 @@ TEST(SawingLineFieldsTest, EntriesReadAsTheRulesSay) {
     SawingLineEntry want = ByTheRules(item, ends_the_export),
                     got = ReadSawingLineEntry(item, ends_the_export);
     ASSERT_EQ(got.kind, want.kind) << "[" << item << "]";
+    ASSERT_EQ(got.value, want.value) << "[" << item << "]";
     if (want.kind != EntryKind::Point) continue;
     ++points;
     ASSERT_EQ(got.point.x, want.point.x) << "[" << item << "]";
@@ -107,7 +114,7 @@ TEST(SawingLineFieldsTest, EntriesReadAsTheRulesSay) {
     ASSERT_EQ(got.point.z, want.point.z) << "[" << item << "]";
     ASSERT_EQ(std::signbit(got.point.x), std::signbit(want.point.x)) << "[" << item << "]";
   }
-  EXPECT_GT(points, 10000);  // the generator reaches the fields often enough to tell
+  EXPECT_GT(points, 5000);  // the generator reaches the fields often enough to tell
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 // byte from a whole export.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "path_test_support.h"
+#include "pathdata/point_files.h"
 #include "pathdata/sawing_line.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
+#include "support/file_faults.h"
 
 namespace gm::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct EntryCase {
   const char* item;
@@ -48,8 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Sawing_line_=====x1.5 2.5 0.0005 ", kSkip, {}},
         EntryCase{"Sawing_line_abc?!=1.5 2.5 0.0005 ", kPoint, {1500, 0, 2500}},
         EntryCase{"Sawing_line_00001=-1.0005 2e-3 .0015 ", kPoint, {-1000, 2, 2}},
-        // Each field is read up to the first character that cannot continue its number.
-        EntryCase{"Sawing_line_00001=1.5mm x 3;4 ", kPoint, {1500, 3000, 0}},
+        // Each field is a finite decimal number as a whole, or the entry gives no point.
+        EntryCase{"Sawing_line_00001=1.5mm 2 3 ", EntryKind::NotANumber, {}},
+        EntryCase{"Sawing_line_00001=NaN 2 3 ", EntryKind::NotANumber, {}},
+        EntryCase{"Sawing_line_00001=1 Inf 3 ", EntryKind::NotANumber, {}},
+        EntryCase{"Sawing_line_00001=1 2 0x10 ", EntryKind::NotANumber, {}},
+        EntryCase{"Sawing_line_00001=1 2 3 abc", kPoint, {1000, 3000, 2000}},  // a fourth field
         EntryCase{"Sawing_line_00001=1 2 3  ", kPoint, {1000, 3000, 2000}},
         EntryCase{"sawing_line_00001=1 2 3 ", kSkip, {}},
         EntryCase{"Sawing_line_1=1 2 3 ", kSkip, {}},
@@ -65,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Sawing_line_00001=1 2  3 ", EntryKind::EmptyField, {}},
         EntryCase{"Sawing_line_00001=  1 2 3 ", EntryKind::EmptyField, {}},
         EntryCase{"Sawing_line_00001=1  2", EntryKind::EmptyField, {}},
-        EntryCase{"Sawing_line_00001=1e999 2 3 ", EntryKind::OutOfRange, {}},
+        EntryCase{"Sawing_line_00001=1e999 2 3 ", EntryKind::NotANumber, {}},
         EntryCase{"Sawing_line_00001=1 2 3000000 ", EntryKind::OutOfRange, {}},
         // The 32-bit range of a micron coordinate, both ends.
         EntryCase{"Sawing_line_00001=-2147483.648 0 2147483.647 ",
@@ -141,7 +152,9 @@ TEST_F(PathDataTest, ExportItemsAndAnEntryCutShort) {
     const char* content;
     Points points;        // when accepted
     const char* refusal;  // else what the refusal says after the export's path
+    ErrorCode code = ErrorCode::TypeMismatch;
   };
+  const std::string padded = "Sawing_line_00001=1 2 3 \r\n" + std::string(1 << 20, ' ');
   const Case cases[] = {
       {"a number before an entry makes one item of both",
        "12 Sawing_line_00001=1 2 3 4\r\nSawing_line_00002=7 8 9 \r\n", Points{{7000, 9000, 8000}},
@@ -165,6 +178,21 @@ TEST_F(PathDataTest, ExportItemsAndAnEntryCutShort) {
        "it, without a line end and without the space after its third number; nothing imported"},
       {"cut short in its quotes", "\"Sawing_line_00001=4 5 6", Points{},
        ", line 1: sawing-line entry \"Sawing_line_00001=4 5 6\" is cut short"},
+      // A field read by its leading number would give a point the planning program never made
+      // (0 for NaN, a spike to the stone's centre).
+      {"NaN", "Sawing_line_00001=1 2 3 \r\nSawing_line_00002=NaN 2 3 \r\n", Points{},
+       ", line 2: sawing-line entry \"Sawing_line_00002=NaN 2 3 \" holds 'NaN' where a number "
+       "should stand: not a finite decimal number; nothing imported"},
+      {"hexadecimal", "Sawing_line_00001=1 0x10 3 \r\n", Points{},
+       ", line 1: sawing-line entry \"Sawing_line_00001=1 0x10 3 \" holds '0x10' where"},
+      {"a number beyond a coordinate", "Sawing_line_00001=1 2 3000000 \r\n", Points{},
+       ", line 1: sawing-line entry \"Sawing_line_00001=1 2 3000000 \" holds '3000000', a number "
+       "too large for a coordinate; nothing imported"},
+      {"signs, points and exponents are numbers", "Sawing_line_00001=+1.5 -.5 2e-3 \r\n",
+       Points{{1500, 2, -500}}, nullptr},
+      {"blanks to the end of the file", padded.c_str(), Points{},
+       ", line 2: the file ends in blanks where an item should begin; nothing imported",
+       ErrorCode::InputPastEndOfFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +205,7 @@ TEST_F(PathDataTest, ExportItemsAndAnEntryCutShort) {
       EXPECT_EQ(ReadFile(In("abc1.txt")), Lines(c.points));
     } catch (const RuntimeError& e) {
       ASSERT_NE(c.refusal, nullptr) << e.detail();
-      EXPECT_EQ(e.code(), ErrorCode::TypeMismatch);
+      EXPECT_EQ(e.code(), c.code);
       EXPECT_EQ(e.detail().rfind("Planning export " + export_path + c.refusal, 0), 0u)
           << e.detail();
       EXPECT_EQ(ReadFile(In("abc1.txt")), "previous\r\n");
@@ -208,6 +236,54 @@ TEST_F(PathDataTest, MissingExportIsNamed) {
     EXPECT_EQ(e.detail(), "Planning export not found: " + scratch + "/none.osf");
   }
   EXPECT_EQ(ReadFile(In("abc1.txt")), "previous\r\n");
+}
+
+// The export and the point files that cannot be read say which file and why, in the words the
+// status line shows; a named pipe is refused, not waited on.
+TEST_F(PathDataTest, FilesThatCannotBeReadAreNamedWithTheReason) {
+  HangGuard guard;
+  struct Reading {
+    const char* what;  // as the message names the file
+    void (*read)(const std::string& path, const std::string& out);
+  };
+  const Reading readings[] = {
+      {"Planning export",
+       [](const std::string& path, const std::string& out) { ImportSawingLine(path, out); }},
+      {"Point file",
+       [](const std::string& path, const std::string& out) { DensifyPath(path, out, 100); }},
+  };
+  for (const Reading& r : readings) {
+    for (SpecialFile kind : kSpecialFiles) {
+      if (kind == SpecialFile::Folder) continue;  // said as "is a folder, not a file" already
+      fs::remove_all(scratch + "/input");
+      const std::string name = MakeSpecialFile(scratch + "/input", kind);
+      SCOPED_TRACE(std::string(r.what) + ", " + name);
+      try {
+        r.read(scratch + "/input", In("out.txt"));
+        ADD_FAILURE() << "read";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.detail(), std::string(r.what) + " " + scratch + "/input is " + name +
+                                  ", not a regular file");
+      }
+    }
+    fs::remove_all(scratch + "/input");
+    const std::string path = WriteFile("input", "Sawing_line_00001=1 2 3 \r\n");
+    ::chmod(path.c_str(), 0);
+    ::chmod(scratch.c_str(), 0755);  // nobody reaches the file, not its contents
+    const std::string out = WriteFile("anyone/.keep", "");
+    ::chmod(ParentFolder(out).c_str(), 0777);
+    SCOPED_TRACE(std::string(r.what) + " unreadable");
+    AsUnprivilegedUser user;
+    ASSERT_TRUE(user.unprivileged()) << "cannot give up root";
+    try {
+      r.read(path, scratch + "/anyone/out.txt");
+      ADD_FAILURE() << "read";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.detail(),
+                std::string(r.what) + " " + path + " cannot be read: Permission denied");
+    }
+  }
+  EXPECT_TRUE(FolderListing().empty());
 }
 
 TEST_F(PathDataTest, FixedPaths) {

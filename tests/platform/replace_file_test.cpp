@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,108 @@ TEST_F(ReplaceFileTest, LinksStayAndTheFileAtTheirEndIsReplaced) {
   ReplaceFileWith(scratch + "/home/later.txt", "first");
   EXPECT_TRUE(fs::is_symlink(scratch + "/home/later.txt"));
   EXPECT_EQ(ReadFile(scratch + "/store/later.txt"), "first");
+}
+
+// The program may run as root in a folder another user may write: a link is followed only when
+// no other user can have planted it. "Another user" is nobody (65534) when the test runs as root
+// (the link or file is given to nobody); otherwise the test's own files count as another's by
+// taking the program to run as a different user.
+class LinkRuleTest : public ReplaceFileTest {
+ protected:
+  void TearDown() override {
+    OverrideProgramUserForLinks(-1);
+    ReplaceFileTest::TearDown();
+  }
+  // Makes `path` (not followed) another user's.
+  void GiveAway(const std::string& path) {
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+      other_ = 65534;
+    } else {
+      other_ = ::geteuid();
+      OverrideProgramUserForLinks(::geteuid() + 1);
+    }
+  }
+  uid_t other_ = 0;
+};
+
+TEST_F(LinkRuleTest, LinksAnotherUserCouldHavePlantedAreNotFollowed) {
+  enum class Planted { LinkOfAnother, FolderOthersWrite, TargetOfAnother };
+  for (Planted planted :
+       {Planted::LinkOfAnother, Planted::FolderOthersWrite, Planted::TargetOfAnother}) {
+    SCOPED_TRACE(static_cast<int>(planted));
+    OverrideProgramUserForLinks(-1);
+    fs::remove_all(scratch + "/home");
+    fs::remove_all(scratch + "/outside");
+    const std::string home = scratch + "/home";
+    const std::string outside = WriteFile("outside/passwd", "root:x:0:0");
+    WriteFile("outside/passwd.new", "half");
+    fs::create_directories(home);
+    ::chmod(home.c_str(), 0755);
+    const std::string link = home + "/abc.txt";
+    fs::create_symlink(outside, link);
+    std::string reason;
+    switch (planted) {
+      case Planted::LinkOfAnother:
+        GiveAway(link);
+        reason = "it belongs to user " + std::to_string(other_);
+        break;
+      case Planted::FolderOthersWrite:
+        ::chmod(home.c_str(), 0777);
+        reason = "it lies in " + home + ", which other users may write";
+        break;
+      case Planted::TargetOfAnother:
+        if (::geteuid() != 0) {
+          // Only root can give one file away while the link stays the test's own.
+          std::cerr << "skipped: a file of another user at a link's end needs root to chown\n";
+          continue;
+        }
+        GiveAway(outside);
+        reason = "it leads to " + outside + ", which belongs to user " + std::to_string(other_);
+        break;
+    }
+    try {
+      ReplaceFileWith(link, "new");
+      ADD_FAILURE() << "written";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Report(), "Run-time error '75': Path/File access error: " + link +
+                                " (symbolic link not followed: " + reason + ")");
+    }
+    EXPECT_EQ(ReadFile(outside), "root:x:0:0");
+    EXPECT_EQ(FolderNames(scratch + "/outside"),
+              (std::vector<std::string>{"passwd", "passwd.new"}));
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  // The same link, the program's own in a folder only it writes, to the program's own file, is
+  // followed.
+  OverrideProgramUserForLinks(-1);
+  fs::remove(scratch + "/outside/passwd");
+  WriteFile("outside/passwd", "root:x:0:0");
+  ::chmod((scratch + "/home").c_str(), 0755);
+  ReplaceFileWith(scratch + "/home/abc.txt", "new");
+  EXPECT_EQ(ReadFile(scratch + "/outside/passwd"), "new");
+}
+
+TEST_F(LinkRuleTest, OnlyTheWritersOwnHalfMadeFileIsRemovedAndNeverThroughALink) {
+  const std::string target = WriteFile("home/last.txt", "old");
+  WriteFile("outside/shadow", "secret");
+  WriteFile("home/last.txt.new", "another program's");
+  WriteFile("home/last.txt.part", "another program's");
+  fs::create_symlink(scratch + "/outside/shadow", scratch + "/home/last.txt.next");
+  ReplaceFileWith(target, "new");
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(ReadFile(scratch + "/outside/shadow"), "secret");
+  EXPECT_EQ(FolderNames(scratch + "/home"),
+            (std::vector<std::string>{"last.txt", "last.txt.new", "last.txt.part"}));
+}
+
+TEST_F(LinkRuleTest, AGivenModeIsTheNewFilesWhateverTheOldOnes) {
+  const std::string target = WriteFile("kept.txt", "old");
+  ::chmod(target.c_str(), 0644);
+  ReplaceFileWith(target, "new", 0600);
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 struct FailureCase {

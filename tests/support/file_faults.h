@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <string>
 
 namespace gm::test {
 
@@ -38,6 +39,24 @@ class FileSizeLimit {
  private:
   rlimit previous_;
   void (*previous_handler_)(int);
+};
+
+// What may stand in a file's place and is not a regular file.
+enum class SpecialFile { NamedPipe, Folder, Socket, Device };
+constexpr SpecialFile kSpecialFiles[] = {SpecialFile::NamedPipe, SpecialFile::Folder,
+                                         SpecialFile::Socket, SpecialFile::Device};
+// Makes one at `path` and returns what the program calls it ("a named pipe"). The device is a
+// link to /dev/null: only its kind is looked at, it is never opened.
+std::string MakeSpecialFile(const std::string& path, SpecialFile kind);
+
+// For the scope's lifetime a wait longer than `seconds` ends the test process (SIGALRM), so that
+// a read that blocks on a named pipe fails the test instead of hanging the suite.
+class HangGuard {
+ public:
+  explicit HangGuard(unsigned seconds = 10);
+  ~HangGuard();
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
 };
 
 }  // namespace gm::test
