@@ -72,6 +72,8 @@ int32_t ReadHomeSwitches() {
   if (m.PortMode != 1 || !RegisterBlockPresent()) return input_byte(1);
 
   // The strobes select which switch the status register shows: nothing may come in between.
+  NoteLatchPass(BitOr(Entry(m.PhaseLoA, m.HeightPhase), Entry(m.PhaseHiA, m.FocusPhase)),
+                BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits));
   LatchSequence sequence;
   // Control 2 -> 6 strobes the unchanged motor byte back in and selects the height switch on
   // status bit 4; control 2 -> 0 re-latches the output byte and selects the focus switch.

@@ -32,6 +32,7 @@ namespace {
 class LatchRegisters {
  public:
   LatchRegisters() : present_(RegisterBlockPresent()) {}
+  bool present() const { return present_; }
 
   // A byte of the machine's fields: converted after the port, as each write converted them.
   void Out(int offset, const Loose& value, int times) {
@@ -86,6 +87,8 @@ void LatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
+    NoteLatchPass(registers.present() ? MotorByte(m.PhaseLoA, m.PhaseHiA) : Loose(),
+                  OutputByte());
     {
       LatchSequence sequence;
       registers.Out(2, 11, 4);
@@ -103,6 +106,8 @@ void PanelLatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
+    // Without a register block this pass writes nothing at all.
+    if (registers.present()) NoteLatchPass(MotorByte(m.PhaseLoB, m.PhaseHiB), OutputByte());
     {
       LatchSequence sequence;
       registers.Out(2, 2, 4);

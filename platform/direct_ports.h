@@ -33,6 +33,7 @@ class DevPortBackend : public PortBackend {
   int32_t InpB(int32_t port) override;
   int16_t InputByte(int16_t which) override;
   void OutPor(int16_t port, int16_t value) override;
+  SharedDevice Device() const override { return {SharedDevice::Kind::DevPort, fd_}; }
 
   const std::string& path() const { return path_; }
 
@@ -67,6 +68,7 @@ class PpdevBackend : public PortBackend {
   int16_t InputByte(int16_t which) override;
   void OutPor(int16_t port, int16_t value) override;
   void AttachRegisterBlock(int32_t base) override;
+  SharedDevice Device() const override { return {SharedDevice::Kind::Ppdev, fd_}; }
 
   const std::string& device() const { return device_; }
 
