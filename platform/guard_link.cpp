@@ -89,8 +89,12 @@ void guard_detail::Start() {
   for (int i = 0; i < 4; ++i) numbers[i] = std::to_string(sources[i] < 0 ? -1 : kGuardFirstFd + i);
   const std::string panel = std::to_string(::getpid());
   std::string executable = g_executable;
+  // Named in a process list by the program it is (not /proc/self/exe).
+  char resolved[4096];
+  const ssize_t length = ::readlink(executable.c_str(), resolved, sizeof resolved - 1);
+  std::string name = length > 0 ? std::string(resolved, static_cast<size_t>(length)) : executable;
   std::string mode = kGuardOption;
-  char* argv[] = {executable.data(), mode.data(),       numbers[0].data(), numbers[1].data(),
+  char* argv[] = {name.data(),       mode.data(),       numbers[0].data(), numbers[1].data(),
                   numbers[2].data(), numbers[3].data(), const_cast<char*>(panel.c_str()),
                   nullptr};
 

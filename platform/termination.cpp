@@ -232,14 +232,10 @@ bool TakeOwedStop() {
 }
 
 void StopForSignal() {
-  const int signal = g_stop_signal.load();
   std::fflush(nullptr);  // the trace shows the laser off while the process stands
-  struct sigaction stop = {};
-  stop.sa_handler = SIG_DFL;
-  struct sigaction caught = {};
-  ::sigaction(signal, &stop, &caught);
-  ::raise(signal);  // returns once continued
-  ::sigaction(signal, &caught, nullptr);
+  // SIGSTOP, not the signal's own default action: that one is discarded in a process group that
+  // no shell controls, and the panel must not go on as if it had stopped.
+  ::raise(SIGSTOP);  // returns once continued
   std::fprintf(stderr, "girdlemark: continued: the laser stays held off until the program is "
                        "started again\n");
 }

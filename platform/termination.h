@@ -9,8 +9,8 @@
 // asks the running operations to stop; the panel then closes. A second one ends the process at
 // once. A third, should the thread never poll again, takes the signal's default action.
 // A stopping signal holds the laser off for the rest of the process and asks the running
-// operations to stop; once none runs, the process stops (the signal's default action), and goes
-// on serving, the laser held off, when continued. The fatal signals (SIGSEGV, SIGBUS, SIGFPE,
+// operations to stop; once none runs, the process stops (as by SIGSTOP), and goes on serving,
+// the laser held off, when continued. The fatal signals (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT, SIGSYS) keep their default action: the guard process (guard.h) latches the
 // laser off.
 #pragma once
@@ -65,7 +65,7 @@ inline bool TerminationNoticed() {
 // A stopping signal was noticed and the process has not stopped for it yet: true once per
 // signal. The caller stops the process (StopForSignal) once no operation runs.
 bool TakeOwedStop();
-// Stops the process by the default action of the last stopping signal; returns when continued.
+// Stops the process (SIGSTOP); returns when continued.
 void StopForSignal();
 
 // Writes begun before a signal are abandoned at it (ReplacementFile), except while the program
