@@ -185,6 +185,10 @@ void StartTrace(const std::string& path) {
                GuardPage::kTraceBuffer);
 }
 
+const GuardPage& MachineTracePage() {
+  return g_machine_file.page ? *g_machine_file.page : MachinePage();
+}
+
 int MachineTraceFd() {
   return g_machine_trace ? g_machine_file.fd : -1;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/guard_page.h"
 #include "platform/ports.h"
 
 namespace gm {
@@ -24,8 +25,10 @@ void StartTrace(const std::string& path);
 void StartRoutinesTrace(const std::string& path);
 // Closes both.
 void StopTrace();
-// The machine trace's descriptor (shared with the guard), -1 while it is off.
+// The machine trace's descriptor (shared with the guard), -1 while it is off, and the page that
+// keeps its unwritten tail (the guard's, else one of its own).
 int MachineTraceFd();
+const GuardPage& MachineTracePage();
 // While a laser hold-off is made: the machine trace keeps its bytes in memory, so that no write
 // to a full pipe or a slow disk can hold up a port write; released, what was kept is written and
 // the trace flushed (it then shows the laser off).
