@@ -113,6 +113,17 @@ TEST(GuardOffPass, OnePassOfThePanelsControlCodes) {
   EXPECT_EQ(GuardOffPass(LatchWord{}, writes), 0);  // nothing latched yet: nothing to write
 }
 
+// Where two texts part, as a short message ("same" when equal): traces of many lines.
+std::string Difference(const std::string& got, const std::string& wanted) {
+  if (got == wanted) return "same";
+  size_t at = 0;
+  while (at < got.size() && at < wanted.size() && got[at] == wanted[at]) ++at;
+  const size_t from = at < 40 ? 0 : at - 40;
+  return "at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (wanted " +
+         std::to_string(wanted.size()) + "): got [" + got.substr(from, 80) + "], wanted [" +
+         wanted.substr(from, 80) + "]";
+}
+
 // The trace of a panel that died with lines in its buffer, flushed or held back, or in the middle
 // of a write: the guard's completion gives every line once, a fresh line, then its own.
 class GuardTraceTest : public test::StationTest {};
@@ -148,8 +159,10 @@ TEST_F(GuardTraceTest, CompletedTraceHasEveryLineOnceThenTheGuards) {
                             {GuardWrite::Routine::OutPor, 769, 3, -1}};
     CompleteTrace(MachineTracePage(), fd, "the panel ended without closing", writes, 2);
     ::close(fd);
-    EXPECT_EQ(ReadFile(trace_path),
-              expected + "guard the panel ended without closing\nout 890 11\noutpor 769 3\n");
+    EXPECT_EQ(Difference(ReadFile(trace_path), expected +
+                                                   "guard the panel ended without closing\n"
+                                                   "out 890 11\noutpor 769 3\n"),
+              "same");
     ReleaseTraceWrites();
     StopTrace();
   }
