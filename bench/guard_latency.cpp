@@ -36,11 +36,10 @@ void MakeHome(const std::string& home) {
     ::mkdir((home + folder).c_str(), 0755);
   std::string para;
   for (const char* line :
-       {"2000 Laser dwell", "0 Mark delay", "0 Rotation delay", "0 Height delay",
-        "0 Focus delay", "-2500 Height home value", "1800 Focus home value",
-        "2 Height steps per micron", "0.5 Focus steps per micron", "0 Rotation invert",
-        "0 Height invert", "0 Focus invert", "0 Rotation offset", "100 Max point gap",
-        "0 Laser inverted", "1 Manual control"})
+       {"2000 Laser dwell", "0 Mark delay", "0 Rotation delay", "0 Height delay", "0 Focus delay",
+        "-2500 Height home value", "1800 Focus home value", "2 Height steps per micron",
+        "0.5 Focus steps per micron", "0 Rotation invert", "0 Height invert", "0 Focus invert",
+        "0 Rotation offset", "100 Max point gap", "0 Laser inverted", "1 Manual control"})
     para += std::string(line) + "\r\n";
   WriteText(home + "/para.txt", para);
   WriteText(home + "/drive_c/windows/pci.dll", "888\r\n");
@@ -71,9 +70,9 @@ double OneKill(const std::string& panel, const std::string& home) {
   WriteText(home + "/last.txt", " 0 -500  1000 \r\n");
   if (::mkfifo(trace.c_str(), 0600) != 0) return -1;
   const int reader = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  std::vector<std::string> args = {panel,          "--home",  home,   "--drive-c",
-                                   home + "/drive_c", "--trace", trace, "--commands",
-                                   home + "/commands.txt"};
+  std::vector<std::string> args = {panel,       "--home",          home,
+                                   "--drive-c", home + "/drive_c", "--trace",
+                                   trace,       "--commands",      home + "/commands.txt"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -87,8 +87,7 @@ void LatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    NoteLatchPass(registers.present() ? MotorByte(m.PhaseLoA, m.PhaseHiA) : Loose(),
-                  OutputByte());
+    NoteLatchPass(registers.present() ? MotorByte(m.PhaseLoA, m.PhaseHiA) : Loose(), OutputByte());
     {
       LatchSequence sequence;
       registers.Out(2, 11, 4);

@@ -20,8 +20,8 @@ namespace gm {
 namespace {
 
 constexpr int kOutputPort = 769;
-constexpr int kPollMs = 50;          // how often the heartbeat is looked at
-constexpr int kWriteWaitMs = 2000;   // a full pipe gets this long before the guard gives up
+constexpr int kPollMs = 50;         // how often the heartbeat is looked at
+constexpr int kWriteWaitMs = 2000;  // a full pipe gets this long before the guard gives up
 constexpr int kPanelEndWaitMs = 2000;
 
 int64_t NowMs() {
@@ -225,7 +225,8 @@ std::string ActOnPanelEnd(PanelEnd end, const GuardPage& page, const GuardDevice
     line += std::strerror(error);
   } else if (page.device == GuardDevice::None) {
     line += trace_fd >= 0 ? "; the simulated station ended with it: the laser's off latch, output "
-                            "byte " + byte + ", is in the trace"
+                            "byte " +
+                                byte + ", is in the trace"
                           : "; the simulated station ended with it";
   } else {
     line += "; the laser is latched off at the port: output byte " + byte +
@@ -269,8 +270,8 @@ int RunGuard(int argc, char** argv) {
       if (::poll(&link, 1, kPollMs) > 0 && ::read(connection, bytes, sizeof bytes) <= 0) return;
     }
   };
-  const std::string line = ActOnPanelEnd(end, *page, DeviceWriter(page->device, device_fd),
-                                         trace_fd, end_panel);
+  const std::string line =
+      ActOnPanelEnd(end, *page, DeviceWriter(page->device, device_fd), trace_fd, end_panel);
   WriteWithin(2, line.data(), line.size());
   return 0;
 }

@@ -94,8 +94,13 @@ void guard_detail::Start() {
   const ssize_t length = ::readlink(executable.c_str(), resolved, sizeof resolved - 1);
   std::string name = length > 0 ? std::string(resolved, static_cast<size_t>(length)) : executable;
   std::string mode = kGuardOption;
-  char* argv[] = {name.data(),       mode.data(),       numbers[0].data(), numbers[1].data(),
-                  numbers[2].data(), numbers[3].data(), const_cast<char*>(panel.c_str()),
+  char* argv[] = {name.data(),
+                  mode.data(),
+                  numbers[0].data(),
+                  numbers[1].data(),
+                  numbers[2].data(),
+                  numbers[3].data(),
+                  const_cast<char*>(panel.c_str()),
                   nullptr};
 
   posix_spawn_file_actions_t actions;
@@ -138,7 +143,8 @@ void guard_detail::Start() {
 }
 
 void GuardNoteLatchPass(const LatchWord& pass) {
-  if (GuardPage* page = guard_detail::page) page->latch.store(pass.Pack(), std::memory_order_release);
+  if (GuardPage* page = guard_detail::page)
+    page->latch.store(pass.Pack(), std::memory_order_release);
 }
 
 void GuardNoteHeldOff() {

@@ -13,9 +13,9 @@ namespace gm {
 
 // How the output byte reaches the output latch.
 enum class OutputRoute : uint8_t {
-  None = 0,            // nothing latched yet: nothing to switch off
-  RegisterBlock = 1,   // data register at the base, latched on a falling control bit 1
-  Port769 = 2,         // port mode 0: the output latch is port 769 itself
+  None = 0,           // nothing latched yet: nothing to switch off
+  RegisterBlock = 1,  // data register at the base, latched on a falling control bit 1
+  Port769 = 2,        // port mode 0: the output latch is port 769 itself
 };
 
 // The latch pass last begun, in one word: bits 0-15 the register block's base, 16-23 the motor
@@ -52,7 +52,7 @@ struct TraceTail {
 };
 
 struct GuardPage {
-  static constexpr uint32_t kMagic = 0x67756172;  // "guar"
+  static constexpr uint32_t kMagic = 0x67756172;   // "guar"
   static constexpr size_t kTraceBuffer = 1 << 16;  // the trace's stdio buffer
   static constexpr size_t kDeferredBuffer = 1 << 17;
 

@@ -33,7 +33,7 @@ static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler needs lock
 using termination_detail::termination_noticed;
 
 // Each ends the panel in order, as SIGTERM does.
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1,
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1,
                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 // Each stops the panel once the laser is held off and no operation runs.
 constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -236,8 +236,9 @@ void StopForSignal() {
   // SIGSTOP, not the signal's own default action: that one is discarded in a process group that
   // no shell controls, and the panel must not go on as if it had stopped.
   ::raise(SIGSTOP);  // returns once continued
-  std::fprintf(stderr, "girdlemark: continued: the laser stays held off until the program is "
-                       "started again\n");
+  std::fprintf(stderr,
+               "girdlemark: continued: the laser stays held off until the program is "
+               "started again\n");
 }
 
 void NoteProgramClosing() {

@@ -70,8 +70,7 @@ ssize_t WriteMachineTrace(void* cookie, const char* bytes, size_t size) {
   if (size == 0) return 0;
   // stdio hands over its buffer's content and starts the buffer afresh: none of it is pending.
   tail.pending_begin = tail.pending_end = 0;
-  if (g_writes_held &&
-      static_cast<size_t>(tail.deferred) + size <= GuardPage::kDeferredBuffer) {
+  if (g_writes_held && static_cast<size_t>(tail.deferred) + size <= GuardPage::kDeferredBuffer) {
     std::memcpy(page.deferred_bytes + tail.deferred, bytes, size);
     tail.deferred += static_cast<int64_t>(size);
     page.SetTail(tail);
@@ -181,8 +180,7 @@ void StartTrace(const std::string& path) {
     ::close(fd);
     throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(error));
   }
-  std::setvbuf(g_machine_trace, g_machine_file.page->trace_buffer, _IOFBF,
-               GuardPage::kTraceBuffer);
+  std::setvbuf(g_machine_trace, g_machine_file.page->trace_buffer, _IOFBF, GuardPage::kTraceBuffer);
 }
 
 const GuardPage& MachineTracePage() {

@@ -26,9 +26,9 @@ namespace {
 std::vector<std::string> Lines(const GuardWrite* writes, int count) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i)
-    lines.push_back(std::string(writes[i].routine == GuardWrite::Routine::OutPor ? "outpor "
-                                                                                  : "out ") +
-                    std::to_string(writes[i].port) + " " + std::to_string(writes[i].value));
+    lines.push_back(
+        std::string(writes[i].routine == GuardWrite::Routine::OutPor ? "outpor " : "out ") +
+        std::to_string(writes[i].port) + " " + std::to_string(writes[i].value));
   return lines;
 }
 
@@ -159,9 +159,8 @@ TEST_F(GuardTraceTest, CompletedTraceHasEveryLineOnceThenTheGuards) {
                             {GuardWrite::Routine::OutPor, 769, 3, -1}};
     CompleteTrace(MachineTracePage(), fd, "the panel ended without closing", writes, 2);
     ::close(fd);
-    EXPECT_EQ(Difference(ReadFile(trace_path), expected +
-                                                   "guard the panel ended without closing\n"
-                                                   "out 890 11\noutpor 769 3\n"),
+    EXPECT_EQ(Difference(ReadFile(trace_path), expected + "guard the panel ended without closing\n"
+                                                          "out 890 11\noutpor 769 3\n"),
               "same");
     ReleaseTraceWrites();
     StopTrace();
@@ -196,7 +195,8 @@ TEST(GuardWatch, EndsByGoodbyeDeathOrHangWithTheLaserOn) {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     // The panel's side: beats (or not) for four timeouts, then its ending.
     std::thread panel([&] {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * kTimeoutMs);
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * kTimeoutMs);
       while (std::chrono::steady_clock::now() < until) {
         if (c.beating) page->beats.fetch_add(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -225,10 +225,10 @@ TEST(GuardAct, EndsAHungPanelFirstAndSaysWhatItDid) {
     events.push_back("outpor " + std::to_string(w.value));
     return true;
   };
-  const std::string said = ActOnPanelEnd(PanelEnd::Hung, *page, record, -1,
-                                         [&] { events.push_back("panel ended"); });
-  EXPECT_EQ(events, (std::vector<std::string>{"panel ended", "outpor 133", "outpor 133",
-                                              "outpor 133"}));
+  const std::string said =
+      ActOnPanelEnd(PanelEnd::Hung, *page, record, -1, [&] { events.push_back("panel ended"); });
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"panel ended", "outpor 133", "outpor 133", "outpor 133"}));
   EXPECT_EQ(said,
             "girdlemark: guard: the panel has not answered for 1 s with the laser on and was ended "
             "(SIGKILL); the laser is latched off at the port: output byte 133 (vacuum, lights, "
