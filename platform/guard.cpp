@@ -238,17 +238,17 @@ std::string ActOnPanelEnd(PanelEnd end, const GuardPage& page, const GuardDevice
 int RunGuard(int argc, char** argv) {
   if (argc != 7) return 2;
   const int connection = ParseFd(argv[2]);
-  const int page_fd = ParseFd(argv[3]);
+  const int page_id = ParseFd(argv[3]);
   const int device_fd = ParseFd(argv[4]);
   const int trace_fd = ParseFd(argv[5]);
   const pid_t panel = static_cast<pid_t>(std::atoi(argv[6]));
-  if (connection < 0 || page_fd < 0 || device_fd < -1 || trace_fd < -1 || panel <= 0) return 2;
+  if (connection < 0 || page_id < 0 || device_fd < -1 || trace_fd < -1 || panel <= 0) return 2;
   // The guard outlives whatever ends the panel: every signal that would end or stop it is
   // ignored (SIGKILL and SIGSTOP cannot be); it ends when the panel does.
   for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                 SIGXCPU, SIGXFSZ, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
     std::signal(s, SIG_IGN);
-  const GuardPage* page = MapGuardPage(page_fd);
+  const GuardPage* page = MapGuardPage(page_id);
   if (!page) return 2;
   // The panel by a descriptor of its own, so that a hung panel's signal cannot reach another
   // process that has taken its number since.

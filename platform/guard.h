@@ -16,7 +16,7 @@
 namespace gm {
 
 // `girdlemark --guard CONNECTION PAGE DEVICE TRACE PANEL_PID`: the descriptors (-1 for none) at
-// kGuardFirstFd and up, and the panel's process id.
+// kGuardFirstFd and up, the shared page's id in place of the second, and the panel's process id.
 inline constexpr char kGuardOption[] = "--guard";
 inline constexpr int kGuardFirstFd = 3;
 inline constexpr char kGuardReadyWord[] = "ready";

@@ -5,8 +5,8 @@
 // async-signal-safe calls; a fresh image may do anything, and holds none of the panel's memory,
 // so the kernel's out-of-memory killer picks the panel, not its guard. posix_spawn makes the
 // fork and exec safely from a threaded process. Everything the guard needs comes with it as open
-// descriptors at fixed numbers: the connection, the shared page's memory file, the device (a
-// ppdev port stays claimed through the shared open file) and the machine trace.
+// descriptors at fixed numbers: the connection, the device (a ppdev port stays claimed through the
+// shared open file) and the machine trace; the shared page comes by its id.
 #include "platform/guard_link.h"
 
 #include <fcntl.h>
@@ -37,7 +37,7 @@ bool start_owed = false;
 namespace {
 
 std::string g_executable;
-int g_page_fd = -1;
+int g_page_id = -1;
 int g_connection = -1;  // the panel's end
 pid_t g_pid = 0;
 bool g_goodbye_said = false;
@@ -60,7 +60,7 @@ int HighCopy(int fd) {
 void ArmGuard(std::string executable) {
   if (guard_detail::page) return;
   g_executable = std::move(executable);
-  guard_detail::page = CreateGuardPage(&g_page_fd);
+  guard_detail::page = CreateGuardPage(&g_page_id);
   if (!guard_detail::page) CannotStart(std::string("no shared memory: ") + std::strerror(errno));
   guard_detail::start_owed = true;
 }
@@ -83,10 +83,11 @@ void guard_detail::Start() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     CannotStart(std::string("no connection: ") + std::strerror(errno));
 
-  const int sources[] = {HighCopy(pair[1]), HighCopy(g_page_fd), HighCopy(device.fd),
-                         HighCopy(MachineTraceFd())};
+  // The connection, the device and the trace at kGuardFirstFd and up; the page by its id.
+  const int sources[] = {HighCopy(pair[1]), -1, HighCopy(device.fd), HighCopy(MachineTraceFd())};
   std::string numbers[4];
   for (int i = 0; i < 4; ++i) numbers[i] = std::to_string(sources[i] < 0 ? -1 : kGuardFirstFd + i);
+  numbers[1] = std::to_string(g_page_id);
   const std::string panel = std::to_string(::getpid());
   std::string executable = g_executable;
   // Named in a process list by the program it is (not /proc/self/exe).

@@ -1,9 +1,8 @@
 // The shared page's words and its memory file.
 #include "platform/guard_page.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cerrno>
 #include <new>
@@ -50,35 +49,32 @@ void GuardPage::SetTail(const TraceTail& tail) {
   tail_slot.store(next, std::memory_order_release);
 }
 
-GuardPage* CreateGuardPage(int* fd) {
-  *fd = ::memfd_create("girdlemark-guard", MFD_CLOEXEC);
-  if (*fd < 0) return nullptr;
-  if (::ftruncate(*fd, sizeof(GuardPage)) != 0) {
-    const int error = errno;
-    ::close(*fd);
-    *fd = -1;
-    errno = error;
-    return nullptr;
-  }
-  void* memory = ::mmap(nullptr, sizeof(GuardPage), PROT_READ | PROT_WRITE, MAP_SHARED, *fd, 0);
-  if (memory == MAP_FAILED) {
-    const int error = errno;
-    ::close(*fd);
-    *fd = -1;
+GuardPage* CreateGuardPage(int* id) {
+  // System V shared memory rather than a memory file: a file would count against the process's
+  // file size limit (ulimit -f), which may be set well below the page's size.
+  *id = ::shmget(IPC_PRIVATE, sizeof(GuardPage), IPC_CREAT | 0600);
+  if (*id < 0) return nullptr;
+  void* memory = ::shmat(*id, nullptr, 0);
+  const int error = errno;
+  // Gone with the last process that has it attached; on Linux it may still be attached to (by the
+  // guard) until then.
+  ::shmctl(*id, IPC_RMID, nullptr);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    *id = -1;
     errno = error;
     return nullptr;
   }
   return new (memory) GuardPage();
 }
 
-GuardPage* MapGuardPage(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof(GuardPage)) return nullptr;
-  void* memory = ::mmap(nullptr, sizeof(GuardPage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (memory == MAP_FAILED) return nullptr;
+GuardPage* MapGuardPage(int id) {
+  struct shmid_ds about;
+  if (::shmctl(id, IPC_STAT, &about) != 0 || about.shm_segsz < sizeof(GuardPage)) return nullptr;
+  void* memory = ::shmat(id, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) return nullptr;
   auto* page = static_cast<GuardPage*>(memory);
   if (page->magic != GuardPage::kMagic) {
-    ::munmap(memory, sizeof(GuardPage));
+    ::shmdt(memory);
     return nullptr;
   }
   return page;

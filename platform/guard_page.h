@@ -1,6 +1,6 @@
 // The memory the panel shares with its guard process (guard.h): what the guard needs to latch the
 // laser off on its own, kept current by the panel, and the machine trace's unwritten tail. Both
-// processes map the same memory file; the panel writes, the guard reads. Every field the guard
+// processes attach the same shared memory; the panel writes, the guard reads. Every field the guard
 // reads as a whole is one lock-free atomic word or a pair of slots switched by one, so that a
 // panel killed between two stores leaves a state the guard can use as it stands.
 #pragma once
@@ -72,10 +72,10 @@ struct GuardPage {
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the page needs lock-free words");
 
-// A new shared page in a memory file (its descriptor in *fd, close-on-exec); null on failure,
-// errno set.
-GuardPage* CreateGuardPage(int* fd);
-// The page of a memory file made by CreateGuardPage; null when it is not one.
-GuardPage* MapGuardPage(int fd);
+// A new shared page (its shared-memory id in *id), gone once no process has it attached; null on
+// failure, errno set.
+GuardPage* CreateGuardPage(int* id);
+// The page of an id made by CreateGuardPage; null when it is not one.
+GuardPage* MapGuardPage(int id);
 
 }  // namespace gm
