@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/guard_link.h"
 #include "platform/runtime_error.h"
 #include "platform/termination.h"
 #include "platform/trace.h"
@@ -26,9 +27,11 @@ constexpr int32_t kPassesPerLook = 8192;
 // Called at every clock read of a wait and after every stretch of kPassesPerLook passes of a
 // free-running one, so at most a few microseconds apart inside any Delay: where a wait notices a
 // termination signal (a load and a branch until one comes), so that the laser goes off within
-// microseconds even in the middle of a long dwell.
+// microseconds even in the middle of a long dwell; and where it beats the guard's heartbeat, so
+// that a long dwell is not taken for a hung panel.
 inline void AtDelayLook() {
   PollTermination();
+  GuardBeat();
 }
 
 int64_t ClockNs() {

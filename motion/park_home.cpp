@@ -9,8 +9,10 @@
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
 #include "motion/stepper.h"
+#include "platform/guard_link.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
+#include "platform/runtime_error.h"
 #include "platform/status_line.h"
 #include "platform/toolkit.h"
 
@@ -88,6 +90,12 @@ int32_t ReadHomeSwitches() {
   if (m.PortMode != 1 || !RegisterBlockPresent()) return input_byte(1);
 
   // The strobes select which switch the status register shows: nothing may come in between.
+  if (SharedGuardPage()) {
+    ResumeNext([&] {
+      NoteLatchPass(BitOr(Entry(m.PhaseLoA, m.HeightPhase), Entry(m.PhaseHiA, m.FocusPhase)),
+                    BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits));
+    });
+  }
   LatchSequence sequence;
   // Control 2 -> 6 strobes the unchanged motor byte back in and selects the height switch on
   // status bit 4; control 2 -> 0 re-latches the output byte and selects the focus switch.

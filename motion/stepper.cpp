@@ -8,8 +8,10 @@
 #include "core/machine_state.h"
 #include "motion/delay.h"
 #include "motion/output_port.h"
+#include "platform/guard_link.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
+#include "platform/runtime_error.h"
 
 namespace gm {
 
@@ -32,6 +34,7 @@ namespace {
 class LatchRegisters {
  public:
   LatchRegisters() : present_(RegisterBlockPresent()) {}
+  bool present() const { return present_; }
 
   // A byte of the machine's fields: converted after the port, as each write converted them.
   void Out(int offset, const Loose& value, int times) {
@@ -91,6 +94,13 @@ void LatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
+    // A byte that cannot be made fails the pass at its own write, as before.
+    if (SharedGuardPage()) {
+      ResumeNext([&] {
+        NoteLatchPass(registers.present() ? MotorByte(m.PhaseLoA, m.PhaseHiA) : Loose(),
+                      OutputByte());
+      });
+    }
     {
       LatchSequence sequence;
       registers.Out(2, 11, 4);
@@ -108,6 +118,9 @@ void PanelLatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
+    // Without a register block this pass writes nothing at all.
+    if (registers.present() && SharedGuardPage())
+      ResumeNext([&] { NoteLatchPass(MotorByte(m.PhaseLoB, m.PhaseHiB), OutputByte()); });
     {
       LatchSequence sequence;
       registers.Out(2, 2, 4);

@@ -11,9 +11,11 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "motion/stepper.h"
+#include "platform/guard_link.h"
 #include "platform/replace_file.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
+#include "platform/trace.h"
 #include "startup/startup.h"
 
 namespace gm {
@@ -64,6 +66,8 @@ void ClearNotedFailure() {
 }
 
 void EndProcess(int status) {
+  // Every way here comes after the last latch: the guard has nothing to do.
+  if (!EndHook()) GuardGoodbye();
   const int signal = TerminationSignal();
   if (status == 0 && signal != 0) status = 128 + signal;
   if (status == 0 && g_failed) status = 1;
@@ -117,7 +121,13 @@ void BeginServing() {
 }
 
 void EndIfTerminated() {
-  if (g_serving && g_handler_depth == 0 && TerminationNoticed()) UnloadAndEnd();
+  if (!g_serving || g_handler_depth != 0) return;
+  if (TerminationNoticed()) {
+    UnloadAndEnd();
+    return;
+  }
+  // A stopping signal: the laser is held off already and no operation runs now.
+  if (TakeOwedStop()) StopForSignal();
 }
 
 void SetProcessEndHook(std::function<void(int status)> hook) {
@@ -132,10 +142,12 @@ void RunGuarded(const std::function<void()>& handler) {
     } catch (const RuntimeError& error) {
       // The program ends here, possibly in the middle of a marking run or a turn with the laser
       // on: one last latch with the laser bit at its off level, whatever fails on the way.
+      HoldTraceWrites();  // nothing waits on the trace before the laser is off
       ResumeNext([] {
         Machine().OutputBits = WithLaserLevel(Machine().OutputBits, false);
         LatchPhases();
       });
+      ReleaseTraceWrites();
       ReportRuntimeError(error);
       EndProcess(1);
       return;

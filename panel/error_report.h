@@ -48,7 +48,8 @@ void HandleTerminationSignals();
 // during start-up).
 void BeginServing();
 // After a termination signal, once start-up is done and no handler runs: the unload, then the
-// end. Otherwise nothing (the outermost handler calls it again as it returns).
+// end; after a stopping signal, the stop. Otherwise nothing (the outermost handler calls it again
+// as it returns).
 void EndIfTerminated();
 
 }  // namespace gm

@@ -35,6 +35,7 @@ class DevPortBackend : public PortBackend {
   int32_t InpB(int32_t port) override;
   int16_t InputByte(int16_t which) override;
   void OutPor(int16_t port, int16_t value) override;
+  SharedDevice Device() const override { return {SharedDevice::Kind::DevPort, fd_}; }
 
   const std::string& path() const { return path_; }
 
@@ -79,6 +80,7 @@ class PpdevBackend : public PortBackend {
   // The register block at `base` (the port file's): raises RuntimeError naming the device when
   // the device's port is not the one at `base`, its base is unknown, or (auto) none is there.
   void AttachRegisterBlock(int32_t base) override;
+  SharedDevice Device() const override { return {SharedDevice::Kind::Ppdev, fd_}; }
 
   const std::string& device() const { return device_; }
 

@@ -40,6 +40,7 @@ class LaserInterlock final : public PortBackend {
   int16_t InputByte(int16_t which) override { return inner_->InputByte(which); }
   void OutPor(int16_t port, int16_t value) override;
   void AttachRegisterBlock(int32_t base) override;
+  SharedDevice Device() const override { return inner_->Device(); }
 
   // Holds from now on, for good. The next output latch taken is timed (first_held_latch_ns).
   void Hold();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/guard_link.h"
 #include "platform/laser_interlock.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
@@ -57,10 +58,21 @@ void MakeOwedReLatch() {
   try {
     Interlock().ReLatchHeldOff();
   } catch (const RuntimeError& e) {
+    ReleaseTraceWrites();
     // Nothing is left to try: the machine does not take bytes any more.
     std::fprintf(stderr, "girdlemark: the laser could not be re-latched off: %s\n",
                  e.Report().c_str());
+    return;
   }
+  // The laser is off at the port: the trace may be written again, and shows it at once.
+  ReleaseTraceWrites();
+}
+
+// Before every port call reaches the backend.
+inline void BeforePortCall() {
+  PollTermination();
+  StartGuardIfOwed();
+  GuardBeat();
 }
 
 }  // namespace
@@ -93,7 +105,10 @@ void SetLaserOffLevel(std::function<bool()> off_level_bit_set) {
 }
 
 void HoldLaserOff() {
+  // Nothing may wait on the trace until the laser is off at the port.
+  HoldTraceWrites();
   Interlock().Hold();
+  GuardNoteHeldOff();
   Layer().relatch_owed = true;
   if (Layer().sequence_depth == 0) MakeOwedReLatch();
 }
@@ -102,8 +117,16 @@ bool LaserHeldOff() {
   return Interlock().holding();
 }
 
+bool LaserOffLevelBitSet() {
+  return OffLevelBitSet();
+}
+
 void CompleteLaserHoldOff() {
   if (Layer().relatch_owed) MakeOwedReLatch();
+}
+
+bool LaserReLatchOwed() {
+  return Layer().relatch_owed;
 }
 
 int64_t LaserHeldOffAtNs() {
@@ -121,29 +144,29 @@ void EndLatchSequence() {
 }
 
 void out(int16_t port, int16_t value) {
-  PollTermination();
+  BeforePortCall();
   TraceRoutineWrite("out", port, value);
   Front().Out(port, value);
 }
 void outw(int32_t port, int32_t value) {
-  PollTermination();
+  BeforePortCall();
   TraceRoutineWrite("outw", port, value);
   Front().OutW(port, value);
 }
 int32_t inpb(int32_t port) {
-  PollTermination();
+  BeforePortCall();
   int32_t result = Front().InpB(port);
   TraceRoutineRead("inpb", port, result);
   return result;
 }
 int16_t input_byte(int16_t which) {
-  PollTermination();
+  BeforePortCall();
   int16_t result = Front().InputByte(which);
   TraceRoutineRead("input_byte", which, result);
   return result;
 }
 void outpor(int16_t port, int16_t value) {
-  PollTermination();
+  BeforePortCall();
   TraceRoutineWrite("outpor", port, value);
   Front().OutPor(port, value);
 }

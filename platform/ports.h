@@ -41,6 +41,14 @@ class PortBackend {
   // by their role (ppdev, the simulated station) need it; others ignore it. A backend whose
   // device is not the register block at `base` raises RuntimeError, ending the start-up.
   virtual void AttachRegisterBlock(int32_t base) { (void)base; }
+
+  // The open device a process of its own (the guard, guard.h) can write the same registers
+  // through: its kind and descriptor. None for a backend that lives in this process only.
+  struct SharedDevice {
+    enum class Kind { None, Ppdev, DevPort } kind = Kind::None;
+    int fd = -1;
+  };
+  virtual SharedDevice Device() const { return {}; }
 };
 
 // Makes `backend` the one the library routines call, behind a new laser interlock that watches
@@ -61,9 +69,13 @@ void SetLaserOffLevel(std::function<bool()> off_level_bit_set);
 // a latch sequence, as soon as it ends.
 void HoldLaserOff();
 bool LaserHeldOff();
+// The off level's rule as set (bit 6 set or clear), asked now.
+bool LaserOffLevelBitSet();
 // The re-latch HoldLaserOff still owes, made now even inside a sequence (the process ends and
 // the sequence will not go on).
 void CompleteLaserHoldOff();
+// Whether a re-latch is still owed to the last HoldLaserOff (it came inside a sequence).
+bool LaserReLatchOwed();
 // Monotonic clock, in nanoseconds, of the first output latch after the last HoldLaserOff; 0 until
 // then.
 int64_t LaserHeldOffAtNs();
@@ -80,7 +92,8 @@ class LatchSequence {
 };
 
 // The library routines, with the argument widths the callers convert to. Each first polls for a
-// termination signal (termination.h).
+// termination signal (termination.h), starts the guard process when one is owed (guard_link.h)
+// and beats its heartbeat.
 void out(int16_t port, int16_t value);
 void outw(int32_t port, int32_t value);
 int32_t inpb(int32_t port);

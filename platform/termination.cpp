@@ -19,6 +19,7 @@ namespace gm {
 namespace termination_detail {
 std::atomic<int> signals_received{0};
 int signals_seen = 0;
+bool termination_noticed = false;
 }  // namespace termination_detail
 
 namespace {
@@ -29,11 +30,23 @@ using termination_detail::signals_seen;
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler needs lock-free atomics");
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+using termination_detail::termination_noticed;
 
-// Written by the handler only. The signal numbers are set before the count that tells of them.
+// Each ends the panel in order, as SIGTERM does.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// Each stops the panel once the laser is held off and no operation runs.
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// A write error instead of a death.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+// Written by the handlers only. The signal numbers and counts are set before the count of every
+// signal that tells the polls of them.
 std::atomic<int> g_first_signal{0};
 std::atomic<int> g_second_signal{0};
+std::atomic<int> g_endings{0};
+std::atomic<int> g_stop_signal{0};
+std::atomic<int> g_stops{0};
 std::atomic<int64_t> g_signal_ns{0};
 int g_wake_pipe[2] = {-1, -1};
 
@@ -41,6 +54,8 @@ TerminationActions g_actions;
 bool g_noticing = false;
 bool g_ending_now = false;
 bool g_closing = false;
+int g_stops_seen = 0;
+bool g_stop_owed = false;
 
 int64_t MonotonicNs() {
   struct timespec now;
@@ -48,16 +63,27 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-void SetDisposition(void (*handler)(int)) {
+template <size_t N>
+void SetDisposition(const int (&signals)[N], void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kStoppingSignals) sigaddset(&action.sa_mask, s);
   action.sa_flags = SA_RESTART;  // reads, writes and syncs of the thread that got it go on
-  for (int s : kSignals) ::sigaction(s, &action, nullptr);
+  for (int s : signals) ::sigaction(s, &action, nullptr);
 }
 
-// Only async-signal-safe calls: atomics, clock_gettime, sigaction, write.
+// Only async-signal-safe calls below: atomics, clock_gettime, sigaction, write.
+void Wake() {
+  signals_received.fetch_add(1, std::memory_order_release);
+  if (g_wake_pipe[1] >= 0) {
+    const char byte = 1;
+    ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake already
+    (void)ignored;
+  }
+}
+
 void OnTerminationSignal(int signal) {
   const int saved_errno = errno;
   int none = 0;
@@ -69,14 +95,18 @@ void OnTerminationSignal(int signal) {
     // Should the thread never poll again, the next signal ends the process by its default action.
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
-    for (int s : kSignals) ::sigaction(s, &fallback, nullptr);
+    for (int s : kEndingSignals) ::sigaction(s, &fallback, nullptr);
   }
-  signals_received.fetch_add(1, std::memory_order_release);
-  if (g_wake_pipe[1] >= 0) {
-    const char byte = 1;
-    ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake already
-    (void)ignored;
-  }
+  g_endings.fetch_add(1, std::memory_order_release);
+  Wake();
+  errno = saved_errno;
+}
+
+void OnStoppingSignal(int signal) {
+  const int saved_errno = errno;
+  g_stop_signal.store(signal);
+  g_stops.fetch_add(1, std::memory_order_release);
+  Wake();
   errno = saved_errno;
 }
 
@@ -86,21 +116,31 @@ void InstallTerminationHandlers() {
   if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
   }
-  SetDisposition(OnTerminationSignal);
+  SetDisposition(kEndingSignals, OnTerminationSignal);
+  SetDisposition(kStoppingSignals, OnStoppingSignal);
+  SetDisposition(kIgnoredSignals, SIG_IGN);
 }
 
 void ResetTermination() {
-  SetDisposition(SIG_DFL);
+  SetDisposition(kEndingSignals, SIG_DFL);
+  SetDisposition(kStoppingSignals, SIG_DFL);
+  SetDisposition(kIgnoredSignals, SIG_DFL);
   DrainTerminationWake();
   signals_received.store(0);
   signals_seen = 0;
+  termination_noticed = false;
   g_first_signal.store(0);
   g_second_signal.store(0);
+  g_endings.store(0);
+  g_stop_signal.store(0);
+  g_stops.store(0);
   g_signal_ns.store(0);
   g_actions = {};
   g_noticing = false;
   g_ending_now = false;
   g_closing = false;
+  g_stops_seen = 0;
+  g_stop_owed = false;
 }
 
 int TerminationWakeFd() {
@@ -124,27 +164,51 @@ void Notice() {
   // The hold-off's own port writes come back here; they notice nothing new.
   if (g_noticing) return;
   g_noticing = true;
-  const int received = signals_received.load(std::memory_order_acquire);
-  if (signals_seen == 0 && received > 0) {
-    signals_seen = received;
+  signals_seen = signals_received.load(std::memory_order_acquire);
+  const int endings = g_endings.load(std::memory_order_acquire);
+  const int stops = g_stops.load(std::memory_order_acquire);
+  // The trace takes the signal's line into memory only: nothing waits on it before the laser is
+  // off at the port. The hold-off's re-latch releases it (at the end of the latch sequence in
+  // progress, when one is); the standard error stream comes after.
+  if (!termination_noticed && endings > 0) {
+    termination_noticed = true;
     const int signal = g_first_signal.load();
+    HoldTraceWrites();
     TraceLine("signal " + std::to_string(signal));
     HoldLaserOff();
+    if (!LaserReLatchOwed()) ReleaseTraceWrites();
     std::fprintf(stderr,
                  "girdlemark: %s: the laser is held off; the panel closes once the operation in "
                  "progress has stopped\n",
                  SignalName(signal).c_str());
     if (g_actions.stop_operations) g_actions.stop_operations();
   }
-  signals_seen = received;
-  if (received > 1 && !g_ending_now) {
+  if (endings > 1 && !g_ending_now) {
     g_ending_now = true;
     const int signal = g_second_signal.load();
+    HoldTraceWrites();
     TraceLine("signal " + std::to_string(signal));
     // The latch sequence in progress will not go on: the re-latch owed to the hold-off goes now.
     CompleteLaserHoldOff();
+    ReleaseTraceWrites();
     std::fprintf(stderr, "girdlemark: %s again: ending at once\n", SignalName(signal).c_str());
     if (g_actions.end_now) g_actions.end_now(128 + signal);
+  }
+  if (stops != g_stops_seen) {
+    g_stops_seen = stops;
+    const int signal = g_stop_signal.load();
+    HoldTraceWrites();
+    TraceLine("signal " + std::to_string(signal));
+    HoldLaserOff();
+    if (!LaserReLatchOwed()) ReleaseTraceWrites();
+    if (!termination_noticed) {
+      g_stop_owed = true;
+      std::fprintf(stderr,
+                   "girdlemark: %s: the laser is held off until the program is started again; "
+                   "the panel stops once the operation in progress has stopped\n",
+                   SignalName(signal).c_str());
+      if (g_actions.stop_operations) g_actions.stop_operations();
+    }
   }
   g_noticing = false;
 }
@@ -160,6 +224,23 @@ int TerminationSignal() {
   return TerminationNoticed() ? g_first_signal.load() : 0;
 }
 
+bool TakeOwedStop() {
+  PollTermination();
+  const bool owed = g_stop_owed && !termination_noticed;
+  g_stop_owed = false;
+  return owed;
+}
+
+void StopForSignal() {
+  std::fflush(nullptr);  // the trace shows the laser off while the process stands
+  // SIGSTOP, not the signal's own default action: that one is discarded in a process group that
+  // no shell controls, and the panel must not go on as if it had stopped.
+  ::raise(SIGSTOP);  // returns once continued
+  std::fprintf(stderr,
+               "girdlemark: continued: the laser stays held off until the program is "
+               "started again\n");
+}
+
 void NoteProgramClosing() {
   g_closing = true;
 }
@@ -168,18 +249,17 @@ bool ProgramClosing() {
 }
 
 std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGQUIT:
-      return "SIGQUIT";
-    default:
-      return "signal " + std::to_string(signal);
-  }
+  static constexpr struct {
+    int number;
+    const char* name;
+  } kNames[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"},       {SIGHUP, "SIGHUP"},
+                {SIGQUIT, "SIGQUIT"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
+                {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+                {SIGXCPU, "SIGXCPU"}, {SIGTSTP, "SIGTSTP"},     {SIGTTIN, "SIGTTIN"},
+                {SIGTTOU, "SIGTTOU"}};
+  for (const auto& entry : kNames)
+    if (entry.number == signal) return entry.name;
+  return "signal " + std::to_string(signal);
 }
 
 double LaserOffMilliseconds() {

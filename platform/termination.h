@@ -1,9 +1,18 @@
-// The termination signals SIGTERM, SIGINT, SIGHUP and SIGQUIT. The handler only records the signal
-// and wakes the event loop through a pipe; the user-interface thread notices it at its next poll
-// (a port call, a pass of Delay's wait loop, a yield, the event loop's wake-up). The first signal
-// noticed holds the laser off at the port (ports.h) and asks the running operations to stop; a
-// second one ends the process at once. A third, should the thread never poll again, takes the
-// signal's default action.
+// The signals that would end or stop the panel. The ending ones (SIGTERM, SIGINT, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) and the stopping ones (SIGTSTP,
+// SIGTTIN, SIGTTOU) are caught; SIGPIPE and SIGXFSZ are ignored, so that a closed pipe or a full
+// file size gives a write error, not a death. The handler only records the signal and wakes the
+// event loop through a pipe; the user-interface thread notices it at its next poll (a port call,
+// a pass of Delay's wait loop, a yield, the event loop's wake-up).
+//
+// The first ending signal noticed holds the laser off at the port (ports.h), then says so, and
+// asks the running operations to stop; the panel then closes. A second one ends the process at
+// once. A third, should the thread never poll again, takes the signal's default action.
+// A stopping signal holds the laser off for the rest of the process and asks the running
+// operations to stop; once none runs, the process stops (as by SIGSTOP), and goes on serving,
+// the laser held off, when continued. The fatal signals (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGSYS) keep their default action: the guard process (guard.h) latches the
+// laser off.
 #pragma once
 
 #include <atomic>
@@ -13,9 +22,9 @@
 
 namespace gm {
 
-// Installs the handler for the four signals and makes the wake-up pipe (once per process).
+// Installs the handlers and makes the wake-up pipe (once per process).
 void InstallTerminationHandlers();
-// The four signals back to their default action, every record cleared (for tests).
+// The signals back to their default action, every record cleared (for tests).
 void ResetTermination();
 
 // The wake-up pipe's read end: readable after each signal, until drained.
@@ -31,8 +40,9 @@ struct TerminationActions {
 void SetTerminationActions(TerminationActions actions);
 
 namespace termination_detail {
-extern std::atomic<int> signals_received;  // by the handler
+extern std::atomic<int> signals_received;  // by the handlers: every signal caught
 extern int signals_seen;                   // by the polls
+extern bool termination_noticed;           // an ending signal was noticed
 void Notice();
 }  // namespace termination_detail
 
@@ -46,18 +56,24 @@ inline void PollTermination() {
 // operations to stop again (an operation that started since cleared the request).
 void PollTerminationAtYield();
 
-// The first signal noticed, 0 while none is.
+// The first ending signal noticed, 0 while none is.
 int TerminationSignal();
 inline bool TerminationNoticed() {
-  return termination_detail::signals_seen != 0;
+  return termination_detail::termination_noticed;
 }
+
+// A stopping signal was noticed and the process has not stopped for it yet: true once per
+// signal. The caller stops the process (StopForSignal) once no operation runs.
+bool TakeOwedStop();
+// Stops the process (SIGSTOP); returns when continued.
+void StopForSignal();
 
 // Writes begun before a signal are abandoned at it (ReplacementFile), except while the program
 // closes: the position file of the close is written whatever comes.
 void NoteProgramClosing();
 bool ProgramClosing();
 
-// "SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT", else "signal N".
+// "SIGTERM", "SIGUSR1", ... for the signals handled here, else "signal N".
 std::string SignalName(int signal);
 // Milliseconds from the first signal to the first output byte the port took with the laser held
 // off; negative while there was none.

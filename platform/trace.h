@@ -5,6 +5,8 @@
 // them, above it, written by the port routines). Line shapes, all numbers decimal:
 //   out PORT VALUE | outw PORT VALUE | inpb PORT = RESULT | input_byte 1 = RESULT |
 //   outpor 769 VALUE | delay N | yield | signal N
+// and, appended by the guard process after the panel has ended (guard.h), `guard REASON` followed
+// by the port calls of its latch pass.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/guard_page.h"
 #include "platform/ports.h"
 
 namespace gm {
@@ -22,6 +25,15 @@ void StartTrace(const std::string& path);
 void StartRoutinesTrace(const std::string& path);
 // Closes both.
 void StopTrace();
+// The machine trace's descriptor (shared with the guard), -1 while it is off, and the page that
+// keeps its unwritten tail (the guard's, else one of its own).
+int MachineTraceFd();
+const GuardPage& MachineTracePage();
+// While a laser hold-off is made: the machine trace keeps its bytes in memory, so that no write
+// to a full pipe or a slow disk can hold up a port write; released, what was kept is written and
+// the trace flushed (it then shows the laser off).
+void HoldTraceWrites();
+void ReleaseTraceWrites();
 bool TraceOn();
 bool RoutinesTraceOn();
 // Appends one line (without its line end) to each trace that is open.

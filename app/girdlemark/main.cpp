@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "panel/script_runner.h"
 #include "platform/direct_ports.h"
 #include "platform/file_errors.h"
+#include "platform/guard.h"
+#include "platform/guard_link.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -43,6 +46,9 @@
 
 namespace gm::app {
 namespace {
+
+// How often the idle event loop beats the guard's heartbeat: a tenth of its timeout.
+constexpr int kGuardBeatMs = static_cast<int>(kHeartbeatTimeoutMs / 10);
 
 // The script of --commands, read and checked before anything runs. False after reporting.
 // Only a regular file: a named pipe or a device is refused without waiting on it.
@@ -143,6 +149,9 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
       o.home.empty() ? QCoreApplication::applicationDirPath().toStdString() : o.home;
   SetProgramFolder(home);
   SetDriveCFolder(o.drive_c.empty() ? ProgramFile("drive_c") : o.drive_c);
+  // The guard process starts at the first port call, with the backend's device; its page is
+  // made now, as the machine trace keeps its buffer there.
+  ArmGuard("/proc/self/exe");
 
   std::shared_ptr<SimulatedStation> station;
   std::shared_ptr<PortBackend> backend;
@@ -275,6 +284,22 @@ int Run(int argc, char** argv) {
   }
   BeginServing();  // a signal that came during start-up closes the panel now
 
+  // The idle event loop beats the guard's heartbeat (a running operation beats in its Delays).
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [] { GuardBeat(); });
+  heartbeat.start(kGuardBeatMs);
+  // A guard that has ended (its end of the connection closed) is said once.
+  std::unique_ptr<QSocketNotifier> guard_watch;
+  if (GuardConnectionFd() >= 0) {
+    guard_watch = std::make_unique<QSocketNotifier>(GuardConnectionFd(), QSocketNotifier::Read);
+    QObject::connect(guard_watch.get(), &QSocketNotifier::activated, [&guard_watch] {
+      guard_watch->setEnabled(false);
+      std::fprintf(stderr,
+                   "girdlemark: the guard process has ended: should the panel end abnormally "
+                   "now, nothing switches the laser off\n");
+    });
+  }
+
   std::unique_ptr<RunMonitor> monitor;
   if (options.monitor) {
     monitor = std::make_unique<RunMonitor>(station, options.laser_interlock);
@@ -308,5 +333,7 @@ int Run(int argc, char** argv) {
 }  // namespace gm::app
 
 int main(int argc, char** argv) {
+  // The same executable is the panel's guard process (platform/guard.h), started by the panel.
+  if (argc > 1 && std::strcmp(argv[1], gm::kGuardOption) == 0) return gm::RunGuard(argc, argv);
   return gm::app::Run(argc, argv);
 }

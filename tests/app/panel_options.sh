@@ -18,7 +18,10 @@ has out.txt "(default 1); raw: as fast as this computer counts"
 has out.txt "bytes as they reach the machine (below the laser"
 has out.txt "--ports ppdev:/dev/parportN|ppdev:auto"
 has out.txt "the same with the bytes as the routines wrote them (above"
-has out.txt "SIGTERM, SIGINT, SIGHUP and SIGQUIT hold the laser off at once"
+has out.txt "SIGPROF and SIGXCPU hold the laser off at once"
+has out.txt "SIGTSTP (Ctrl-Z), SIGTTIN and SIGTTOU hold the laser off for the rest of the"
+has out.txt "ignored: a closed pipe or a full file size is a write error"
+has out.txt "out-of-memory killer) is left to the guard."
 has out.txt "128 + N when signal N ended it"
 cp out.txt help.txt
 run 0 -h

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Every way the panel can end with the laser firing leaves it off, decoded from the machine trace
+# (the simulated station's latches end with the panel, so the trace is what shows it): the last
+# output byte latched before the end had the laser on, the last one latched at all has it off.
+# kill -9 and the fatal signals leave it to the guard process, which completes the trace after a
+# `guard` line; the ending signals close the panel in order; the stopping signals hold the laser
+# off and stop it; SIGPIPE and SIGXFSZ are ignored; a panel that stops beating with the laser on
+# is ended by the guard. SIGTERM with the standard error stream a closed or a full pipe still
+# holds the laser off at once.
+# Usage: panel_guard.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
+set -u
+PANEL="$1"
+# shellcheck source=panel_common.bash
+. "$(dirname "$0")/panel_common.bash"
+ulimit -c 0  # the fatal signals dump no core here
+
+home="$WORK/home"
+make_home "$home"
+# A marking run that dwells with the laser on for a second (Delay of 2000 x 500), and jogs of 8
+# steps of 0.5 ms each.
+sed -i -e 's/^0 Laser dwell/2000 Laser dwell/' -e 's/^0 Rotation delay/100 Rotation delay/' \
+  "$home/para.txt"
+printf ' 1000 -500  1 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
+printf 'click Command6\nclose\n' >mark.txt
+{
+  echo 'key 5'
+  for _ in $(seq 600); do echo 'key 6'; done
+  echo 'close'
+} >jog.txt
+marker="$home/last.txt.moving"
+
+# launch SCRIPT ERRORS: the panel in the background on SCRIPT, stderr to ERRORS, its process id
+# in $pid.
+launch() {
+  rm -f trace.txt "$marker"
+  printf ' 0 -500  1000 \r\n' >"$home/last.txt"
+  "$PANEL" --home "$home" --drive-c "$home/drive_c" --trace trace.txt --commands "$1" \
+    >out.txt 2>"$2" &
+  pid=$!
+}
+# stepping: once the panel has stepped, and 0.2 s more (in the dwell, or among the jogs).
+stepping() {
+  local i
+  for ((i = 0; i < 10000; i++)); do
+    [ -e "$marker" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.001
+  done
+  sleep 0.2
+}
+start() {
+  launch "$1" err.txt
+  stepping
+}
+
+# guard_done: waits (5 s at most) until the guard has said what it did.
+guard_done() {
+  local i
+  for ((i = 0; i < 500; i++)); do
+    grep -q '^girdlemark: guard: ' err.txt && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+# decode: "BEFORE FINAL GUARD MALFORMED": the laser bit (64) of the last output byte latched
+# before the first `signal` or `guard` line and of the last one latched at all (the data register
+# 888 taken on a falling bit 1 of the control register 890, or port 769), whether a `guard` line
+# came after a complete line, and the lines that are no trace line.
+decode() {
+  awk '
+    function latched(byte) {
+      bit = int(byte / 64) % 2
+      final = bit
+      if (!ended) before = bit
+    }
+    /^(signal|guard)/ { ended = 1 }
+    /^guard / { guard = 1 }
+    !/^(out -?[0-9]+ -?[0-9]+|outw -?[0-9]+ -?[0-9]+|inpb -?[0-9]+ = -?[0-9]+|input_byte 1 = -?[0-9]+|outpor 769 -?[0-9]+|delay -?[0-9]+|yield|signal [0-9]+|guard .+)$/ {
+      bad = bad " " NR
+    }
+    $1 == "out" && $2 == 888 { data = $3 }
+    $1 == "out" && $2 == 890 {
+      previous = control; control = $3
+      if (int(previous / 2) % 2 == 1 && int(control / 2) % 2 == 0) latched(data)
+    }
+    $1 == "outpor" && $2 == 769 { latched($3) }
+    END { printf "%s %s %d%s\n", before, final, guard, bad == "" ? "" : " bad:" bad }
+  ' trace.txt
+}
+
+# ended NAME STATUS DECODED: the exit status and the decoded trace.
+ended() {
+  local name="$1" want="$2" decoded="$3" status
+  wait "$pid"
+  status=$?
+  [ "$status" -eq "$want" ] && pass || fail "$name: exit $status, wanted $want ($(cat err.txt))"
+  [ "$(decode)" = "$decoded" ] && pass || fail "$name: trace decodes to [$(decode)], wanted [$decoded]"
+}
+
+# Ended from outside in the dwell and among the jogs with the laser toggled on: the guard.
+for script in mark.txt jog.txt; do
+  for signal in KILL SEGV; do
+    start "$script"
+    kill -s "$signal" "$pid"
+    ended "SIG$signal in $script" $((128 + $(kill -l $signal))) "1 0 1"
+    guard_done && pass || fail "SIG$signal in $script: the guard said nothing ($(cat err.txt))"
+    has err.txt 'girdlemark: guard: the panel ended without closing (killed, crashed or ended by a signal); the simulated station ended with it: the laser'"'"'s off latch, output byte'
+    has trace.txt 'guard the panel ended without closing'
+    [ -e "$marker" ] && pass || fail "SIG$signal in $script: the position marker went"
+  done
+done
+
+# The other fatal signals, in the dwell.
+for signal in BUS FPE ILL ABRT SYS; do
+  start mark.txt
+  kill -s "$signal" "$pid"
+  ended "SIG$signal" $((128 + $(kill -l $signal))) "1 0 1"
+done
+
+# The ending signals close the panel in order: the panel holds the laser off itself and says
+# goodbye to its guard.
+for signal in HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU; do
+  start mark.txt
+  kill -s "$signal" "$pid"
+  ended "SIG$signal" $((128 + $(kill -l $signal))) "1 0 0"
+  has err.txt "girdlemark: SIG$signal: the laser is held off"
+  lacks err.txt 'guard:'
+done
+
+# Ignored: the run goes on to its end, a whole second's dwell with the laser on that the guard
+# does not take for a hang.
+for signal in PIPE XFSZ; do
+  start mark.txt
+  kill -s "$signal" "$pid"
+  ended "SIG$signal" 0 "0 0 0"
+  quiet
+done
+
+# The stopping signals: the laser held off at once, the run stopped as Esc does, then the
+# process stops; continued, the script goes on and closes the panel.
+for signal in TSTP TTIN TTOU; do
+  start mark.txt
+  kill -s "$signal" "$pid"
+  for ((i = 0; i < 500; i++)); do
+    [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && break
+    sleep 0.01
+  done
+  [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && pass || fail "SIG$signal: not stopped"
+  [ "$(decode)" = "1 0 0" ] && pass || fail "SIG$signal: stopped with the trace at [$(decode)]"
+  kill -s CONT "$pid"
+  ended "SIG$signal" 0 "1 0 0"
+  has err.txt "girdlemark: SIG$signal: the laser is held off until the program is started again"
+  has err.txt 'girdlemark: continued: the laser stays held off'
+done
+
+# A panel that stops beating with the laser on (stopped where it cannot be caught): the guard
+# ends it after a second and latches the laser off.
+start mark.txt
+kill -s STOP "$pid"
+ended "hung" 137 "1 0 1"
+guard_done && pass || fail "hung: the guard said nothing"
+has err.txt 'girdlemark: guard: the panel has not answered for 1 s with the laser on and was ended (SIGKILL)'
+has trace.txt 'guard the panel stopped answering with the laser on'
+
+# SIGTERM with the standard error stream a closed pipe: a write error, not a death.
+mkfifo errors
+launch mark.txt errors
+exec 4<errors
+exec 4<&-
+stepping
+kill -s TERM "$pid"
+ended "SIGTERM, stderr closed" 143 "1 0 0"
+
+# With the standard error stream a full pipe: the laser is off in the trace while the panel waits
+# to say so, and held off within 10 ms by its own clock.
+launch mark.txt errors
+exec 4<errors
+stepping
+dd if=/dev/zero of=errors bs=4096 count=16 oflag=nonblock 2>/dev/null
+kill -s TERM "$pid"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null && pass || fail "stderr full: the panel did not wait on it"
+[ "$(decode)" = "1 0 0" ] && pass || fail "stderr full: the trace decodes to [$(decode)]"
+tr -d '\0' <&4 >err.txt &
+ended "SIGTERM, stderr full" 143 "1 0 0"
+exec 4<&-
+wait
+ms="$(sed -n 's/.*held off at the port \([0-9.]*\) ms.*/\1/p' err.txt)"
+if [ -n "$ms" ] && awk -v ms="$ms" 'BEGIN { exit !(ms < 10) }'; then pass; else
+  fail "stderr full: laser off after [$ms] ms ($(cat err.txt))"
+fi
+
+finish
