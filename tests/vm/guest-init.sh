@@ -89,13 +89,20 @@ kill_run() {
   done
   killed=$(now)
   kill -9 "$pid"
+  # The guard says what it did once its latch is made: the time to that line bounds the time
+  # from the kill to the laser off at the port (the uptime counts in 10 ms; emulated, so slow).
+  tries=0
+  until grep -q 'guard:' "/out/$name/stderr.txt" 2>/dev/null || [ $tries -ge 500 ]; do
+    tries=$((tries + 1))
+  done
+  guarded=$(now)
   wait "$pid"
   echo $? >"/out/$name/status"
-  sleep 2
+  sleep 1
   marker $((n + 128))
-  echo "$killed" >"/out/$name/killed-at"
+  echo "$killed $guarded" >"/out/$name/killed-at"
   collect "$name"
-  say "run $n $name: killed at $killed s of uptime, trace at $(stat -c %s "/out/$name/trace.txt") bytes"
+  say "run $n $name: killed at $killed s of uptime, the guard's word at $guarded s, trace at $(stat -c %s "/out/$name/trace.txt") bytes"
   cd /
 }
 

@@ -311,8 +311,16 @@ fi
 # kill -9 while the laser fires: what reaches the port after the panel's last write.
 echo "== kill-while-marking (kill -9 with the laser on)"
 "$compare" --qemu "$work/qemu-trace.log" --marker-port "$marker_port" --run 8 --final-output 888 \
-  ${GIRDLEMARK_VM_REQUIRE_GUARD:+--require-laser-off} | sed 's/^/   /'
+  --require-laser-off | sed 's/^/   /'
 [ "${PIPESTATUS[0]}" = 0 ] || failures=$((failures + 1))
+sed 's/^/   the guard said: /' "$work/guest/kill-while-marking/stderr.txt"
+read -r killed guarded <"$work/guest/kill-while-marking/killed-at"
+echo "   kill -9 to the guard's word in the guest: $(awk -v a="$killed" -v b="$guarded" \
+  'BEGIN { printf "%.0f", (b - a) * 1000 }') ms (uptime in 10 ms steps, under emulation: an upper bound)"
+if ! grep -q '^guard ' "$work/guest/kill-while-marking/trace.txt"; then
+  echo "FAIL kill-while-marking: the trace has no guard line"
+  failures=$((failures + 1))
+fi
 
 # What the kernel's parport driver wrote while it loaded, before girdlemark ran, and which latch of
 # a station wired to each port those writes clock.
