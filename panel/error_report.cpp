@@ -11,6 +11,7 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "motion/stepper.h"
+#include "platform/line_output.h"
 #include "platform/replace_file.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
@@ -59,9 +60,11 @@ void ClearNotedFailure() {
 }
 
 void EndProcess(int status) {
+  // The traces' closing lines and the last buffered lines: a write that fails here is said now.
+  if (!EndHook()) CloseLineOutputs();
   const int signal = TerminationSignal();
   if (status == 0 && signal != 0) status = 128 + signal;
-  if (status == 0 && g_failed) status = 1;
+  if (status == 0 && (g_failed || OutputLost())) status = 1;
   if (signal != 0 && !g_ended)
     std::fprintf(stderr, "girdlemark: %s\n", TerminationReport().c_str());
   g_ended = true;

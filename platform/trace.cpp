@@ -1,31 +1,45 @@
 // The two port trace files and the tracing wrapper around a backend.
 #include "platform/trace.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "platform/runtime_error.h"
+#include <charconv>
+#include <string_view>
 
 namespace gm {
 
 namespace trace_detail {
-std::FILE* routines_trace = nullptr;
+LineOutput* routines_trace = nullptr;
 }  // namespace trace_detail
 
 namespace {
-std::FILE* g_machine_trace = nullptr;
-std::FILE*& g_routines_trace = trace_detail::routines_trace;
+LineOutput* g_machine_trace = nullptr;
+LineOutput*& g_routines_trace = trace_detail::routines_trace;
 
-void Line(std::FILE* file, const char* format, int a, int b) {
+constexpr char kClosingLine[] = "end";
+
+// One line "NAME A B" or "NAME A = B" (`separator` " " or " = "), written to `file` when open.
+void Line(LineOutput* file, const char* name, int a, const char* separator, int b) {
   if (!file) return;
-  std::fprintf(file, format, a, b);
-  std::fputc('\n', file);
+  char text[64];
+  char* at = text;
+  char* const end = text + sizeof text;
+  for (const char* c = name; *c && at < end - 32; ++c) *at++ = *c;
+  *at++ = ' ';
+  at = std::to_chars(at, end, a).ptr;
+  for (const char* c = separator; *c; ++c) *at++ = *c;
+  at = std::to_chars(at, end, b).ptr;
+  *at++ = '\n';
+  file->Write(std::string_view(text, static_cast<size_t>(at - text)));
 }
-
-void Both(const char* format, int a, int b = 0) {
-  Line(g_machine_trace, format, a, b);
-  Line(g_routines_trace, format, a, b);
+void Line(LineOutput* file, const char* name, int a) {
+  if (!file) return;
+  char text[48];
+  char* at = text;
+  char* const end = text + sizeof text;
+  for (const char* c = name; *c && at < end - 16; ++c) *at++ = *c;
+  *at++ = ' ';
+  at = std::to_chars(at, end, a).ptr;
+  *at++ = '\n';
+  file->Write(std::string_view(text, static_cast<size_t>(at - text)));
 }
 
 class TracingBackend : public PortBackend {
@@ -33,25 +47,25 @@ class TracingBackend : public PortBackend {
   explicit TracingBackend(std::shared_ptr<PortBackend> inner) : inner_(std::move(inner)) {}
 
   void Out(int16_t port, int16_t value) override {
-    Line(g_machine_trace, "out %d %d", port, value);
+    Line(g_machine_trace, "out", port, " ", value);
     inner_->Out(port, value);
   }
   void OutW(int32_t port, int32_t value) override {
-    Line(g_machine_trace, "outw %d %d", port, value);
+    Line(g_machine_trace, "outw", port, " ", value);
     inner_->OutW(port, value);
   }
   int32_t InpB(int32_t port) override {
     int32_t result = inner_->InpB(port);
-    Line(g_machine_trace, "inpb %d = %d", port, result);
+    Line(g_machine_trace, "inpb", port, " = ", result);
     return result;
   }
   int16_t InputByte(int16_t which) override {
     int16_t result = inner_->InputByte(which);
-    Line(g_machine_trace, "input_byte %d = %d", which, result);
+    Line(g_machine_trace, "input_byte", which, " = ", result);
     return result;
   }
   void OutPor(int16_t port, int16_t value) override {
-    Line(g_machine_trace, "outpor %d %d", port, value);
+    Line(g_machine_trace, "outpor", port, " ", value);
     inner_->OutPor(port, value);
   }
   void AttachRegisterBlock(int32_t base) override { inner_->AttachRegisterBlock(base); }
@@ -60,26 +74,25 @@ class TracingBackend : public PortBackend {
   std::shared_ptr<PortBackend> inner_;
 };
 
-void Open(std::FILE** file, const std::string& path) {
-  if (*file) std::fclose(*file);
-  *file = std::fopen(path.c_str(), "w");
-  if (!*file) throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(errno));
-  std::setvbuf(*file, nullptr, _IOFBF, 1 << 16);
+void Open(LineOutput** file, const char* what, const std::string& path) {
+  delete *file;
+  *file = nullptr;
+  *file = new LineOutput(what, path, kClosingLine);
 }
 
 }  // namespace
 
 void StartTrace(const std::string& path) {
-  Open(&g_machine_trace, path);
+  Open(&g_machine_trace, "the trace", path);
 }
 
 void StartRoutinesTrace(const std::string& path) {
-  Open(&g_routines_trace, path);
+  Open(&g_routines_trace, "the routines' trace", path);
 }
 
 void StopTrace() {
-  for (std::FILE** file : {&g_machine_trace, &g_routines_trace}) {
-    if (*file) std::fclose(*file);
+  for (LineOutput** file : {&g_machine_trace, &g_routines_trace}) {
+    delete *file;  // closes it with its closing line
     *file = nullptr;
   }
 }
@@ -93,28 +106,29 @@ bool RoutinesTraceOn() {
 }
 
 void TraceLine(const std::string& line) {
-  for (std::FILE* file : {g_machine_trace, g_routines_trace}) {
+  for (LineOutput* file : {g_machine_trace, g_routines_trace}) {
     if (!file) continue;
-    std::fputs(line.c_str(), file);
-    std::fputc('\n', file);
+    file->Write(line);
+    file->Write("\n");
   }
 }
 
 void TraceDelay(int32_t n) {
-  Both("delay %d", n);
+  Line(g_machine_trace, "delay", n);
+  Line(g_routines_trace, "delay", n);
 }
 
 void TraceYield() {
-  for (std::FILE* file : {g_machine_trace, g_routines_trace})
-    if (file) std::fputs("yield\n", file);
+  for (LineOutput* file : {g_machine_trace, g_routines_trace})
+    if (file) file->Write("yield\n");
 }
 
 void trace_detail::RoutineWrite(const char* routine, int32_t port, int32_t value) {
-  std::fprintf(g_routines_trace, "%s %d %d\n", routine, port, value);
+  Line(g_routines_trace, routine, port, " ", value);
 }
 
 void trace_detail::RoutineRead(const char* routine, int32_t port, int32_t result) {
-  std::fprintf(g_routines_trace, "%s %d = %d\n", routine, port, result);
+  Line(g_routines_trace, routine, port, " = ", result);
 }
 
 std::shared_ptr<PortBackend> MakeTracingBackend(std::shared_ptr<PortBackend> inner) {

@@ -5,13 +5,16 @@
 // them, above it, written by the port routines). Line shapes, all numbers decimal:
 //   out PORT VALUE | outw PORT VALUE | inpb PORT = RESULT | input_byte 1 = RESULT |
 //   outpor 769 VALUE | delay N | yield | signal N
+// A trace that was written completely ends with the closing line "end"; one that ends without it
+// was cut: the program was killed, or a write failed, and then, where the file could still take
+// it, its last line says so and why ("cut: write failed: No space left on device", line_output.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/line_output.h"
 #include "platform/ports.h"
 
 namespace gm {
@@ -20,7 +23,7 @@ namespace gm {
 void StartTrace(const std::string& path);
 // The same for the routines' trace.
 void StartRoutinesTrace(const std::string& path);
-// Closes both.
+// Closes both, each with its closing line unless it was cut.
 void StopTrace();
 bool TraceOn();
 bool RoutinesTraceOn();
@@ -31,7 +34,7 @@ void TraceYield();
 // The routines' view of one call: "ROUTINE PORT VALUE", or "ROUTINE PORT = RESULT" for a read.
 // Made at every port call: the test whether that trace is open is taken in line.
 namespace trace_detail {
-extern std::FILE* routines_trace;
+extern LineOutput* routines_trace;
 void RoutineWrite(const char* routine, int32_t port, int32_t value);
 void RoutineRead(const char* routine, int32_t port, int32_t result);
 }  // namespace trace_detail
