@@ -13,6 +13,7 @@
 #include "motion/stepper.h"
 #include "platform/line_output.h"
 #include "platform/replace_file.h"
+#include "platform/station_lock.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "startup/startup.h"
@@ -75,6 +76,7 @@ void EndProcess(int status) {
   // Every open stream (trace, marks, standard output) is flushed and no half-made file is left;
   // nothing else runs: no destructor may touch the window or the ports on the way out.
   RemoveFilesBeingWritten();
+  RemoveHeldLockFiles();
   std::fflush(nullptr);
   std::_Exit(status);
 }
