@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,13 @@ namespace gm {
 namespace {
 
 constexpr size_t kTailKept = 512;  // several whole lines, more than one cut line
+constexpr long long kFlushIntervalNs = 500000000;
+
+long long MonotonicNs() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 std::vector<LineOutput*>& OpenOutputs() {
   static std::vector<LineOutput*> outputs;
@@ -47,6 +55,14 @@ void LineOutput::Close() {
   Flush();
   ::close(fd_);
   fd_ = -1;
+}
+
+void LineOutput::FlushWhenDue() {
+  writes_unchecked_ = 0;
+  const long long now = MonotonicNs();
+  if (now - flushed_at_ns_ < kFlushIntervalNs) return;
+  flushed_at_ns_ = now;
+  Flush();
 }
 
 void LineOutput::Flush() {

@@ -23,12 +23,15 @@ class LineOutput {
   LineOutput& operator=(const LineOutput&) = delete;
 
   // Buffers `text` (whole lines, line ends included by the caller); dropped once the file is cut.
+  // What is buffered goes to the file when the buffer is full, and about twice a second while
+  // lines come, so that a failure is found soon and a reader of the file keeps up.
   void Write(std::string_view text) {
     if (cut_ || fd_ < 0) return;
     if (text.size() > sizeof buffer_ - used_) Flush();
     if (text.size() > sizeof buffer_) return WriteNow(text);
     text.copy(buffer_ + used_, text.size());
     used_ += text.size();
+    if (++writes_unchecked_ == kWritesPerClockRead) FlushWhenDue();
   }
   // The closing line unless the file was cut, everything buffered written, the file closed.
   // Idempotent.
@@ -37,6 +40,8 @@ class LineOutput {
   const std::string& path() const { return path_; }
 
  private:
+  static constexpr int kWritesPerClockRead = 64;
+  void FlushWhenDue();
   void Flush();
   void WriteNow(std::string_view text);
   bool WriteAll(const char* bytes, size_t size);
@@ -48,6 +53,8 @@ class LineOutput {
   long long written_ = 0;  // bytes the file took
   std::string tail_;       // the last of them, to find a line end for the cut line
   size_t used_ = 0;
+  int writes_unchecked_ = 0;
+  long long flushed_at_ns_ = 0;  // monotonic clock
   char buffer_[1 << 16];
 };
 
