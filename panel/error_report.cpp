@@ -12,7 +12,9 @@
 #include "core/machine_state.h"
 #include "motion/stepper.h"
 #include "platform/guard_link.h"
+#include "platform/line_output.h"
 #include "platform/replace_file.h"
+#include "platform/station_lock.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -66,11 +68,16 @@ void ClearNotedFailure() {
 }
 
 void EndProcess(int status) {
-  // Every way here comes after the last latch: the guard has nothing to do.
-  if (!EndHook()) GuardGoodbye();
+  // Every way here comes after the last latch. The traces' closing lines and the last buffered
+  // lines first (a write that fails here is said now; killed meanwhile, the guard still completes
+  // the trace), then the guard has nothing left to do.
+  if (!EndHook()) {
+    CloseLineOutputs();
+    GuardGoodbye();
+  }
   const int signal = TerminationSignal();
   if (status == 0 && signal != 0) status = 128 + signal;
-  if (status == 0 && g_failed) status = 1;
+  if (status == 0 && (g_failed || OutputLost())) status = 1;
   if (signal != 0 && !g_ended)
     std::fprintf(stderr, "girdlemark: %s\n", TerminationReport().c_str());
   g_ended = true;
@@ -81,6 +88,7 @@ void EndProcess(int status) {
   // Every open stream (trace, marks, standard output) is flushed and no half-made file is left;
   // nothing else runs: no destructor may touch the window or the ports on the way out.
   RemoveFilesBeingWritten();
+  RemoveHeldLockFiles();
   std::fflush(nullptr);
   std::_Exit(status);
 }

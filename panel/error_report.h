@@ -22,7 +22,7 @@ void ReportRuntimeError(const RuntimeError& error, const std::string& advice = {
 // removed. Nothing that runs after this call is allowed to reach the machine: a running operation
 // that yielded is not resumed. After a termination signal status 0 becomes 128 + its number (and
 // the standard error stream says how soon the laser was held off); otherwise a failure noted
-// with NoteFailure() turns status 0 into 1.
+// with NoteFailure(), or an output file that was cut (line_output.h), turns status 0 into 1.
 void EndProcess(int status);
 void NoteFailure();
 void ClearNotedFailure();

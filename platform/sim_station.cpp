@@ -2,11 +2,9 @@
 // and the record of marked positions.
 #include "platform/sim_station.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-#include "platform/runtime_error.h"
+#include "platform/line_output.h"
 
 namespace gm {
 
@@ -30,29 +28,22 @@ constexpr int kStatusSwitchClosed = 0x6F;
 // Output byte bit 6: the laser.
 constexpr int kLaserBit = 64;
 
-std::FILE* OpenMarks(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(errno));
-  return file;
-}
-
 }  // namespace
 
 struct SimulatedStation::MarksFile {
-  std::string path;
-  std::FILE* file;
+  explicit MarksFile(const std::string& path) : file("the marks file", path) {}
+  LineOutput file;
 };
 
 SimulatedStation::SimulatedStation(SimSettings settings)
     : settings_(std::move(settings)), base_(settings_.register_base) {
   if (!settings_.marks_path.empty()) {
-    marks_file_ = new MarksFile{settings_.marks_path, OpenMarks(settings_.marks_path)};
+    marks_file_ = new MarksFile(settings_.marks_path);
   }
 }
 
 SimulatedStation::~SimulatedStation() {
-  if (marks_file_) std::fclose(marks_file_->file);  // flushes the buffered marks
-  delete marks_file_;
+  delete marks_file_;  // writes the buffered marks
 }
 
 void SimulatedStation::Out(int16_t port, int16_t value) {
@@ -193,16 +184,15 @@ void SimulatedStation::RecordMark() {
   SimMark mark{position_[0], position_[1], position_[2]};
   marks_.push_back(mark);
   if (settings_.marks_path.empty()) return;
-  if (!marks_file_ || marks_file_->path != settings_.marks_path) {
-    std::FILE* file = OpenMarks(settings_.marks_path);
-    if (marks_file_) {
-      std::fclose(marks_file_->file);
-      *marks_file_ = MarksFile{settings_.marks_path, file};
-    } else {
-      marks_file_ = new MarksFile{settings_.marks_path, file};
-    }
+  if (!marks_file_ || marks_file_->file.path() != settings_.marks_path) {
+    auto* file = new MarksFile(settings_.marks_path);
+    delete marks_file_;
+    marks_file_ = file;
   }
-  std::fprintf(marks_file_->file, "%d %d %d\n", mark.rotation, mark.height, mark.focus);
+  char line[48];
+  const int size =
+      std::snprintf(line, sizeof line, "%d %d %d\n", mark.rotation, mark.height, mark.focus);
+  marks_file_->file.Write(std::string_view(line, static_cast<size_t>(size)));
 }
 
 }  // namespace gm

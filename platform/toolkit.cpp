@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/headless_toolkit.h"
+#include "platform/line_output.h"
 #include "platform/termination.h"
 #include "platform/trace.h"
 
@@ -56,7 +57,8 @@ const PanelHandlers& CurrentPanelHandlers() {
 }
 
 void SetCaption(ControlId id, const std::string& text) {
-  CurrentToolkit().SetCaption(id, text);
+  // An output file cut since the status line last changed is named there now.
+  CurrentToolkit().SetCaption(id, id == ControlId::Label7 ? CaptionWithLostOutput(text) : text);
 }
 std::string Caption(ControlId id) {
   return CurrentToolkit().Caption(id);

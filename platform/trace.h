@@ -5,16 +5,19 @@
 // them, above it, written by the port routines). Line shapes, all numbers decimal:
 //   out PORT VALUE | outw PORT VALUE | inpb PORT = RESULT | input_byte 1 = RESULT |
 //   outpor 769 VALUE | delay N | yield | signal N
-// and, appended by the guard process after the panel has ended (guard.h), `guard REASON` followed
-// by the port calls of its latch pass.
+// A trace that was written completely ends with the closing line "end"; one that ends without it
+// was cut: the program was killed, or a write failed, and then, where the file could still take
+// it, its last line says so and why ("cut: write failed: No space left on device", line_output.h).
+// The guard process appends, after the panel has ended without closing (guard.h), the lines the
+// panel had not yet written, then `guard REASON` and the port calls of its latch pass.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/guard_page.h"
+#include "platform/line_output.h"
 #include "platform/ports.h"
 
 namespace gm {
@@ -23,13 +26,13 @@ namespace gm {
 void StartTrace(const std::string& path);
 // The same for the routines' trace.
 void StartRoutinesTrace(const std::string& path);
-// Closes both.
+// Closes both, each with its closing line unless it was cut.
 void StopTrace();
 // The machine trace's descriptor (shared with the guard), -1 while it is off, and the page that
 // keeps its unwritten tail (the guard's, else one of its own).
 int MachineTraceFd();
 const GuardPage& MachineTracePage();
-// While a laser hold-off is made: the machine trace keeps its bytes in memory, so that no write
+// While a laser hold-off is made: the machine trace keeps its lines in memory, so that no write
 // to a full pipe or a slow disk can hold up a port write; released, what was kept is written and
 // the trace flushed (it then shows the laser off).
 void HoldTraceWrites();
@@ -43,7 +46,7 @@ void TraceYield();
 // The routines' view of one call: "ROUTINE PORT VALUE", or "ROUTINE PORT = RESULT" for a read.
 // Made at every port call: the test whether that trace is open is taken in line.
 namespace trace_detail {
-extern std::FILE* routines_trace;
+extern LineOutput* routines_trace;
 void RoutineWrite(const char* routine, int32_t port, int32_t value);
 void RoutineRead(const char* routine, int32_t port, int32_t result);
 }  // namespace trace_detail

@@ -39,6 +39,7 @@
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 #include "startup/startup.h"
+#include "station_lock.h"
 
 #ifndef GIRDLEMARK_VERSION
 #define GIRDLEMARK_VERSION "0.1.0"
@@ -143,12 +144,15 @@ void ReleaseQtMessages() {
 
 // The program's folder and the drive folder; the backend, traced and held to a dry run when asked.
 // Returns the simulated station, or null on a real machine. Raises RuntimeError for a device,
-// trace or marks file that cannot be used.
+// trace or marks file that cannot be used; ends the process when another panel holds the folder
+// or the port.
 std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   const std::string home =
       o.home.empty() ? QCoreApplication::applicationDirPath().toStdString() : o.home;
   SetProgramFolder(home);
   SetDriveCFolder(o.drive_c.empty() ? ProgramFile("drive_c") : o.drive_c);
+  // Before any port is touched or any output file truncated: one panel per folder and port.
+  if (!LockStation(o)) EndProcess(kStationInUse);
   // The guard process starts at the first port call, with the backend's device; its page is
   // made now, as the machine trace keeps its buffer there.
   ArmGuard("/proc/self/exe");

@@ -104,7 +104,9 @@ state dry.txt "MARKING DRY RUN"
 # Killed mid-run, then started again: the position is uncertain until homed.
 rm -rf "$WORK/home" && cp -r "$WORK/marked" "$WORK/home"
 printf 'click Command6\n' >long.txt
-console --commands long.txt --pass-time 20 >out.txt 2>err.txt &
+# Started by itself, not through the function's subshell, so that the kill reaches the panel.
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
+  --drive-c "$WORK/home/drive_c" --monitor --commands long.txt --pass-time 20 >out.txt 2>err.txt &
 pid=$!
 for _ in $(seq 100); do [ -e "$WORK/home/last.txt.moving" ] && break; sleep 0.1; done
 sleep 1

@@ -66,7 +66,7 @@ guard_done() {
 # decode: "BEFORE FINAL GUARD MALFORMED": the laser bit (64) of the last output byte latched
 # before the first `signal` or `guard` line and of the last one latched at all (the data register
 # 888 taken on a falling bit 1 of the control register 890, or port 769), whether a `guard` line
-# came after a complete line, and the lines that are no trace line.
+# came after a complete line, and the lines that are no trace line (the closing `end` is one).
 decode() {
   awk '
     function latched(byte) {
@@ -76,7 +76,7 @@ decode() {
     }
     /^(signal|guard)/ { ended = 1 }
     /^guard / { guard = 1 }
-    !/^(out -?[0-9]+ -?[0-9]+|outw -?[0-9]+ -?[0-9]+|inpb -?[0-9]+ = -?[0-9]+|input_byte 1 = -?[0-9]+|outpor 769 -?[0-9]+|delay -?[0-9]+|yield|signal [0-9]+|guard .+)$/ {
+    !/^(out -?[0-9]+ -?[0-9]+|outw -?[0-9]+ -?[0-9]+|inpb -?[0-9]+ = -?[0-9]+|input_byte 1 = -?[0-9]+|outpor 769 -?[0-9]+|delay -?[0-9]+|yield|signal [0-9]+|guard .+|end)$/ {
       bad = bad " " NR
     }
     $1 == "out" && $2 == 888 { data = $3 }

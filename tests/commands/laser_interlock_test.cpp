@@ -179,6 +179,9 @@ TEST_P(LaserInterlockTest, FocusStepsWithTheLaserBitOnKeepEveryOtherBit) {
   std::vector<std::string> routines;
   std::ifstream in(routines_path);
   for (std::string line; std::getline(in, line);) routines.push_back(line);
+  ASSERT_FALSE(routines.empty());
+  EXPECT_EQ(routines.back(), "end");  // closed with the machine's trace
+  routines.pop_back();
   auto holds = [](const std::vector<std::string>& trace, const std::string& line) {
     return std::find(trace.begin(), trace.end(), line) != trace.end();
   };

@@ -1,5 +1,5 @@
 // Reading a captured port trace in the motion tests: the port writes in order, and counts of
-// the other line kinds.
+// the other line kinds (a trace's closing line "end" is neither).
 #pragma once
 
 #include <sstream>

@@ -4,6 +4,7 @@
 #include "core/machine_state.h"
 #include "marking/console_state.h"
 #include "marking/marking_run.h"
+#include "platform/line_output.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -15,6 +16,7 @@ namespace gm::test {
 
 void ResetProcessGlobals() {
   StopTrace();
+  ResetLostOutput();
   ResetTermination();
   ResetPositionMarker();
   SetLaserOffLevel(nullptr);

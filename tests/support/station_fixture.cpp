@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "motion/stepper.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
@@ -56,6 +58,9 @@ std::vector<std::string> StationTest::TraceLines() {
   std::vector<std::string> lines;
   std::ifstream in(trace_path);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // A trace closed as the program closes it ends with its closing line; the tests read the rest.
+  EXPECT_TRUE(!lines.empty() && lines.back() == "end") << trace_path << " has no closing line";
+  if (!lines.empty() && lines.back() == "end") lines.pop_back();
   StartTrace(trace_path + ".more");
   return lines;
 }

@@ -24,7 +24,8 @@ class StationTest : public ::testing::Test {
   void FillTables();
   // Port mode 1 at `base`: the port file's effect, told to the station.
   void UseRegisterBlock(int base = 888);
-  // Starts a port trace; TraceLines() reads what was traced since.
+  // Starts a port trace; TraceLines() closes it and reads what was traced since, expecting the
+  // closing line and leaving it out.
   void StartCapture();
   std::vector<std::string> TraceLines();
   // Writes `content` to a file below the scratch folder and returns its path.
