@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "core/machine_state.h"
+#include "motion/console_stop.h"
+#include "platform/status_block.h"
 
 namespace gm {
 
@@ -19,6 +21,7 @@ std::function<void()>& Observer() {
 
 void Changed() {
   ++CurrentConsoleActivity().changes;
+  PublishStatus();
   if (Observer()) Observer()();
 }
 
@@ -61,6 +64,7 @@ ActivityScope::ActivityScope(Activity activity) : activity_(activity) {
   ConsoleActivity& a = CurrentConsoleActivity();
   a.running.push_back(activity);
   a.stopped = false;  // a new command: the stop is over
+  BeginStoppableOperation();
   Changed();
 }
 
@@ -76,6 +80,8 @@ ActivityScope::~ActivityScope() {
     if (!m.CurFocus.IsEmpty()) a.focus_homed = true;
   }
   if (activity_ != Activity::Jogging && StopRequestedNow()) a.stopped = true;
+  if (activity_ == Activity::Jogging && StepStopAsked()) a.stopped = true;
+  EndStoppableOperation();
   try {
     Changed();
   } catch (...) {

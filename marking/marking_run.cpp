@@ -15,6 +15,7 @@
 #include "marking/run_settings.h"
 #include "marking/segment_motion.h"
 #include "marking/segment_plan.h"
+#include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
 #include "motion/rotation_move.h"
@@ -113,6 +114,20 @@ Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning) {
   return MovedBy(start.degree, steps, m.StepsPerDegree);
 }
 
+// One axis of the positioning; a STOP cuts it short, and the move then holds the steps made.
+void Position(int axis, AxisMove* move) {
+  if (StepStopAsked()) {
+    move->s = 0;
+    move->n = 0;
+    return;
+  }
+  const Loose made = PacedStepsUntilStop(axis, move->direction, move->n);
+  if (StepStopAsked()) {
+    move->s = move->s > 0 ? made : -made;
+    move->n = made;
+  }
+}
+
 // Undoes the path by the step counters: height, focus, then the rotation within one turn.
 void ReturnByCounters() {
   MachineState& m = Machine();
@@ -167,6 +182,10 @@ bool MarkPath(RecordReader& file, PathRun* run) {
   SetVisible(ControlId::Label6, true);
   RepaintNow();
   Delay(m.LaserDwell * 500);
+  if (StepStopAsked()) {  // a STOP in the dwell: the laser is held off, the run stops here
+    InterruptSequence();
+    return false;
+  }
 
   PolarValues values;
   for (long number = 2;; ++number) {
@@ -224,6 +243,7 @@ void RunMarking() {
   ProgressKeeper progress(std::move(survey));
 
   m.StopRequested = 0;
+  if (StepStopAsked()) m.StopRequested = -1;  // a STOP of the console holds for the operation
   SetVisible(ControlId::Label7, true);
   Status("Marking in Progress... Adjusting Initial Position");
   OffsetMove(true);
@@ -244,30 +264,38 @@ void RunMarking() {
   }
   const PathPoint first = FormPoint(values);
 
-  // Positioning on the first record, one axis after the other, laser off.
-  const SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
+  // Positioning on the first record, one axis after the other, laser off. A STOP from the
+  // console ends it at the next step: the laser never comes on, and the run ends as a stopped
+  // run, the axes where the steps made left them.
+  SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
   Status("Marking in Progress... Adjusting Position");
-  PacedSteps(1, positioning.rotation.direction, positioning.rotation.n);
+  Position(1, &positioning.rotation);
   Status("Marking in Progress... Adjusting Height");
-  PacedSteps(2, positioning.height.direction, positioning.height.n);
+  Position(2, &positioning.height);
   Status("Marking in Progress... Adjusting Focus");
-  PacedSteps(3, positioning.focus.direction, positioning.focus.n);
-  TakePosition(first);
+  Position(3, &positioning.focus);
+  const bool stopped_positioning = StepStopAsked();
+  if (!stopped_positioning) TakePosition(first);
   ZeroCounters();
-  CurrentMarkingProgress().record = 1;
+  if (!stopped_positioning) CurrentMarkingProgress().record = 1;
 
   PathRun run{SegmentPlanner(settings.rounding, first), start.at, settings, first, 0};
   bool read_failed = false;
-  try {
-    read_failed = MarkPath(*file, &run);
-    file.reset();
-    Status("Marking Over ... LASER OFF");
-    LaserOff(2);
-  } catch (...) {
-    // Whatever failed, the laser does not stay on: off first, then the failure goes on.
-    ResumeNext([] { LaserOff(2); });
-    throw;
+  if (stopped_positioning) {
+    run.last = last;
+  } else {
+    try {
+      read_failed = MarkPath(*file, &run);
+      file.reset();
+      Status("Marking Over ... LASER OFF");
+      LaserOff(2);
+    } catch (...) {
+      // Whatever failed, the laser does not stay on: off first, then the failure goes on.
+      ResumeNext([] { LaserOff(2); });
+      throw;
+    }
   }
+  file.reset();
   last = run.last;
 
   Status("Going to Initial Position");

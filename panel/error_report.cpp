@@ -15,6 +15,7 @@
 #include "platform/line_output.h"
 #include "platform/replace_file.h"
 #include "platform/station_lock.h"
+#include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -74,6 +75,7 @@ void EndProcess(int status) {
   if (!EndHook()) {
     CloseLineOutputs();
     GuardGoodbye();
+    CloseStatusBlock();
   }
   const int signal = TerminationSignal();
   if (status == 0 && signal != 0) status = 128 + signal;

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <array>
 
-#include "panel/commands/command_keys.h"
+#include "panel/console_link.h"
 #include "panel/error_report.h"
 #include "panel/panel_icon.h"
 #include "platform/controls.h"
@@ -77,8 +77,9 @@ RunMonitor::~RunMonitor() {
 
 void RunMonitor::ClickStop() {
   if (TerminationNoticed()) return;  // the program is closing: input goes nowhere
-  // The same command as Esc typed on the panel's focused button.
-  RunGuarded([] { ForwardKeyToCommands(27); });
+  // The console's request through the status block: at the yield this click came in, the same
+  // command as Esc typed on the panel's focused button.
+  AskConsoleStop();
 }
 
 void RunMonitor::keyPressEvent(QKeyEvent* event) {

@@ -45,6 +45,20 @@ class LaserInterlock final : public PortBackend {
   // Holds from now on, for good. The next output latch taken is timed (first_held_latch_ns).
   void Hold();
   bool holding() const { return holding_; }
+  // Holds until the routines themselves send an output byte with the laser at its off level (a
+  // stop asked while the laser fires between two of the routines' looks at it): the latch that
+  // takes that byte ends the hold. A hold for good overrides it.
+  void HoldUntilLaserOff();
+  bool holding_until_off() const { return holding_until_off_; }
+  // What the latches last took, as sent to the machine (-1 while none), and the output latches
+  // taken so far.
+  int output_latched() const { return output_route_ == OutputRoute::None ? -1 : output_latched_; }
+  int motor_latched() const { return motor_latched_; }
+  uint64_t output_latches() const { return output_latches_; }
+  // The last output byte latched had the laser at its on level.
+  bool laser_on_at_latch() const {
+    return output_route_ != OutputRoute::None && LaserOnLevel(output_latched_);
+  }
   // One latch pass of what the latches hold now, the laser bit at its off level: the motor byte
   // and the rotation coils as they are, so no motor moves. By the way the last output byte went:
   // the register block's strobes (control bits 0 and 3 as they stand), port 769 or the word
@@ -65,8 +79,12 @@ class LaserInterlock final : public PortBackend {
 
   std::shared_ptr<PortBackend> inner_;
   std::function<bool()> off_level_bit_set_;
-  int32_t base_;     // the data register; status and control follow it
-  bool holding_;     // output bytes held off
+  int32_t base_;  // the data register; status and control follow it
+  bool holding_;  // output bytes held off
+  bool holding_until_off_ = false;
+  bool relatching_ = false;
+  int requested_output_ = 0;  // the output byte as the routines last wrote it
+  uint64_t output_latches_ = 0;
   int control_ = 0;  // control register as last sent
   int data_ = 0;     // data register as last sent
   bool data_written_ = false;

@@ -5,6 +5,7 @@
 
 #include "platform/headless_toolkit.h"
 #include "platform/line_output.h"
+#include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/trace.h"
 
@@ -56,9 +57,18 @@ const PanelHandlers& CurrentPanelHandlers() {
   return Handlers();
 }
 
+namespace {
+uint64_t g_status_line_changes = 1;
+}  // namespace
+
 void SetCaption(ControlId id, const std::string& text) {
   // An output file cut since the status line last changed is named there now.
   CurrentToolkit().SetCaption(id, id == ControlId::Label7 ? CaptionWithLostOutput(text) : text);
+  if (id == ControlId::Label7) ++g_status_line_changes;
+}
+
+uint64_t StatusLineChanges() {
+  return g_status_line_changes;
 }
 std::string Caption(ControlId id) {
   return CurrentToolkit().Caption(id);
@@ -71,6 +81,7 @@ void SetForeColor(ControlId id, Rgb colour) {
 }
 void SetVisible(ControlId id, bool visible) {
   CurrentToolkit().SetVisible(id, visible);
+  if (id == ControlId::Label7) ++g_status_line_changes;
 }
 void SetEnabled(ControlId id, bool enabled) {
   CurrentToolkit().SetEnabled(id, enabled);
@@ -99,11 +110,13 @@ void RepaintNow() {
     }
   }
   toolkit.Repaint();
+  PublishStatus();
   for (auto& [handle, observer] : TheObservers().repaint) observer();
 }
 
 void YieldToEvents() {
   TraceYield();
+  PublishStatus();
   uint64_t number = ++TheObservers().yields;
   // Copy: an observer may register or remove observers.
   auto observers = TheObservers().yield;
@@ -111,6 +124,8 @@ void YieldToEvents() {
   PollTermination();
   CurrentToolkit().ProcessEvents();
   PollTerminationAtYield();
+  // A STOP asked through the block during the events counts as an Esc typed then.
+  PollConsoleStopAtYield();
 }
 
 int AddYieldObserver(YieldObserver observer) {

@@ -74,6 +74,9 @@ std::string Caption(ControlId id);
 void SetBackColor(ControlId id, Rgb colour);
 void SetForeColor(ControlId id, Rgb colour);
 void SetVisible(ControlId id, bool visible);
+// Counts the routines' changes of the status line Label7 (caption or visibility), so that a
+// watcher reads it only when it changed.
+uint64_t StatusLineChanges();
 void SetEnabled(ControlId id, bool enabled);
 void MoveFocus(ControlId id);
 void ShowPanel();

@@ -18,9 +18,11 @@
 
 #include "core/machine_state.h"
 #include "marking/run_settings.h"
+#include "marking/status_publication.h"
 #include "motion/delay.h"
 #include "options.h"
 #include "panel/command_script.h"
+#include "panel/console_link.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
 #include "panel/run_monitor.h"
@@ -35,6 +37,7 @@
 #include "platform/realtime.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
+#include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -153,6 +156,11 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   SetDriveCFolder(o.drive_c.empty() ? ProgramFile("drive_c") : o.drive_c);
   // Before any port is touched or any output file truncated: one panel per folder and port.
   if (!LockStation(o)) EndProcess(kStationInUse);
+  // The console's view of this panel, and its requests; without it the panel runs as it does.
+  std::string block_problem;
+  if (!OpenStatusBlock(home, &block_problem))
+    std::fprintf(stderr, "girdlemark: no status block for the console: %s\n",
+                 block_problem.c_str());
   // The guard process starts at the first port call, with the backend's device; its page is
   // made now, as the machine trace keeps its buffer there.
   ArmGuard("/proc/self/exe");
@@ -181,6 +189,7 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
     HoldLaserOff();
     std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
   }
+  StartStatusPublication(station, o.laser_interlock);
   return station;
 }
 
@@ -230,8 +239,8 @@ int Run(int argc, char** argv) {
   if (scripted && !ReadScript(options.commands, &script)) return 2;
   if (scripted && !options.monitor && ConsoleLine(script) != 0) {
     std::fprintf(stderr,
-                 "girdlemark: %s: line %d: StopButton and grab-console are in the operator's "
-                 "console: open it with --monitor\n",
+                 "girdlemark: %s: line %d: grab-console needs the console: open it with "
+                 "--console\n",
                  options.commands.c_str(), ConsoleLine(script));
     return 2;
   }
@@ -287,6 +296,7 @@ int Run(int argc, char** argv) {
     EndProcess(1);
   }
   BeginServing();  // a signal that came during start-up closes the panel now
+  if (MarkingPanel* panel = toolkit->panel()) StartConsoleLink(*panel);
 
   // The idle event loop beats the guard's heartbeat (a running operation beats in its Delays).
   QTimer heartbeat;

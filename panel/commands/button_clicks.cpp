@@ -6,6 +6,7 @@
 
 #include "core/parameters.h"
 #include "marking/console_state.h"
+#include "motion/console_stop.h"
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
 #include "platform/termination.h"
@@ -33,6 +34,8 @@ void Command3Click() {
     // A termination signal closes the program: no second back-off takes the axes off their
     // switches first.
     if (TerminationNoticed()) break;
+    // A STOP of the console ends the click: the second homing does not follow it.
+    if (i > 0 && LastOperationStopped()) break;
     ActivityScope homing(Activity::Homing);
     HomeAxes();
   }

@@ -24,6 +24,7 @@
 #include "marking/marking_progress.h"
 #include "motion/stepper.h"
 #include "panel/commands/command_keys.h"
+#include "panel/console_link.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"
 #include "platform/toolkit.h"
@@ -132,6 +133,7 @@ class ConsoleTest : public RunMonitorTest {
  protected:
   void SetUp() override {
     RunMonitorTest::SetUp();
+    InstallConsoleStopOfThePanel();
     m().ManualControlEnabled = 1;
     m().LaserDwell = 0;
     m().RotDelaySetting = 0;

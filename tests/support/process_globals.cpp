@@ -4,10 +4,13 @@
 #include "core/machine_state.h"
 #include "marking/console_state.h"
 #include "marking/marking_run.h"
+#include "motion/console_stop.h"
+#include "motion/delay.h"
 #include "platform/line_output.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
+#include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -27,6 +30,9 @@ void ResetProcessGlobals() {
   ResetMachine();
   ResetMarkingRunState();
   ResetConsoleActivity();
+  ResetConsoleStop();
+  ResetStatusBlock();
+  SetDelayAlarm(0, nullptr);
 }
 
 }  // namespace gm::test
