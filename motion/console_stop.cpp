@@ -1,6 +1,8 @@
 // The console's STOP between yields and at yields.
 #include "motion/console_stop.h"
 
+#include <chrono>
+
 #include "core/machine_state.h"
 #include "platform/ports.h"
 #include "platform/status_block.h"
@@ -15,6 +17,14 @@ bool g_step_stop = false;
 bool g_last_stopped = false;
 void (*g_esc_at_yield)() = nullptr;
 
+int64_t g_taken_ns = 0;
+
+void NoteTaken() {
+  g_taken_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
+}
+
 void StopBetweenYields() {
   if (g_operations == 0) return;
   // The trace keeps its line in memory until the laser is off at the port.
@@ -23,11 +33,13 @@ void StopBetweenYields() {
   if (!HoldLaserOffUntilOff() && !LaserReLatchOwed()) ReleaseTraceWrites();
   Machine().StopRequested = -1;
   g_step_stop = true;
+  NoteTaken();
 }
 
 void StopAtYield() {
   if (g_operations == 0) return;
   if (g_esc_at_yield) g_esc_at_yield();
+  NoteTaken();
 }
 
 }  // namespace
@@ -55,6 +67,10 @@ bool StoppableOperationRunning() {
 
 bool StepStopAsked() {
   return g_step_stop;
+}
+
+int64_t ConsoleStopTakenNs() {
+  return g_taken_ns;
 }
 
 bool LastOperationStopped() {

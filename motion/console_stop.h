@@ -7,6 +7,8 @@
 // back-off, a jog, rotate-and-mark) to end at their next step.
 #pragma once
 
+#include <cstdint>
+
 namespace gm {
 
 // `esc_at_yield`: what Esc typed on the panel does, for a STOP seen at a yield.
@@ -24,6 +26,9 @@ bool StepStopAsked();
 // The last operation that ended was ended by a STOP between yields (a command of several
 // operations, the two homings of a click, does not go on).
 bool LastOperationStopped();
+// Monotonic clock, in nanoseconds, of the last STOP taken between yields or at a yield during an
+// operation; 0 until one is.
+int64_t ConsoleStopTakenNs();
 // No operation, no STOP, nothing installed (tests).
 void ResetConsoleStop();
 
