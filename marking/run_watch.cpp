@@ -46,7 +46,14 @@ std::vector<std::string> AsLines(const std::vector<WatchRow>& rows) {
 }  // namespace
 
 RunWatch::RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on)
+    : RunWatch(SourceOfStation(std::move(station)), interlock_on) {}
+
+RunWatch::RunWatch(std::shared_ptr<StationSource> station, bool interlock_on)
     : sim_(station), station_(std::move(station)), interlock_on_(interlock_on) {}
+
+bool RunWatch::Uncertain() const {
+  return told_uncertain_ < 0 ? PositionUncertain() : told_uncertain_ == 1;
+}
 
 void RunWatch::Update(Clock::time_point now) {
   key_ = CurrentKey();
@@ -64,7 +71,7 @@ std::vector<std::string> RunWatch::CurrentStateNames() const {
   ConsoleInputs in;
   in.activity = &CurrentConsoleActivity();
   in.marking_running = CurrentMarkingProgress().running;
-  in.position_uncertain = PositionUncertain();
+  in.position_uncertain = Uncertain();
   in.interlock_on = interlock_on_;
   // What reaches the station: on the simulated one its own output; on a real machine the bit the
   // routines set, which the interlock holds off before it reaches the port.
@@ -77,7 +84,7 @@ RunWatch::ChangeKey RunWatch::CurrentKey() const {
   ChangeKey k;
   k.laser_bit = ReadMachineView().laser_on_level;
   k.firing = has_station() && sim_->laser_firing();
-  k.uncertain = PositionUncertain();
+  k.uncertain = Uncertain();
   const MarkingProgress& p = CurrentMarkingProgress();
   k.running = p.running;
   k.record = p.record;

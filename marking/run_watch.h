@@ -42,6 +42,11 @@ class RunWatch {
   // `station`: the simulated station behind the ports, or null on a real machine.
   // `interlock_on`: the dry run's laser interlock holds the laser off.
   RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on);
+  // The same over a station source (what a panel published of its station), or null.
+  RunWatch(std::shared_ptr<StationSource> station, bool interlock_on);
+  // The uncertain position as told, in place of this process's own record of it.
+  void TellPositionUncertain(bool uncertain) { told_uncertain_ = uncertain ? 1 : 0; }
+  void TellInterlock(bool on) { interlock_on_ = on; }
 
   // Reads the machine, the point file, the run's progress and the station as of `now`.
   void Update(std::chrono::steady_clock::time_point now);
@@ -119,8 +124,11 @@ class RunWatch {
   void SampleLaser();
   void UpdateSpans();
 
-  std::shared_ptr<SimulatedStation> sim_;  // the station itself, for its laser output
+  bool Uncertain() const;
+
+  std::shared_ptr<StationSource> sim_;  // the station itself, for its laser output
   StationWatch station_;
+  int told_uncertain_ = -1;  // -1: this process's own record
   bool interlock_on_;
   PlannedPath plan_;
   MachineView machine_;

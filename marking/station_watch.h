@@ -17,6 +17,23 @@
 
 namespace gm {
 
+// What the watch reads of a station: the simulated one itself, or what a panel published of it.
+class StationSource {
+ public:
+  virtual ~StationSource() = default;
+  virtual int32_t position(SimAxis axis) const = 0;
+  virtual bool laser_firing() const = 0;
+  virtual bool vacuum_on() const = 0;
+  virtual bool lights_on() const = 0;
+  virtual int view() const = 0;
+  virtual size_t faults() const = 0;
+  // Marks made so far, and mark `i` of them while it is still held (false once it is not).
+  virtual uint64_t marks_made() const = 0;
+  virtual bool mark(uint64_t i, SimMark* out) const = 0;
+};
+// The simulated station as a source; null for null.
+std::shared_ptr<StationSource> SourceOfStation(std::shared_ptr<SimulatedStation> station);
+
 struct StationView {
   std::array<int32_t, 3> position{};  // half-steps: rotation, height, focus
   bool firing = false, vacuum = false, lights = false;
@@ -28,7 +45,7 @@ struct StationView {
 class StationWatch {
  public:
   // Marks the station made before now have no pairing with the machine and are left out.
-  explicit StationWatch(std::shared_ptr<SimulatedStation> station);
+  explicit StationWatch(std::shared_ptr<StationSource> station);
 
   bool present() const { return station_ != nullptr; }
   // At a refresh: reads the station, pairs it if the machine is at rest and takes in the new
@@ -50,12 +67,12 @@ class StationWatch {
                         const std::array<int32_t, 3>& steps) const;
   void TakeMarks(const MachineView& machine, bool running);
 
-  std::shared_ptr<SimulatedStation> station_;
+  std::shared_ptr<StationSource> station_;
   StationView view_;
   std::array<int32_t, 3> at_last_refresh_{};
   bool calibrated_ = false;
   StationCalibration calibration_;
-  size_t marks_taken_ = 0;
+  uint64_t marks_taken_ = 0;
   SimMark last_mark_{};
   GirdleLines marks_;
 };

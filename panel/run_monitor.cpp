@@ -29,6 +29,24 @@ using Clock = std::chrono::steady_clock;
 RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock_on,
                        QWidget* parent)
     : QWidget(parent), watch_(std::move(station), interlock_on) {
+  Build(interlock_on);
+  repaint_observer_ = AddRepaintObserver([this] { OnRoutineEvent(); });
+  yield_observer_ = AddYieldObserver([this](uint64_t) { OnRoutineEvent(); });
+  // A command's start and end change the state: shown at once (the end of a run comes after
+  // its last repaint, so no routine event would show it).
+  SetConsoleActivityObserver([this] { OnRoutineEvent(); });
+  // What start-up left on the status line (the park, an uncertain position) is the first entry.
+  TakeStatusLine();
+  Refresh(Clock::now());
+}
+
+RunMonitor::RunMonitor(std::shared_ptr<StationSource> station, bool interlock_on,
+                       std::function<void()> stop, QWidget* parent)
+    : QWidget(parent), watch_(std::move(station), interlock_on), stop_action_(std::move(stop)) {
+  Build(interlock_on);
+}
+
+void RunMonitor::Build(bool interlock_on) {
   setWindowTitle(interlock_on ? QStringLiteral("Operator Console - DRY RUN, laser held off")
                               : QStringLiteral("Operator Console"));
   setWindowIcon(PanelIcon());
@@ -59,17 +77,10 @@ RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock
 
   resize(1000, 1000);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
-  repaint_observer_ = AddRepaintObserver([this] { OnRoutineEvent(); });
-  yield_observer_ = AddYieldObserver([this](uint64_t) { OnRoutineEvent(); });
-  // A command's start and end change the state: shown at once (the end of a run comes after
-  // its last repaint, so no routine event would show it).
-  SetConsoleActivityObserver([this] { OnRoutineEvent(); });
-  // What start-up left on the status line (the park, an uncertain position) is the first entry.
-  TakeStatusLine();
-  Refresh(Clock::now());
 }
 
 RunMonitor::~RunMonitor() {
+  if (stop_action_) return;  // a console of its own registered nothing
   SetConsoleActivityObserver(nullptr);
   RemoveObserver(repaint_observer_);
   RemoveObserver(yield_observer_);
@@ -79,7 +90,10 @@ void RunMonitor::ClickStop() {
   if (TerminationNoticed()) return;  // the program is closing: input goes nowhere
   // The console's request through the status block: at the yield this click came in, the same
   // command as Esc typed on the panel's focused button.
-  AskConsoleStop();
+  if (stop_action_)
+    stop_action_();
+  else
+    AskConsoleStop();
 }
 
 void RunMonitor::keyPressEvent(QKeyEvent* event) {
@@ -122,8 +136,15 @@ void RunMonitor::TakeStatusLine() {
   const bool added =
       messages_.Observe(toolkit.Visible(ControlId::Label7), toolkit.Caption(ControlId::Label7),
                         std::chrono::system_clock::now());
-  if (!added) return;
-  const ConsoleMessage& m = messages_.messages().back();
+  if (added) ShowMessage(messages_.messages().back());
+}
+
+void RunMonitor::AddMessage(const ConsoleMessage& message) {
+  given_.push_back(message);
+  ShowMessage(message);
+}
+
+void RunMonitor::ShowMessage(const ConsoleMessage& m) {
   QTextCharFormat format;
   format.setForeground(m.error ? QColor(200, 0, 0) : QColor(Qt::black));
   format.setFontWeight(m.error ? QFont::Bold : QFont::Normal);
