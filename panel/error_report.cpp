@@ -11,6 +11,7 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "motion/stepper.h"
+#include "panel/console_process.h"
 #include "platform/guard_link.h"
 #include "platform/line_output.h"
 #include "platform/replace_file.h"
@@ -76,6 +77,7 @@ void EndProcess(int status) {
     CloseLineOutputs();
     GuardGoodbye();
     CloseStatusBlock();
+    EndStartedConsole();
   }
   const int signal = TerminationSignal();
   if (status == 0 && signal != 0) status = 128 + signal;

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "panel/console_process.h"
 #include "panel/marking_panel.h"
-#include "panel/run_monitor.h"
 
 namespace gm {
 
 // `console`: the operator's console, or null when it is not open.
 std::vector<std::string> SnapshotLines(const MarkingPanel& panel,
-                                       const RunMonitor* console = nullptr);
+                                       const ConsoleProcess* console = nullptr);
 // Appends the snapshot to `path`; false with `error` set when the file cannot be written.
 bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error,
-                    const RunMonitor* console = nullptr);
+                    const ConsoleProcess* console = nullptr);
 std::vector<std::string> GeometryLines(const MarkingPanel& panel);
 bool AppendGeometry(const MarkingPanel& panel, const std::string& path, std::string* error);
 

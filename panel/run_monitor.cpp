@@ -47,8 +47,8 @@ RunMonitor::RunMonitor(std::shared_ptr<StationSource> station, bool interlock_on
 }
 
 void RunMonitor::Build(bool interlock_on) {
-  setWindowTitle(interlock_on ? QStringLiteral("Operator Console - DRY RUN, laser held off")
-                              : QStringLiteral("Operator Console"));
+  setWindowTitle(interlock_on ? QStringLiteral("Console - DRY RUN, laser held off")
+                              : QStringLiteral("Console"));
   setWindowIcon(PanelIcon());
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);

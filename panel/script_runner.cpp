@@ -27,7 +27,7 @@ namespace {
 
 class Runner {
  public:
-  Runner(MarkingPanel& panel, const std::string& script_name, RunMonitor* console)
+  Runner(MarkingPanel& panel, const std::string& script_name, ConsoleProcess* console)
       : panel_(panel), console_(console), where_(script_name.empty() ? "" : script_name + ": ") {}
 
   void Run(const std::vector<ScriptStep>& steps) {
@@ -140,7 +140,7 @@ class Runner {
       }
       case ScriptCommand::Kind::GrabConsole: {
         std::string reason = "the console is not open";
-        if (!console_ || !SavePicture(*console_, c.argument, &reason))
+        if (!console_ || !console_->Grab(c.argument, &reason))
           Fail(c.line, "cannot save the picture of the console to " + c.argument +
                            (reason.empty() ? "" : ": " + reason));
         break;
@@ -183,7 +183,7 @@ class Runner {
   }
 
   MarkingPanel& panel_;
-  RunMonitor* console_;
+  ConsoleProcess* console_;
   const std::string where_;  // "FILE: " of the reports, or nothing
   const std::vector<ScriptYield>* pending_ = nullptr;
   size_t next_ = 0;
@@ -197,7 +197,7 @@ class Runner {
 }  // namespace
 
 void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
-               const std::string& script_name, RunMonitor* console) {
+               const std::string& script_name, ConsoleProcess* console) {
   Runner(panel, script_name, console).Run(steps);
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "panel/command_script.h"
+#include "panel/console_process.h"
 #include "panel/marking_panel.h"
-#include "panel/run_monitor.h"
 
 namespace gm {
 
@@ -22,6 +22,6 @@ namespace gm {
 // `console`: the operator's console (click StopButton, grab-console, the snapshot's monitor
 // line), or null when it is not open.
 void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
-               const std::string& script_name = "", RunMonitor* console = nullptr);
+               const std::string& script_name = "", ConsoleProcess* console = nullptr);
 
 }  // namespace gm

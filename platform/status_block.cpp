@@ -25,6 +25,7 @@ StatusBlock& OwnBlock() {
 }
 
 StatusBlock* g_shared = nullptr;
+std::string g_name;  // the shared block's, while this process publishes there
 ConsoleStopActions g_stop_actions;
 uint32_t g_request_taken = 0;
 
@@ -102,6 +103,7 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
   status_block_detail::stop_requests_seen = block->stop_requests.load(std::memory_order_acquire);
   status_block_detail::stop_requests = &block->stop_requests;
   g_shared = block;
+  g_name = name;
   block->panel_pid.store(static_cast<int32_t>(::getpid()), std::memory_order_release);
   return true;
 }
@@ -111,12 +113,17 @@ StatusBlock& PublishedBlock() {
 }
 
 void CloseStatusBlock() {
-  if (g_shared) g_shared->panel_pid.store(0, std::memory_order_release);
+  if (!g_shared) return;
+  g_shared->panel_pid.store(0, std::memory_order_release);
+  // Gone from the name: a console still mapping it sees no panel and looks for the next one.
+  if (!g_name.empty()) ::shm_unlink(g_name.c_str());
+  g_name.clear();
 }
 
 void ResetStatusBlock() {
   if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
   g_shared = nullptr;
+  g_name.clear();
   StatusBlock& own = OwnBlock();
   own.sequence.store(0);
   own.stop_requests.store(0);

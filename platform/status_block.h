@@ -5,8 +5,9 @@
 //
 // Its name comes from the folder's device and inode ("/girdlemark-DEV-INO"), so two folders never
 // share one and every name of one folder finds the same. The panel makes it at start (owner only,
-// 0600), marks it with its process id and leaves it at the close with the id cleared; a console
-// finds a panel by the id and whether that process lives.
+// 0600) and marks it with its process id; at a clean close it clears the id and removes the name
+// (a panel that was killed leaves it, and the next one takes it over). A console finds a panel by
+// the id and whether that process lives.
 //
 // Requests from the console, read by the panel:
 //   stop_requests    a counter the console increments for every STOP; the panel remembers the
@@ -133,7 +134,8 @@ std::string StatusBlockName(const std::string& dir);
 bool OpenStatusBlock(const std::string& dir, std::string* reason);
 // The block this process publishes into: the shared one once opened, else one of its own.
 StatusBlock& PublishedBlock();
-// The clean close: the process id cleared, the mapping kept until the process ends.
+// The clean close: the process id cleared and the name removed; the mapping is kept until the
+// process ends.
 void CloseStatusBlock();
 // Back to the state of a new process (tests).
 void ResetStatusBlock();

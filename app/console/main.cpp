@@ -146,7 +146,10 @@ class Console {
     gm::MirrorRecord(record_);
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
     window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
-    window_.watch().TellInterlock(record_.flags & gm::kStatusDryRun);
+    const bool dry = record_.flags & gm::kStatusDryRun;
+    window_.watch().TellInterlock(dry);
+    window_.setWindowTitle(dry ? QStringLiteral("Console - DRY RUN, laser held off")
+                               : QStringLiteral("Console"));
     for (const gm::ConsoleMessage& m : gm::NewCaptions(record_, &captions_taken_))
       window_.AddMessage(m);
     window_.RefreshNow();

@@ -23,6 +23,7 @@
 #include "options.h"
 #include "panel/command_script.h"
 #include "panel/console_link.h"
+#include "panel/console_process.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
 #include "panel/run_monitor.h"
@@ -314,21 +315,22 @@ int Run(int argc, char** argv) {
     });
   }
 
-  std::unique_ptr<RunMonitor> monitor;
+  // The console: a program of its own beside the panel, reading what the panel publishes.
+  std::unique_ptr<ConsoleProcess> monitor;
   if (options.monitor) {
-    monitor = std::make_unique<RunMonitor>(station, options.laser_interlock);
+    monitor = std::make_unique<ConsoleProcess>(station, options.laser_interlock);
     // Beside the panel, not over it, where no window manager places windows (Xvfb, a kiosk); a
     // window manager may still move it.
+    QRect place(0, 0, 1000, 1000);
     if (MarkingPanel* panel = toolkit->panel()) {
       const QScreen* screen = panel->screen();
       const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-      const QRect place =
-          RunMonitor::PlaceBeside(panel->frameGeometry(), free, monitor->size(),
-                                  QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
-      monitor->resize(place.size());
-      monitor->move(place.topLeft());
+      place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(),
+                                      QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
     }
-    monitor->show();
+    std::string why;
+    if (!monitor->Start(ProgramFolder(), DriveCFolder(), place, &why))
+      std::fprintf(stderr, "girdlemark: the console cannot be started: %s\n", why.c_str());
   }
 
   // Once the window and the monitor stand, so that every thread Qt has started is kept off the

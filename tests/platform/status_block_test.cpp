@@ -25,6 +25,8 @@ class StatusBlockTest : public ::testing::Test {
     dir = ::mkdtemp(pattern);
     other = dir + "/other";
     fs::create_directories(other);
+    // A block left by a killed panel of a folder that had these inodes before.
+    for (const std::string& d : {dir, other}) ::shm_unlink(StatusBlockName(d).c_str());
   }
   void TearDown() override {
     for (const std::string& d : {dir, other}) ::shm_unlink(StatusBlockName(d).c_str());
@@ -48,6 +50,7 @@ TEST_F(StatusBlockTest, AConsoleFindsThePanelOfItsFolderOnlyWhileItLives) {
   EXPECT_EQ(console.LivePanel(), ::getpid());
   CloseStatusBlock();
   EXPECT_EQ(console.LivePanel(), 0);
+  EXPECT_FALSE(StatusBlockView().Attach(dir));  // the clean close took the name away
 }
 
 TEST_F(StatusBlockTest, StopAndClickRequestsReachThePanelOnceEach) {
