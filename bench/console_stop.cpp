@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/status_publication.h"
 #include "core/machine_state.h"
-#include "marking/status_publication.h"
 #include "motion/console_stop.h"
 #include "motion/show_position.h"
 #include "panel/commands/button_clicks.h"

@@ -2,7 +2,7 @@
 // StepAxis calls per axis of a run that is not stopped, from the offset and the positioning
 // through every segment (interleave, overshoot and corrections) to the return, the final
 // rotation and the offset back, with the passes made by the time each record is reached. The
-// run, its check and girdlemark-path's estimate count with it; the run monitor tells the time
+// run, its check and girdlemark-path's estimate count with it; the console tells the time
 // left from it.
 #pragma once
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "marking/run_watch.h"
+#include "console/run_watch.h"
 #include "platform/sim_station.h"
 
 namespace gm {

@@ -19,7 +19,7 @@
 
 namespace gm {
 
-// `console`: the operator's console, or null when it is not open.
+// `console`: the console, or null when it is not open.
 std::vector<std::string> SnapshotLines(const MarkingPanel& panel,
                                        const ConsoleProcess* console = nullptr);
 // Appends the snapshot to `path`; false with `error` set when the file cannot be written.

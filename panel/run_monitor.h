@@ -1,4 +1,4 @@
-// RunMonitor: the operator's console, a second window beside MarkingPanel. A large STOP button
+// RunMonitor: the console, a second window beside MarkingPanel. A large STOP button
 // (and Esc typed anywhere in the console) stops what runs as Esc on the panel does; no other key
 // acts from here. A banner names the machine's state (IDLE, HOMING, JOGGING, MARKING, ROTATE &
 // MARK, STOPPED, POSITION UNCERTAIN, LASER ON, DRY RUN). Below it, what its RunWatch knows: the
@@ -29,7 +29,7 @@ class QPushButton;
 #include <string>
 #include <vector>
 
-#include "marking/run_watch.h"
+#include "console/run_watch.h"
 #include "pathdata/plot_scale.h"
 #include "platform/sim_station.h"
 

@@ -1,4 +1,4 @@
-// How the run monitor draws: the two plots of the unrolled girdle kept in a picture that grows
+// How the console draws: the two plots of the unrolled girdle kept in a picture that grows
 // stroke by stroke, the machine's position on top, the side panel of texts and the legend.
 #include <QFont>
 #include <QFontMetrics>

@@ -19,7 +19,7 @@ namespace gm {
 // Those reports name `script_name` and the line ("girdlemark: FILE: line N: ..."). While the
 // script runs, a refusal shown on the status line (ShowErrorStatus) also goes to the standard
 // error stream, as "girdlemark: " and its caption, so that the script's log shows it.
-// `console`: the operator's console (click StopButton, grab-console, the snapshot's monitor
+// `console`: the console (click StopButton, grab-console, the snapshot's monitor
 // line), or null when it is not open.
 void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
                const std::string& script_name = "", ConsoleProcess* console = nullptr);

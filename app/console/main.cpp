@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "marking/console_mirror.h"
+#include "console/console_mirror.h"
 #include "panel/panel_icon.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "console/status_publication.h"
 #include "core/machine_state.h"
 #include "marking/run_settings.h"
-#include "marking/status_publication.h"
 #include "motion/delay.h"
 #include "options.h"
 #include "panel/command_script.h"

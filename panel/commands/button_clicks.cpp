@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "console/console_state.h"
 #include "core/parameters.h"
-#include "marking/console_state.h"
 #include "motion/console_stop.h"
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"

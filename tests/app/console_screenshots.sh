@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The operator's console beside the panel on a real X server (Xvfb) with the demo settings:
+# The console beside the panel on a real X server (Xvfb) with the demo settings:
 # pictures of the panel and the console kept under the build folder (artifacts/console-*.png,
 # artifacts/panel-*.png) before, during and after a marking run, after a STOP, in a dry run and
 # after a kill -9 mid-run and a restart; the console's banner read from the snapshots, and the

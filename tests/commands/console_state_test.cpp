@@ -1,4 +1,4 @@
-// The operator's console without a window: the record of what runs as the commands keep it, the
+// The console without a window: the record of what runs as the commands keep it, the
 // banner's states, the jog step in units and the log of the status line.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/command_fixture.h"
-#include "marking/console_state.h"
+#include "console/console_state.h"
 #include "panel/commands/button_clicks.h"
 
 namespace gm::test {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "commands/command_fixture.h"
+#include "console/console_state.h"
 #include "core/machine_state.h"
-#include "marking/console_state.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "panel/commands/button_clicks.h"

@@ -1,4 +1,4 @@
-// The run monitor's window: the refresh rate and that a refresh never touches the ports, and
+// The console's window: the refresh rate and that a refresh never touches the ports, and
 // what the window draws. What it shows is RunWatch's (tests/marking/run_watch_test.cpp).
 #include <QApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
 // The reset of the process-wide records, lowest library first.
 #include "support/process_globals.h"
 
+#include "console/console_state.h"
 #include "core/machine_state.h"
-#include "marking/console_state.h"
 #include "marking/marking_run.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"

@@ -1,6 +1,6 @@
 // The console's record of what runs, its banner's states, the jog step in units and the log of
 // the status line.
-#include "marking/console_state.h"
+#include "console/console_state.h"
 
 #include <algorithm>
 #include <array>

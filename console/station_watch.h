@@ -1,4 +1,4 @@
-// The simulated station as the run monitor sees it: where its motors stand, its outputs and lost
+// The simulated station as the console sees it: where its motors stand, its outputs and lost
 // steps, and what its laser marked, as lines on the girdle in the machine's units. The motor
 // positions are paired with the machine's coordinates whenever the machine stands still outside
 // a run with the laser off, and at the first record of a run. Without a station (a real machine)
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "marking/machine_view.h"
+#include "console/machine_view.h"
 #include "pathdata/girdle_geometry.h"
 #include "pathdata/station_units.h"
 #include "platform/sim_station.h"

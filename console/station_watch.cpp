@@ -1,5 +1,5 @@
-// Following the simulated station for the run monitor.
-#include "marking/station_watch.h"
+// Following the simulated station for the console.
+#include "console/station_watch.h"
 
 #include <cmath>
 #include <cstdlib>

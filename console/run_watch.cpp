@@ -1,10 +1,10 @@
-// The run monitor's model: what a refresh reads and what it makes of it.
-#include "marking/run_watch.h"
+// The console's model: what a refresh reads and what it makes of it.
+#include "console/run_watch.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "marking/progress_text.h"
+#include "console/progress_text.h"
 #include "platform/position_marker.h"
 
 namespace gm {

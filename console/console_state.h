@@ -1,4 +1,4 @@
-// The operator's console without any window: what is running (a small record the command
+// The console without any window: what is running (a small record the command
 // routines keep), the states the console's banner names, the jog step in the axes' units, and
 // the log of every caption the status line Label7 showed.
 #pragma once

@@ -1,5 +1,5 @@
 // Mirroring a published record into the console's process.
-#include "marking/console_mirror.h"
+#include "console/console_mirror.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // Filling the status block's record from the machine, the console's record and the station.
-#include "marking/status_publication.h"
+#include "console/status_publication.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "console/console_state.h"
 #include "core/laser_level.h"
 #include "core/machine_state.h"
-#include "marking/console_state.h"
 #include "marking/marking_progress.h"
 #include "motion/delay.h"
 #include "platform/ports.h"

@@ -1,4 +1,4 @@
-// RunWatch: what the run monitor knows, without any window. At each refresh it reads the machine
+// RunWatch: what the console knows, without any window. At each refresh it reads the machine
 // state, the point file "c:\tesk3d\abc.txt" (read again when it changes), the marking run's
 // progress and, on the simulated station, the station's motors and marks; from these it keeps
 // the planned path, the stretch marked so far, the spans the plots show and the rows of the side
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "marking/console_state.h"
-#include "marking/machine_view.h"
+#include "console/console_state.h"
+#include "console/machine_view.h"
+#include "console/planned_path.h"
+#include "console/station_watch.h"
 #include "marking/marking_progress.h"
-#include "marking/planned_path.h"
-#include "marking/station_watch.h"
 #include "pathdata/girdle_geometry.h"
 #include "pathdata/plot_scale.h"
 #include "platform/sim_station.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "marking/console_state.h"
-#include "marking/station_watch.h"
+#include "console/console_state.h"
+#include "console/station_watch.h"
 #include "platform/status_block.h"
 
 namespace gm {
