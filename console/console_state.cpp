@@ -3,8 +3,8 @@
 #include "console/console_state.h"
 
 #include <algorithm>
-#include <array>
 #include <ctime>
+#include <exception>
 
 #include "core/machine_state.h"
 #include "motion/console_stop.h"
@@ -84,8 +84,9 @@ ActivityScope::~ActivityScope() {
   EndStoppableOperation();
   try {
     Changed();
-  } catch (...) {
-    // The console's refresh must not turn an operation's end into a failure.
+  } catch (const std::exception&) {
+    // The console's refresh (a point file it cannot read, memory) must not turn an operation's
+    // end into a failure.
   }
 }
 
@@ -127,36 +128,14 @@ JogStepUnits JogStepInUnits(double jog_steps, double steps_per_degree,
   return u;
 }
 
-bool IsErrorCaption(const std::string& caption) {
-  static const std::array<const char*, 14> kNormal{
-      "Marking in Progress... Adjusting Initial Position",
-      "Marking in Progress... Adjusting Position",
-      "Marking in Progress... Adjusting Height",
-      "Marking in Progress... Adjusting Focus",
-      "Marking in Progress... LASER ON!!!  ",
-      "Marking Interuppted ... LASER OFF ",
-      "Marking Over ... LASER OFF",
-      "Going to Initial Position",
-      "Marking OVER",
-      "Marking Interrupted - Stopped",
-      "Motor Parked",
-      "Homing Done",
-      "Homing Interrupted - Stopped",
-      "Data Conversion Over",
-  };
-  for (const char* normal : kNormal)
-    if (caption == normal) return false;
-  return true;
-}
-
-bool ConsoleMessages::Observe(bool visible, const std::string& caption,
+bool ConsoleMessages::Observe(bool visible, const std::string& caption, bool error,
                               std::chrono::system_clock::time_point now) {
   const bool shows = visible && !caption.empty();
   const bool is_new = shows && (!showing_ || caption != shown_);
   showing_ = shows;
   if (shows) shown_ = caption;
   if (!is_new) return false;
-  messages_.push_back({ClockTime(now), caption, IsErrorCaption(caption)});
+  messages_.push_back({ClockTime(now), caption, error});
   return true;
 }
 

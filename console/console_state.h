@@ -71,22 +71,20 @@ struct JogStepUnits {
 JogStepUnits JogStepInUnits(double jog_steps, double steps_per_degree,
                             double height_steps_per_micron, double focus_steps_per_micron);
 
-// The captions of the routines' normal course; any other caption on the status line is an error
-// report (a refused marking run, a failed import, a position file set aside, the uncertain
-// position after an abnormal end) and is shown in red.
-bool IsErrorCaption(const std::string& caption);
-
 struct ConsoleMessage {
   std::string time;  // "hh:mm:ss", local time
   std::string text;
-  bool error = false;
+  bool error = false;  // an error report (a refused run, a failed import, a position file set
+                       // aside, the uncertain position), shown in red
 };
 // The log of the status line: a caption is taken when it shows (visible and not empty) and
 // differs from what was showing before, or shows again after the line was hidden or empty.
 class ConsoleMessages {
  public:
-  // The status line as it stands at `now`; true when a message was added.
-  bool Observe(bool visible, const std::string& caption, std::chrono::system_clock::time_point now);
+  // The status line as it stands at `now`, `error` when the routine that showed the caption
+  // called it an error report (toolkit.h: StatusLineShowsError); true when a message was added.
+  bool Observe(bool visible, const std::string& caption, bool error,
+               std::chrono::system_clock::time_point now);
   const std::vector<ConsoleMessage>& messages() const { return messages_; }
 
  private:

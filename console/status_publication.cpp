@@ -84,7 +84,7 @@ void TakeCaption(Publication& p, StatusRecord& r) {
   c.unix_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::system_clock::now().time_since_epoch())
                   .count();
-  c.error = IsErrorCaption(caption) ? 1 : 0;
+  c.error = StatusLineShowsError() ? 1 : 0;  // as the routine that showed it said
   const size_t n = std::min(caption.size(), kCaptionChars - 1);
   std::memcpy(c.text, caption.data(), n);
   c.text[n] = '\0';

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 #include "panel/console_link.h"
 #include "panel/error_report.h"
@@ -135,7 +136,7 @@ void RunMonitor::TakeStatusLine() {
   if (!toolkit.PanelExists()) return;
   const bool added =
       messages_.Observe(toolkit.Visible(ControlId::Label7), toolkit.Caption(ControlId::Label7),
-                        std::chrono::system_clock::now());
+                        StatusLineShowsError(), std::chrono::system_clock::now());
   if (added) ShowMessage(messages_.messages().back());
 }
 
@@ -164,9 +165,10 @@ void RunMonitor::Refresh(Clock::time_point now) {
 void RunMonitor::OnRoutineEvent() {
   if (watch_.has_station()) watch_.CatchRunStart();
   // Every caption is logged as it shows, throttle or not.
+  // A caption that cannot be read or stored (memory) is missed, the routine goes on.
   try {
     TakeStatusLine();
-  } catch (...) {
+  } catch (const std::exception&) {
   }
   const Clock::time_point now = Clock::now();
   // What must never be stale (the laser, the state, the run's record) refreshes at once.
@@ -182,18 +184,19 @@ void RunMonitor::OnRoutineEvent() {
         trailing_refresh_ = false;
         try {
           RefreshNow();
-        } catch (...) {
+        } catch (const std::exception&) {  // as below
         }
       });
     }
     return;
   }
   last_refresh_ = now;
-  // Whatever goes wrong in the monitor stays in the monitor: the routine it watches goes on.
+  // What goes wrong in the console stays in the console: a point file that cannot be read
+  // (RuntimeError) or memory for its lines (bad_alloc); the routine it watches goes on.
   try {
     Refresh(now);
     RepaintDrawing();
-  } catch (...) {
+  } catch (const std::exception&) {
   }
 }
 
@@ -201,7 +204,7 @@ void RunMonitor::RefreshNow() {
   last_refresh_ = Clock::now();
   try {
     TakeStatusLine();
-  } catch (...) {
+  } catch (const std::exception&) {  // a missed caption, as above
   }
   Refresh(last_refresh_);
   RepaintDrawing();

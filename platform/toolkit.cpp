@@ -59,16 +59,33 @@ const PanelHandlers& CurrentPanelHandlers() {
 
 namespace {
 uint64_t g_status_line_changes = 1;
+bool g_next_status_is_error = false;
+bool g_status_is_error = false;
 }  // namespace
 
 void SetCaption(ControlId id, const std::string& text) {
-  // An output file cut since the status line last changed is named there now.
-  CurrentToolkit().SetCaption(id, id == ControlId::Label7 ? CaptionWithLostOutput(text) : text);
-  if (id == ControlId::Label7) ++g_status_line_changes;
+  if (id != ControlId::Label7) {
+    CurrentToolkit().SetCaption(id, text);
+    return;
+  }
+  // An output file cut since the status line last changed is named there now: an error as well.
+  const std::string shown = CaptionWithLostOutput(text);
+  g_status_is_error = g_next_status_is_error || shown != text;
+  g_next_status_is_error = false;
+  CurrentToolkit().SetCaption(id, shown);
+  ++g_status_line_changes;
 }
 
 uint64_t StatusLineChanges() {
   return g_status_line_changes;
+}
+
+void NextStatusIsError() {
+  g_next_status_is_error = true;
+}
+
+bool StatusLineShowsError() {
+  return g_status_is_error;
 }
 std::string Caption(ControlId id) {
   return CurrentToolkit().Caption(id);

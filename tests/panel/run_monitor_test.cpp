@@ -27,6 +27,7 @@
 #include "panel/console_link.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"
+#include "platform/status_line.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 #include "support/watch_fixture.h"
@@ -259,8 +260,8 @@ TEST_F(ConsoleTest, LogsEveryStatusCaptionWithItsTimeErrorsInRed) {
   SetVisible(ControlId::Label7, true);
   SetCaption(ControlId::Label7, "Motor Parked");
   RepaintNow();
-  SetCaption(ControlId::Label7, "point file c:\\tesk3d\\abc.txt is empty - nothing marked");
-  RepaintNow();
+  // An error report as the routines raise it.
+  ShowErrorStatus("point file c:\\tesk3d\\abc.txt is empty - nothing marked");
   SetCaption(ControlId::Label7, "");
   RepaintNow();
   const QString text = console.message_list()->toPlainText();
