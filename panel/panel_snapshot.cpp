@@ -60,6 +60,7 @@ std::vector<std::string> GeometryLines(const MarkingPanel& panel) {
   lines.push_back("dpi " + std::to_string(panel.logicalDpiX()) + " " +
                   std::to_string(panel.logicalDpiY()));
   lines.push_back("client " + std::to_string(panel.width()) + " " + std::to_string(panel.height()));
+  lines.push_back("title " + panel.windowTitle().toStdString());
   for (const ControlDesign& d : PanelDesign()) {
     const QWidget* widget = panel.Control(d.id);
     QPoint at = widget->mapTo(&panel, QPoint(0, 0));

@@ -8,6 +8,7 @@
 // The layout of the window as it stands on the screen, one line each:
 //   dpi X Y                                    the screen's logical resolution
 //   client W H                                 the window's client area in pixels
+//   title TEXT                                 the window's title
 //   geometry NAME visible=0|1 X Y W H          every control, relative to the client area
 #pragma once
 

@@ -297,7 +297,13 @@ int Run(int argc, char** argv) {
     EndProcess(1);
   }
   BeginServing();  // a signal that came during start-up closes the panel now
-  if (MarkingPanel* panel = toolkit->panel()) StartConsoleLink(*panel);
+  if (MarkingPanel* panel = toolkit->panel()) {
+    StartConsoleLink(*panel);
+    // The dry run says so where the operator looks first; its controls stay as they are.
+    if (options.laser_interlock)
+      panel->setWindowTitle(QString::fromLatin1(kPanelTitle) +
+                            QStringLiteral(" - DRY RUN, laser held off"));
+  }
 
   // The idle event loop beats the guard's heartbeat (a running operation beats in its Delays).
   QTimer heartbeat;

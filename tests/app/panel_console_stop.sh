@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # STOP through the status block from a script, without a console: at a yield it makes the bytes
 # of Esc at that yield; given inside a Delay of the positioning it ends the run stopped with no
-# laser-on byte ever reaching the machine.
+# laser-on byte ever reaching the machine. And the dry run's title.
 # Usage: panel_console_stop.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
 set -u
 PANEL="$1"
@@ -50,4 +50,13 @@ station
 printf "%s\n" "key +" "@delay 3 click StopButton" >unreached.txt
 run 1 --home "$WORK/home" --drive-c "$WORK/drive_c" --commands unreached.txt
 has err.txt 'unreached.txt: line 2: @delay 3 not reached: the command made'
+# The dry run's panel says so in its title.
+station
+printf '%s\n' "geometry plain.txt" >title.txt
+run 0 --home "$WORK/home" --drive-c "$WORK/drive_c" --commands title.txt
+has plain.txt 'title LASER Marking Panel For TAVU'
+lacks plain.txt 'DRY RUN'
+sed -i 's/plain/dry/' title.txt
+run 0 --home "$WORK/home" --drive-c "$WORK/drive_c" --laser-interlock --commands title.txt
+has dry.txt 'title LASER Marking Panel For TAVU - DRY RUN, laser held off'
 finish
