@@ -33,7 +33,7 @@ void MirrorRecord(const StatusRecord& r) {
   // The laser's bit as the routines hold it, at the polarity 0 puts it.
   m.LaserInverted = Loose::Real(0);
   m.OutputBits = Loose::Real((r.flags & kStatusLaserBitOn) ? 64 : 0);
-  m.StopRequested = Loose::Real((r.flags & kStatusStopped) ? -1 : 0);
+  m.StopRequested = Loose::Real((r.flags & kStatusStopRequested) ? -1 : 0);
 
   MarkingProgress& p = CurrentMarkingProgress();
   p.running = r.flags & kStatusRunOn;

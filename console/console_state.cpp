@@ -100,7 +100,10 @@ std::vector<std::string> ConsoleStateNames(const ConsoleInputs& in) {
   const ConsoleActivity empty;
   const ConsoleActivity& a = in.activity ? *in.activity : empty;
   if (!a.running.empty()) {
-    names.push_back(NameOf(a.running.back()));  // the innermost: what moves now
+    // The innermost: what moves now; winding down after a stop it asked for (a jog never
+    // looks at the request, so a stale one leaves it as it is).
+    const Activity now = a.running.back();
+    names.push_back(in.stop_requested && now != Activity::Jogging ? "STOPPING" : NameOf(now));
   } else if (in.marking_running) {
     names.push_back("MARKING");  // a run started by other means than the console's record
   } else {

@@ -49,14 +49,16 @@ class ActivityScope {
 // The operator's Park has run: a new command, so a stop before it is over.
 void NoteParked();
 
-// The banner's names, main state first: IDLE, HOMING, JOGGING, MARKING, ROTATE & MARK or
-// STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.
+// The banner's names, main state first: IDLE, HOMING, JOGGING, MARKING, ROTATE & MARK,
+// STOPPING (a homing, rotate-and-mark or marking run asked to stop, while it winds down: the axes
+// return) or STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.
 struct ConsoleInputs {
   const ConsoleActivity* activity = nullptr;
   bool marking_running = false;      // the marking run's own progress record says it runs
   bool position_uncertain = false;   // a position marker was found at start, no full homing since
   bool laser_on_at_station = false;  // the laser output at its active level where it reaches
   bool interlock_on = false;         // the dry run's interlock holds the laser off
+  bool stop_requested = false;       // StopRequested is -1: a stop asked, not yet over
 };
 std::vector<std::string> ConsoleStateNames(const ConsoleInputs& in);
 // The names as one text, separated by single blanks.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/progress_text.h"
+#include "core/machine_state.h"
 #include "platform/position_marker.h"
 
 namespace gm {
@@ -73,6 +74,7 @@ std::vector<std::string> RunWatch::CurrentStateNames() const {
   in.marking_running = CurrentMarkingProgress().running;
   in.position_uncertain = Uncertain();
   in.interlock_on = interlock_on_;
+  in.stop_requested = Machine().StopRequested.value() == -1;
   // What reaches the station: on the simulated one its own output; on a real machine the bit the
   // routines set, which the interlock holds off before it reaches the port.
   in.laser_on_at_station =

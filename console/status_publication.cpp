@@ -135,6 +135,7 @@ void Fill(StatusRecord& r) {
   if (PositionUncertain()) r.flags |= kStatusPositionUncertain;
   if (p.interlock_on) r.flags |= kStatusDryRun;
   if (LaserHeldUntilOff()) r.flags |= kStatusStopHeld;
+  if (Whole(m.StopRequested) == -1) r.flags |= kStatusStopRequested;
   const bool laser_bit = LaserBitOn(m);
   if (laser_bit) r.flags |= kStatusLaserBitOn;
   if (!p.station && laser_bit && !p.interlock_on) r.flags |= kStatusLaserOnAtStation;

@@ -69,7 +69,8 @@ enum StatusFlag : uint32_t {
   kStationVacuum = 1u << 15,
   kStationLights = 1u << 16,
   kStationView = 1u << 17,
-  kStatusStopHeld = 1u << 18,  // a stop from the console holds the laser off until it is off
+  kStatusStopHeld = 1u << 18,       // a stop from the console holds the laser off until it is off
+  kStatusStopRequested = 1u << 19,  // StopRequested is -1
 };
 
 // Everything the console shows, as the panel last published it. Plain data only, all zero in a

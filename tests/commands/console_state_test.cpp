@@ -21,14 +21,16 @@ namespace {
 using Names = std::vector<std::string>;
 
 TEST(ConsoleStateNamesTest, MainStateFirstThenWhatHoldsBesideIt) {
-  ConsoleActivity idle, stopped, marking, nested;
+  ConsoleActivity idle, stopped, marking, nested, jogging;
   stopped.stopped = true;
   marking.running = {Activity::Marking};
+  jogging.running = {Activity::Jogging};
   nested.running = {Activity::Marking, Activity::RotateAndMark};
   struct Case {
     const ConsoleActivity* activity;
     bool run, uncertain, laser, interlock;
     Names names;
+    bool stop_requested = false;
   };
   const std::vector<Case> cases = {
       {&idle, false, false, false, false, {"IDLE"}},
@@ -38,9 +40,12 @@ TEST(ConsoleStateNamesTest, MainStateFirstThenWhatHoldsBesideIt) {
       {&nested, true, false, false, false, {"ROTATE & MARK"}},
       {&idle, true, false, false, false, {"MARKING"}},  // a run the record did not see start
       {&stopped, false, true, false, true, {"STOPPED", "POSITION UNCERTAIN", "DRY RUN"}},
+      // Asked to stop, the run winds down (the laser off, the axes return); a jog never looks.
+      {&marking, true, false, false, false, {"STOPPING"}, true},
+      {&jogging, false, false, false, false, {"JOGGING"}, true},
   };
   for (const Case& c : cases) {
-    ConsoleInputs in{c.activity, c.run, c.uncertain, c.laser, c.interlock};
+    ConsoleInputs in{c.activity, c.run, c.uncertain, c.laser, c.interlock, c.stop_requested};
     EXPECT_EQ(ConsoleStateNames(in), c.names);
   }
   EXPECT_EQ(JoinedStateNames({"STOPPED", "DRY RUN"}), "STOPPED DRY RUN");
