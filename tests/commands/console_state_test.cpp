@@ -11,6 +11,7 @@
 #include "commands/command_fixture.h"
 #include "console/console_state.h"
 #include "console/status_publication.h"
+#include "motion/focus_adjust.h"
 #include "panel/commands/button_clicks.h"
 #include "platform/status_block.h"
 #include "support/para_file.h"
@@ -126,6 +127,15 @@ TEST_F(CaptionFlagTest, TheRoutinesOwnCaptionsAreNormalAndTheirReportsErrors) {
   }
   EXPECT_NE(std::string(r.captions[normal_ones % kCaptionRingSize].text).find("nothing marked"),
             std::string::npos);
+}
+
+// A value typed into the focus adjustment box reaches the console at once, with no routine event.
+TEST_F(CaptionFlagTest, AFocusAdjustmentTypedIsPublishedAtOnce) {
+  StartStatusPublication(station, false);
+  Text4Changed("25");  // the change handler of every keystroke in Text4
+  EXPECT_EQ(PublishedBlock().record.focus_adjust, 25);
+  Text4Changed("x");  // not a number: the adjustment stays
+  EXPECT_EQ(PublishedBlock().record.focus_adjust, 25);
 }
 
 // The record as the command routines keep it.
