@@ -14,7 +14,7 @@ fi
 start_xvfb 171 200
 DISPLAY=":$display" openbox >/dev/null 2>&1 &
 wm=$!
-trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$WORK"' EXIT
+trap 'kill $wm $xvfb 2>/dev/null; remove_work' EXIT
 sleep 1
 
 make_home "$WORK/home"
