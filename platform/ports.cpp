@@ -117,6 +117,23 @@ bool LaserHeldOff() {
   return Interlock().holding();
 }
 
+void BeginRunLaserHold() {
+  LaserInterlock& interlock = Interlock();
+  if (interlock.holding()) return;
+  interlock.HoldForRun();
+  // A laser left on by the toggle goes off before the first step (inside a sequence: at its end).
+  if (interlock.LaserLatchedOn()) {
+    if (Layer().sequence_depth == 0)
+      interlock.ReLatchHeldOff();
+    else
+      Layer().relatch_owed = true;
+  }
+}
+
+void EndRunLaserHold() {
+  Interlock().EndRunHold();
+}
+
 bool LaserOffLevelBitSet() {
   return OffLevelBitSet();
 }

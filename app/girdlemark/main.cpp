@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "marking/marking_run.h"
 #include "marking/run_settings.h"
 #include "motion/delay.h"
 #include "options.h"
@@ -263,6 +264,7 @@ int Run(int argc, char** argv) {
 
   CurrentMarkingRunSettings() = options.marking;
   SetPace(options.pass_time_ns);
+  SetFramePassTime(options.frame_pass_time_ns);
   // The event loop wakes on a signal; a running operation notices it at its next poll.
   std::unique_ptr<QSocketNotifier> wake;
   if (TerminationWakeFd() >= 0) {

@@ -100,6 +100,12 @@ const char* HelpText() {
          "                           (fractions allowed), kept by the clock on any computer\n"
          "                           (default " GM_DEFAULT_PASS_TIME_TEXT
          "); raw: as fast as this computer counts\n"
+         "  --frame-pass-time NS     the pass time of a frame (the console's Frame, click\n"
+         "                           FrameButton): the marking path with the laser held off\n"
+         "                           at the port, so a shorter pass cannot burn the stone;\n"
+         "                           every wait shortens with it, the axes' own step delays\n"
+         "                           too: choose one at which the motors still follow\n"
+         "                           (default: the --pass-time)\n"
          "  --realtime               steady steps: the panel's thread at a real-time priority\n"
          "                           (SCHED_FIFO), its memory locked, on a core of its own;\n"
          "                           what is not permitted is said once, and the panel goes on\n"
@@ -113,7 +119,9 @@ const char* HelpText() {
          "                             grab-console FILE | close | @yield N COMMAND\n"
          "                           (K: one character, Esc, Space, Enter or Tab; @yield gives\n"
          "                           COMMAND at the N-th yield of the command above it;\n"
-         "                           click StopButton and grab-console need --monitor)\n"
+         "                           click StopButton and grab-console need --monitor;\n"
+         "                           click FrameButton runs the path with the laser held\n"
+         "                           off, click ResumeButton resumes a stopped run)\n"
          "  -h, --help               this text\n"
          "  --version                the program's version\n"
          "\n"
@@ -233,6 +241,17 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             value + "'";
         return false;
       }
+    } else if (arg == "--frame-pass-time") {
+      if (!take()) return false;
+      double ns = 0;
+      if (!ParsePassTime(value, &ns)) {
+        *error =
+            "--frame-pass-time needs a number of nanoseconds above 0 (at most 1000000000) or "
+            "raw, not '" +
+            value + "'";
+        return false;
+      }
+      o->frame_pass_time_ns = ns;
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
     } else if (arg == "--segment-rounding") {

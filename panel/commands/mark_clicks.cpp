@@ -2,6 +2,7 @@
 // "Get Data and MARK" first turns the planning export into the point files.
 #include "marking/console_state.h"
 #include "marking/marking_run.h"
+#include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
@@ -27,6 +28,9 @@ void Command2Click() {
     ShowErrorStatus(error.detail().empty() ? error.what() : error.detail());
     return;
   }
+  // A new path: the offer of a run stopped on the old one goes.
+  std::string kept;
+  RemoveResumeOffer(&kept);
   ShowStatus("Data Conversion Over");
   {
     ActivityScope marking(Activity::Marking);
