@@ -18,6 +18,7 @@
 
 #include "core/machine_state.h"
 #include "marking/marking_run.h"
+#include "marking/run_journal.h"
 #include "marking/run_settings.h"
 #include "motion/delay.h"
 #include "options.h"
@@ -36,6 +37,7 @@
 #include "platform/realtime.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
+#include "platform/status_line.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -262,6 +264,13 @@ int Run(int argc, char** argv) {
     EndProcess(1);
   }
 
+  // The journal of the folder this panel holds.
+  SetJournalPath(options.journal);
+  SetJournalTroubleReport([](const std::string& words) {
+    std::fprintf(stderr, "girdlemark: %s\n", words.c_str());
+    ResumeNext([&] { ShowStatus(words); });  // no echo: said once on each
+  });
+
   CurrentMarkingRunSettings() = options.marking;
   SetPace(options.pass_time_ns);
   SetFramePassTime(options.frame_pass_time_ns);
@@ -288,6 +297,8 @@ int Run(int argc, char** argv) {
     ReportRuntimeError(e, StartupAdvice(e));
     EndProcess(1);
   }
+  // A run that a crash or kill left without its end's line is closed now, as found.
+  JournalAbnormalEnds();
   BeginServing();  // a signal that came during start-up closes the panel now
 
   // The idle event loop beats the guard's heartbeat (a running operation beats in its Delays).

@@ -69,6 +69,9 @@ const char* HelpText() {
          "  --trace FILE             every port call, delay and yield written to FILE, with the\n"
          "                           bytes as they reach the machine (below the laser\n"
          "                           interlock: a dry run shows no laser-on byte)\n"
+         "  --journal FILE           the run journal (CSV: a line when an operation starts and\n"
+         "                           one when it ends) in FILE instead of journal.csv in the\n"
+         "                           program's folder\n"
          "  --trace-routines FILE    the same with the bytes as the routines wrote them (above\n"
          "                           the laser interlock)\n"
          "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
@@ -252,6 +255,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         return false;
       }
       o->frame_pass_time_ns = ns;
+    } else if (arg == "--journal") {
+      if (!text(&o->journal)) return false;
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
     } else if (arg == "--segment-rounding") {

@@ -7,6 +7,7 @@
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/frame_resume.h"
+#include "panel/commands/journal_scope.h"
 #include "panel/commands/position_lock.h"
 #include "platform/paths.h"
 #include "platform/position_marker.h"
@@ -20,9 +21,14 @@ const char* const kNothingToResumeStatus =
 void FrameButtonClick() {
   // A frame shows where the marks would go: with the position uncertain it would show a wrong
   // place.
-  if (RefusedUntilHomed()) return;
+  JournalScope journal(JournalOperation::Frame, "", kAbcPath);
+  if (RefusedUntilHomed()) {
+    journal.Refused(kHomeFirstStatus);
+    return;
+  }
   ActivityScope framing(Activity::Framing);
   RunFrame();
+  journal.TakeMarkingOutcome();
 }
 
 std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
@@ -46,14 +52,17 @@ std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
 }
 
 void ResumeButtonClick() {
+  JournalScope journal(JournalOperation::Resume, "", kAbcPath);
   std::string why_not;
   const std::optional<ResumeOffer> offer = ResumeOfferNow(&why_not);
   if (!offer) {
     ShowErrorStatus(why_not);
+    journal.Refused(why_not);
     return;
   }
   ActivityScope marking(Activity::Marking);
   RunMarkingFrom(offer->record);
+  journal.TakeMarkingOutcome();
 }
 
 }  // namespace gm
