@@ -95,6 +95,23 @@ awk -F, '$1 == 2 && $8 == "stopped at record 40" { exit !($6 == "c:\\tesk3d\\abc
   "$journal" && pass || fail "the stopped run's point file, records and laser time: $(grep '^2,' "$journal")"
 [ "$(awk -F, '$8 == "started"' "$journal" | wc -l)" -eq 9 ] && pass || fail "nine starts: $(cat "$journal")"
 
+# A run ended by SIGTERM stops as Esc stops it: its offer is written, its end says the signal.
+cp -r start signalled
+printf 'click Command6\nclose\n' >signalled.commands
+"$PANEL" --home signalled --drive-c signalled/drive_c --ports sim --commands signalled.commands \
+  --pass-time 5000 >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 1 200); do
+  grep -q ',mark,.*,started,' signalled/journal.csv 2>/dev/null && break
+  sleep 0.1
+done
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid"
+[ $? -eq 143 ] && pass || fail "SIGTERM: exit status"
+has signalled/resume.txt "records 161"
+has signalled/journal.csv ",ended by signal 15 (stopped at record "
+
 # A journal that cannot be written is said once and stops nothing.
 mkdir -p nojournal
 panel resumed 'click Command1\nclick Command1\nclose\n' --journal nojournal >out.txt 2>err.txt
