@@ -23,6 +23,7 @@
 #include "motion/delay.h"
 #include "options.h"
 #include "panel/command_script.h"
+#include "panel/commands/journal_scope.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
 #include "panel/run_monitor.h"
@@ -264,8 +265,9 @@ int Run(int argc, char** argv) {
     EndProcess(1);
   }
 
-  // The journal of the folder this panel holds.
+  // The journal of the folder this panel holds; with --marks it measures them against the plan.
   SetJournalPath(options.journal);
+  if (station && !options.sim.marks_path.empty()) SetJournalStation(station);
   SetJournalTroubleReport([](const std::string& words) {
     std::fprintf(stderr, "girdlemark: %s\n", words.c_str());
     ResumeNext([&] { ShowStatus(words); });  // no echo: said once on each

@@ -2,11 +2,18 @@
 // the end's line with its result however it returns (run_journal.h).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "marking/run_journal.h"
+#include "pathdata/station_units.h"
 
 namespace gm {
+
+class SimulatedStation;
+
+// The simulated station whose marks the journal measures against the plan (--marks on), or null.
+void SetJournalStation(std::shared_ptr<const SimulatedStation> station);
 
 class JournalScope {
  public:
@@ -23,9 +30,14 @@ class JournalScope {
   void TakeMarkingOutcome();
 
  private:
+  void MeasureMarks();
+
   long run_;
   JournalRow end_;
   bool result_set_ = false;
+  // Where the station's motors stood, and how many marks it had made, when the command began.
+  size_t marks_from_ = 0;
+  StationCalibration calibration_;
 };
 
 }  // namespace gm

@@ -29,6 +29,10 @@ panel() {  # panel HOME SCRIPT [OPTIONS...]
 # A whole run, and in a folder just like it a run stopped at record 40 and resumed there.
 panel whole 'click Command3\nclick Command6\nclose\n' --marks whole.marks >out.txt 2>err.txt
 [ $? -eq 0 ] && pass || fail "whole run: $(cat err.txt)"
+# With --marks the journal measures the marks against the plan: the interleave leads the plan by
+# less than a segment's height change (4 um).
+awk -F, '$1 == 2 && $8 == "completed" { f = ($10 != "" && $10 + 0 > 0 && $10 + 0 < 4) } END { exit !f }' \
+  whole/journal.csv && pass || fail "the largest deviation: $(cat whole/journal.csv)"
 panel resumed 'click Command3\nclick Command6\n@yield 429 key Esc\nsnapshot stopped.txt\nclose\n' \
   --marks resumed.marks >out.txt 2>err.txt
 has resumed/resume.txt "record 40"
