@@ -255,6 +255,7 @@ void SetFramePassTime(std::optional<double> nanoseconds) {
 void ResetMarkingRunState() {
   g_problem.clear();
   g_outcome = {};
+  g_frame_pass_time.reset();
   CurrentMarkingProgress() = {};
   CurrentMarkingRunSettings() = {};
 }

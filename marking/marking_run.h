@@ -41,7 +41,7 @@ const MarkingRunOutcome& LastMarkingRunOutcome();
 // run ended normally or by a stop request.
 const std::string& MarkingRunProblem();
 // Back to the state of a new process: no problem kept, no run in progress, the run's settings
-// (rounding, travel) at their defaults.
+// (rounding, travel, the frame's pass time) at their defaults.
 void ResetMarkingRunState();
 
 }  // namespace gm

@@ -15,6 +15,7 @@
 #include "marking/resume_file.h"
 #include "marking/segment_motion.h"
 #include "marking_fixture.h"
+#include "motion/delay.h"
 #include "motion/stepper.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/command_keys.h"
@@ -126,8 +127,11 @@ TEST_F(FrameResumeTest, FrameMovesAsARunWithTheLaserHeldOffForThatRunOnly) {
   WriteFile(kResumeFileName, "record 7\ndegree 13.5\nrecords 161\npoints 0123456789abcdef\n");
   log.clear();
   const size_t marks_before = station->marks().size();
-  bool held_while_framing = true, named_framing = true;
+  bool held_while_framing = true, named_framing = true, frame_pace = true;
+  SetFramePassTime(3.5);
+  const double marking_pace = PassTime();
   AddObserverHandle(AddYieldObserver([&](uint64_t) {
+    frame_pace = frame_pace && PassTime() == 3.5;
     held_while_framing = held_while_framing && LaserHeldOff();
     const auto& running = CurrentConsoleActivity().running;
     named_framing = named_framing && !running.empty() && running.back() == Activity::Framing;
@@ -136,6 +140,9 @@ TEST_F(FrameResumeTest, FrameMovesAsARunWithTheLaserHeldOffForThatRunOnly) {
   EXPECT_EQ(Log(), run_motion) << "the frame's steps are the run's, and it never fires";
   EXPECT_EQ(station->marks().size(), marks_before);
   EXPECT_TRUE(held_while_framing);
+  EXPECT_TRUE(frame_pace);
+  EXPECT_EQ(PassTime(), marking_pace) << "the marking pace is back after the frame";
+  SetFramePassTime(std::nullopt);
   EXPECT_TRUE(named_framing);
   EXPECT_FALSE(LaserHeldOff()) << "the hold ends with the frame";
   EXPECT_EQ(ReadFile(ProgramFile(kResumeFileName)),
