@@ -22,6 +22,7 @@ struct PortLayer {
   std::function<bool()> off_level_bit_set;
   int sequence_depth = 0;
   bool relatch_owed = false;  // HoldLaserOff came inside a sequence
+  int run_holds = 0;          // BeginRunLaserHold calls not yet ended (a frame inside a frame)
 };
 
 PortLayer& Layer() {
@@ -89,6 +90,7 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend, int32_t starting_b
   }
   layer.sequence_depth = 0;
   layer.relatch_owed = false;
+  layer.run_holds = 0;
 }
 
 std::shared_ptr<PortBackend> CurrentPortBackendShared() {
@@ -119,7 +121,7 @@ bool LaserHeldOff() {
 
 void BeginRunLaserHold() {
   LaserInterlock& interlock = Interlock();
-  if (interlock.holding()) return;
+  if (Layer().run_holds++ > 0 || interlock.holding()) return;
   interlock.HoldForRun();
   // A laser left on by the toggle goes off before the first step (inside a sequence: at its end).
   if (interlock.LaserLatchedOn()) {
@@ -131,7 +133,8 @@ void BeginRunLaserHold() {
 }
 
 void EndRunLaserHold() {
-  Interlock().EndRunHold();
+  PortLayer& layer = Layer();
+  if (layer.run_holds > 0 && --layer.run_holds == 0) Interlock().EndRunHold();
 }
 
 bool LaserOffLevelBitSet() {

@@ -158,6 +158,23 @@ TEST_F(FrameResumeTest, FrameMovesAsARunWithTheLaserHeldOffForThatRunOnly) {
   EXPECT_FALSE(LaserHeldOff());
   EXPECT_EQ(station->marks().size(), marks_before);
 
+  // A frame begun inside a frame (a click at one of its yields) ends the hold only with the outer.
+  bool held_after_inner = true;
+  bool inner_given = false;
+  AddObserverHandle(AddYieldObserver([&](uint64_t) {
+    if (!CurrentMarkingProgress().running) return;
+    if (!inner_given) {
+      inner_given = true;
+      FrameButtonClick();
+      held_after_inner = LaserHeldOff();
+    }
+  }));
+  FrameButtonClick();
+  EXPECT_TRUE(inner_given);
+  EXPECT_TRUE(held_after_inner);
+  EXPECT_FALSE(LaserHeldOff());
+  EXPECT_EQ(station->marks().size(), marks_before);
+
   // The laser toggled on before a frame goes off at its start, and the toggle does not fire it.
   SetLaserBit(true);
   LatchPhases();
