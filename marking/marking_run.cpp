@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -286,8 +287,13 @@ void RunPath(RunKind kind, long from) {
   }
   const std::string fingerprint = kind == RunKind::Frame ? "" : PointFileFingerprint(path);
   // A run that starts takes the place of an earlier stop's offer, before its first step: a run
-  // killed on the way leaves no offer that claims its place.
-  if (kind != RunKind::Frame) RemoveResumeOffer(&g_outcome.resume_problem);
+  // killed on the way leaves no offer that claims its place. An offer that cannot be removed
+  // would have a resume mark again what this run marks: nothing moves.
+  if (kind != RunKind::Frame && !RemoveResumeOffer(&g_outcome.resume_problem)) {
+    g_outcome.problem = g_outcome.resume_problem + " (the offer of an earlier stop)";
+    ReportProblem(g_outcome.problem + " - nothing marked");
+    return;
+  }
   ProgressKeeper progress(std::move(survey));
   FrameScope frame(kind == RunKind::Frame);
 
@@ -411,7 +417,9 @@ void RunPath(RunKind kind, long from) {
     if (kind != RunKind::Frame && !fingerprint.empty()) {
       const ResumeOffer offer{run.cut_number, run.cut_point.degree.ToDouble(), g_outcome.records,
                               fingerprint};
-      WriteResumeOffer(offer, &g_outcome.resume_problem);
+      if (!WriteResumeOffer(offer, &g_outcome.resume_problem))
+        std::fprintf(stderr, "girdlemark: the run cannot be resumed: %s\n",
+                     g_outcome.resume_problem.c_str());
     }
   }
   ZeroCounters();

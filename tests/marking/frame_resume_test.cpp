@@ -183,6 +183,17 @@ TEST_F(FrameResumeTest, FrameMovesAsARunWithTheLaserHeldOffForThatRunOnly) {
   EXPECT_EQ(station->marks().size(), marks_before);
 }
 
+TEST_F(FrameResumeTest, AnOfferThatCannotBeRemovedRefusesTheRun) {
+  WriteRoundPath();
+  WriteFile(std::string(kResumeFileName) + "/in-the-way", "");  // a folder: unlink fails
+  log.clear();
+  Command6Click();
+  EXPECT_EQ(Log(), "") << "nothing moves";
+  EXPECT_NE(toolkit->Caption(ControlId::Label7).find("cannot be removed"), std::string::npos)
+      << toolkit->Caption(ControlId::Label7);
+  EXPECT_EQ(LastMarkingRunOutcome().end, MarkingRunOutcome::End::Refused);
+}
+
 TEST_F(FrameResumeTest, ResumeIsRefusedWithoutAnOfferItCanTrust) {
   WriteRoundPath();
   StopAtRecord40(1);
