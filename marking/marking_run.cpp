@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "marking/marking_progress.h"
 #include "marking/path_check.h"
 #include "marking/point_records.h"
+#include "marking/resume_file.h"
 #include "marking/run_settings.h"
 #include "marking/segment_motion.h"
 #include "marking/segment_plan.h"
@@ -20,6 +22,7 @@
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
 #include "platform/paths.h"
+#include "platform/ports.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
 #include "platform/toolkit.h"
@@ -29,6 +32,35 @@ namespace gm {
 namespace {
 
 std::string g_problem;
+MarkingRunOutcome g_outcome;
+std::optional<double> g_frame_pass_time;
+
+enum class RunKind { Mark, Frame, Resume };
+
+// The frame's hold on the laser and its pass time, from the start of the frame to its return.
+struct FrameScope {
+  explicit FrameScope(bool frame) : frame_(frame) {
+    if (!frame_) return;
+    BeginRunLaserHold();
+    if (g_frame_pass_time) {
+      marking_pass_time_ = PassTime();
+      restore_ = true;
+      SetPassTime(*g_frame_pass_time);
+    }
+  }
+  ~FrameScope() {
+    if (!frame_) return;
+    if (restore_) SetPassTime(marking_pass_time_);
+    EndRunLaserHold();
+  }
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+
+ private:
+  bool frame_;
+  bool restore_ = false;
+  double marking_pass_time_ = 0;
+};
 
 void Status(const char* caption) {
   SetCaption(ControlId::Label7, caption);
@@ -155,6 +187,12 @@ struct PathRun {
   MarkingRunSettings settings;
   PathPoint last;         // the last record reached
   Loose rotation_undone;  // the spindle's half-steps a stop left undone in its segment
+  long first_number;      // the record the path starts from
+  // The record a stop cut: the last one whose segment was made whole, and its point; a resume
+  // starts there, so that only the cut segment is marked again.
+  long cut_number;
+  PathPoint cut_point;
+  std::chrono::steady_clock::time_point laser_on{};
 };
 
 // The path with the laser on, from the first record to the end of the data, a stop request or a
@@ -166,10 +204,11 @@ bool MarkPath(RecordReader& file, PathRun* run) {
   LatchCycles(4);
   SetVisible(ControlId::Label6, true);
   RepaintNow();
+  run->laser_on = std::chrono::steady_clock::now();
   Delay(m.LaserDwell * 500);
 
   PolarValues values;
-  for (long number = 2;; ++number) {
+  for (long number = run->first_number + 1;; ++number) {
     RecordRead read = ReadPolarRecord(file, number, &values, &g_problem);
     if (read == RecordRead::End) return false;
     PathPoint record;
@@ -184,6 +223,11 @@ bool MarkPath(RecordReader& file, PathRun* run) {
       return true;
     }
     run->rotation_undone = MoveSegment(run->planner.Next(record, StepScalesOfMachine()));
+    // A stop seen inside the segment cut it; seen only at the yield below, it came after it.
+    if (m.StopRequested.value() != -1) {
+      run->cut_number = number;
+      run->cut_point = record;
+    }
     TakePosition(record);
     run->last = record;
     CurrentMarkingProgress().record = number;
@@ -201,15 +245,29 @@ const std::string& MarkingRunProblem() {
   return g_problem;
 }
 
+const MarkingRunOutcome& LastMarkingRunOutcome() {
+  return g_outcome;
+}
+
+void SetFramePassTime(std::optional<double> nanoseconds) {
+  g_frame_pass_time = nanoseconds;
+}
+
 void ResetMarkingRunState() {
   g_problem.clear();
+  g_outcome = {};
+  g_frame_pass_time.reset();
   CurrentMarkingProgress() = {};
   CurrentMarkingRunSettings() = {};
 }
 
-void RunMarking() {
+namespace {
+
+void RunPath(RunKind kind, long from) {
   MachineState& m = Machine();
   g_problem.clear();
+  g_outcome = {};
+  g_outcome.first_record = from;
   const std::string path = MapWindowsPath(kAbcPath);
   const MarkingRunSettings settings = CurrentMarkingRunSettings();
 
@@ -217,11 +275,27 @@ void RunMarking() {
   // run is never started.
   const RunStart start = RunStartOfMachine();
   PathSurvey survey = SurveyRunPath(path, start, m.FocusAdjust, RunParametersOfMachine(), settings);
+  if (survey.problem.empty() && from > survey.records)
+    survey.problem = std::string("point file ") + kAbcPath + " has " +
+                     std::to_string(survey.records) + " records, none numbered " +
+                     std::to_string(from);
+  g_outcome.records = survey.records;
   if (!survey.problem.empty()) {
+    g_outcome.problem = survey.problem;
     ReportProblem(survey.problem + " - nothing marked");
     return;
   }
+  const std::string fingerprint = kind == RunKind::Frame ? "" : PointFileFingerprint(path);
+  // A run that starts takes the place of an earlier stop's offer, before its first step: a run
+  // killed on the way leaves no offer that claims its place. An offer that cannot be removed
+  // would have a resume mark again what this run marks: nothing moves.
+  if (kind != RunKind::Frame && !RemoveResumeOffer(&g_outcome.resume_problem)) {
+    g_outcome.problem = g_outcome.resume_problem + " (the offer of an earlier stop)";
+    ReportProblem(g_outcome.problem + " - nothing marked");
+    return;
+  }
   ProgressKeeper progress(std::move(survey));
+  FrameScope frame(kind == RunKind::Frame);
 
   m.StopRequested = 0;
   SetVisible(ControlId::Label7, true);
@@ -236,13 +310,30 @@ void RunMarking() {
   if (file && ReadPolarRecord(*file, 1, &values, &problem) == RecordRead::End)
     problem = std::string("point file ") + kAbcPath + " is empty";
   if (problem.empty()) problem = TravelProblem(1, FormPoint(values), start.at, settings);
+  // A resumed path is planned from the first record as the whole run plans it; its segments up
+  // to the record it starts at are planned, not made.
+  SegmentPlanner planner(settings.rounding, FormPoint(values));
+  PathPoint first = FormPoint(values);
+  Loose skipped_rotation = 0, skipped_height = 0, skipped_focus = 0;  // half-steps, signed
+  for (long number = 2; problem.empty() && number <= from; ++number) {
+    if (ReadPolarRecord(*file, number, &values, &problem) == RecordRead::End)
+      problem = RecordProblem(number, "is missing");
+    if (!problem.empty()) break;
+    first = FormPoint(values);
+    problem = TravelProblem(number, first, start.at, settings);
+    const SegmentSteps planned = planner.Next(first, StepScalesOfMachine());
+    skipped_rotation = skipped_rotation + planned.rotation.s;
+    skipped_height = skipped_height + planned.height.s;
+    skipped_focus = skipped_focus + planned.focus.s;
+  }
   if (!problem.empty()) {
     // Gone or changed since the check; only the offset has moved, the laser is untouched.
     OffsetMove(false);
+    g_outcome.end = MarkingRunOutcome::End::Failed;
+    g_outcome.problem = problem;
     ReportProblem(problem + " - nothing marked");
     return;
   }
-  const PathPoint first = FormPoint(values);
 
   // Positioning on the first record, one axis after the other, laser off.
   const SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
@@ -254,9 +345,19 @@ void RunMarking() {
   PacedSteps(3, positioning.focus.direction, positioning.focus.n);
   TakePosition(first);
   ZeroCounters();
-  CurrentMarkingProgress().record = 1;
+  // A resumed run counts its steps from the first record, as the whole run would stand at this
+  // one: its return brings the axes back where the whole run's return brings them, and its final
+  // rotation ends it where the whole run ends.
+  m.RotSteps = CoordinateSteps(skipped_rotation, m.RotInvert);
+  m.HeightSteps = CoordinateSteps(skipped_height, m.HeightInvert);
+  m.FocusSteps = CoordinateSteps(skipped_focus, m.FocusInvert);
+  SegmentSteps counted_from = positioning;  // the counters' origin, from the run's start
+  counted_from.rotation.s = positioning.rotation.s - skipped_rotation;
+  counted_from.height.s = positioning.height.s - skipped_height;
+  counted_from.focus.s = positioning.focus.s - skipped_focus;
+  CurrentMarkingProgress().record = from;
 
-  PathRun run{SegmentPlanner(settings.rounding, first), start.at, settings, first, 0};
+  PathRun run{std::move(planner), start.at, settings, first, 0, from, from, first, {}};
   bool read_failed = false;
   try {
     read_failed = MarkPath(*file, &run);
@@ -268,6 +369,9 @@ void RunMarking() {
     ResumeNext([] { LaserOff(2); });
     throw;
   }
+  if (kind != RunKind::Frame)
+    g_outcome.laser_on_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run.laser_on).count();
   last = run.last;
 
   Status("Going to Initial Position");
@@ -278,7 +382,7 @@ void RunMarking() {
   // the close saves, what the steps made say.
   TakePosition(last);
   if (stopped) {
-    TakeCountedHeightAndFocus(start.at, positioning);
+    TakeCountedHeightAndFocus(start.at, counted_from);
     ShowPosition();
   }
   const AxisMove back = RotationMove(last.degree, start_degree);
@@ -288,7 +392,7 @@ void RunMarking() {
   Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
   PacedSteps(1, turn > 0 ? 0 : 1, Abs(turn));
   if (stopped) {
-    m.CurDegree = CountedDegree(start.at, positioning);
+    m.CurDegree = CountedDegree(start.at, counted_from);
   } else {
     // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to
     // ShowPosition, which brings it into the turn.
@@ -299,12 +403,40 @@ void RunMarking() {
   OffsetMove(false);
 
   if (read_failed) {
+    g_outcome.end = MarkingRunOutcome::End::Failed;
+    g_outcome.problem = g_problem;
     ReportProblem("Marking stopped, " + g_problem + " - LASER OFF");
   } else {
+    g_outcome.end = stopped ? MarkingRunOutcome::End::Stopped : MarkingRunOutcome::End::Completed;
     SetVisible(ControlId::Label7, false);
     RepaintNow();
   }
+  if (stopped && !read_failed) {
+    g_outcome.stopped_at = run.cut_number;
+    // The offer for what is left; a frame marked nothing and offers nothing.
+    if (kind != RunKind::Frame && !fingerprint.empty()) {
+      const ResumeOffer offer{run.cut_number, run.cut_point.degree.ToDouble(), g_outcome.records,
+                              fingerprint};
+      if (!WriteResumeOffer(offer, &g_outcome.resume_problem))
+        std::fprintf(stderr, "girdlemark: the run cannot be resumed: %s\n",
+                     g_outcome.resume_problem.c_str());
+    }
+  }
   ZeroCounters();
+}
+
+}  // namespace
+
+void RunMarking() {
+  RunPath(RunKind::Mark, 1);
+}
+
+void RunFrame() {
+  RunPath(RunKind::Frame, 1);
+}
+
+void RunMarkingFrom(long record) {
+  RunPath(RunKind::Resume, record < 1 ? 1 : record);
 }
 
 }  // namespace gm

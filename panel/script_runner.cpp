@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "panel/commands/frame_resume.h"
 #include "panel/error_report.h"
 #include "panel/operator_input.h"
 #include "panel/panel_snapshot.h"
@@ -86,6 +87,12 @@ class Runner {
           ClickConsoleStop();
         else
           Note(c.line, "StopButton is in the console, which is not open; the click missed it");
+        break;
+      case ScriptCommand::Kind::ClickFrame:
+        FrameButtonClick();
+        break;
+      case ScriptCommand::Kind::ClickResume:
+        ResumeButtonClick();
         break;
       case ScriptCommand::Kind::Key:
         PressKey(panel_, c.argument);

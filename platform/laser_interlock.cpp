@@ -31,7 +31,8 @@ LaserInterlock::LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t start
     : inner_(std::move(inner)),
       off_level_bit_set_(std::move(off_level_bit_set)),
       base_(starting_base),
-      holding_(holding) {}
+      holding_(holding),
+      for_good_(holding) {}
 
 // Before and After run at every port write: defined first, so that the writes take them in line.
 inline int LaserInterlock::Before(int32_t port, int value) {
@@ -112,6 +113,7 @@ void LaserInterlock::AttachRegisterBlock(int32_t base) {
 
 void LaserInterlock::Hold() {
   holding_ = true;
+  for_good_ = true;
   timing_ = true;
   first_held_latch_ns_ = 0;
 }

@@ -44,7 +44,15 @@ class LaserInterlock final : public PortBackend {
 
   // Holds from now on, for good. The next output latch taken is timed (first_held_latch_ns).
   void Hold();
+  // Holds until EndRunHold: one run made with the laser off (a frame). A hold for good, before
+  // or during it, outlasts it.
+  void HoldForRun() { holding_ = true; }
+  void EndRunHold() { holding_ = for_good_; }
   bool holding() const { return holding_; }
+  bool holding_for_good() const { return for_good_; }
+  // Whether the output latch, as this interlock saw it take its last byte, holds the laser at its
+  // on level.
+  bool LaserLatchedOn() const { return LaserOnLevel(output_latched_); }
   // One latch pass of what the latches hold now, the laser bit at its off level: the motor byte
   // and the rotation coils as they are, so no motor moves. By the way the last output byte went:
   // the register block's strobes (control bits 0 and 3 as they stand), port 769 or the word
@@ -67,6 +75,7 @@ class LaserInterlock final : public PortBackend {
   std::function<bool()> off_level_bit_set_;
   int32_t base_;     // the data register; status and control follow it
   bool holding_;     // output bytes held off
+  bool for_good_;    // held by Hold() or from the start, not only for a run
   int control_ = 0;  // control register as last sent
   int data_ = 0;     // data register as last sent
   bool data_written_ = false;

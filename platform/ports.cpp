@@ -22,6 +22,7 @@ struct PortLayer {
   std::function<bool()> off_level_bit_set;
   int sequence_depth = 0;
   bool relatch_owed = false;  // HoldLaserOff came inside a sequence
+  int run_holds = 0;          // BeginRunLaserHold calls not yet ended (a frame inside a frame)
 };
 
 PortLayer& Layer() {
@@ -89,6 +90,7 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend, int32_t starting_b
   }
   layer.sequence_depth = 0;
   layer.relatch_owed = false;
+  layer.run_holds = 0;
 }
 
 std::shared_ptr<PortBackend> CurrentPortBackendShared() {
@@ -115,6 +117,24 @@ void HoldLaserOff() {
 
 bool LaserHeldOff() {
   return Interlock().holding();
+}
+
+void BeginRunLaserHold() {
+  LaserInterlock& interlock = Interlock();
+  if (Layer().run_holds++ > 0 || interlock.holding()) return;
+  interlock.HoldForRun();
+  // A laser left on by the toggle goes off before the first step (inside a sequence: at its end).
+  if (interlock.LaserLatchedOn()) {
+    if (Layer().sequence_depth == 0)
+      interlock.ReLatchHeldOff();
+    else
+      Layer().relatch_owed = true;
+  }
+}
+
+void EndRunLaserHold() {
+  PortLayer& layer = Layer();
+  if (layer.run_holds > 0 && --layer.run_holds == 0) Interlock().EndRunHold();
 }
 
 bool LaserOffLevelBitSet() {

@@ -38,8 +38,6 @@ const char kEstimateHelp[] =
     "default 50 mm, or the focus step counter beyond 16 bits) is refused with its message.\n"
     "The pass time of a station: time a run there and divide by its passes.\n";
 
-namespace {
-
 double PositiveNumber(const std::string& option, const std::string& text) {
   errno = 0;
   char* end = nullptr;
@@ -97,12 +95,7 @@ std::string ForFile(std::string message, const std::string& path) {
   return message;
 }
 
-}  // namespace
-
-int Estimate(const Arguments& a) {
-  ExpectPositional(a, 1, "ABC");
-  if (!a.Has("--para")) throw UsageError("--para PARA is required");
-  const std::string& path = a.positional[0];
+MarkingRunSettings RunSettingsOf(const Arguments& a) {
   MarkingRunSettings settings;
   if (a.Has("--segment-rounding") &&
       !ParseSegmentRounding(a.Option("--segment-rounding"), &settings.rounding))
@@ -112,11 +105,24 @@ int Estimate(const Arguments& a) {
     settings.height_travel = PositiveNumber("--height-travel", a.Option("--height-travel")) * 1000;
   if (a.Has("--focus-travel"))
     settings.focus_travel = PositiveNumber("--focus-travel", a.Option("--focus-travel")) * 1000;
+  return settings;
+}
+
+double PassTimeOf(const Arguments& a) {
   double pass_time = kDefaultPassTimeNs;
   if (a.Has("--pass-time") &&
       (!ParsePassTime(a.Option("--pass-time"), &pass_time) || pass_time == 0))
     throw UsageError("--pass-time: \"" + a.Option("--pass-time") +
                      "\" is not a number above 0 (nanoseconds)");
+  return pass_time;
+}
+
+int Estimate(const Arguments& a) {
+  ExpectPositional(a, 1, "ABC");
+  if (!a.Has("--para")) throw UsageError("--para PARA is required");
+  const std::string& path = a.positional[0];
+  const MarkingRunSettings settings = RunSettingsOf(a);
+  const double pass_time = PassTimeOf(a);
   const RunParameters parameters = RunParametersOf(ReadParameterItems(a.Option("--para")));
 
   RunStart start{{}, 0};

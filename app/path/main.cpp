@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "check.h"
 #include "core/loose.h"
 #include "core/number_reading.h"
 #include "estimate.h"
@@ -39,6 +40,8 @@ const char kOverview[] =
     "  girdlemark-path preview ABC -o OUT.png|OUT.svg [--marks FILE] [--para PARA]\n"
     "  girdlemark-path estimate ABC --para PARA [--start DEG,HEIGHT,FOCUS] [--pass-time NS]\n"
     "                  [--segment-rounding carried|per-segment]\n"
+    "  girdlemark-path check ABC|EXPORT --para PARA [--start DEG,HEIGHT,FOCUS] [--pass-time NS]\n"
+    "  girdlemark-path check-settings --home DIR [--drive-c DIR]\n"
     "  girdlemark-path COMMAND --help       (or -h)\n"
     "\n"
     "import   the sawing-line entries of a planning export -> Cartesian points (abc1.txt)\n"
@@ -47,6 +50,10 @@ const char kOverview[] =
     "convert  all three into DIR; the three files are replaced only when all were made\n"
     "preview  a picture of a polar point file, and of what the station marked\n"
     "estimate the delay passes, steps and time of the marking run of a polar point file\n"
+    "check    what the panel would do with an export or point file, before firing; nothing\n"
+    "         written (exit 0: it would be marked, 1: refused)\n"
+    "check-settings  para.txt, last.txt and pci.dll as the panel reads them (exit 0: it\n"
+    "         would start)\n"
     "\n"
     "Exit status: 0 when done, 1 for a command line that cannot be used or a file that\n"
     "cannot be read, holds something else or cannot be written (the message names it).\n";
@@ -108,6 +115,8 @@ const std::map<std::string, std::string> kHelp = {
      "that degree more than once, its place nearest the mark counts. Marks at degrees the\n"
      "plan does not reach are counted apart.\n"},
     {"estimate", kEstimateHelp},
+    {"check", kCheckHelp},
+    {"check-settings", kCheckSettingsHelp},
 };
 
 Loose GapValue(const std::string& text) {
@@ -226,9 +235,9 @@ int Run(int argc, char** argv) {
   }
   try {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    Arguments a =
-        ParseArguments(rest, {"--max-gap", "--para", "--marks", "-o", "--start", "--pass-time",
-                              "--segment-rounding", "--height-travel", "--focus-travel"});
+    Arguments a = ParseArguments(
+        rest, {"--max-gap", "--para", "--marks", "-o", "--start", "--pass-time",
+               "--segment-rounding", "--height-travel", "--focus-travel", "--home", "--drive-c"});
     if (a.help) {
       std::fputs(help->second.c_str(), stdout);
       return 0;
@@ -241,7 +250,11 @@ int Run(int argc, char** argv) {
         {"preview", {"-o", "--marks", "--para"}},
         {"estimate",
          {"--para", "--start", "--pass-time", "--segment-rounding", "--height-travel",
-          "--focus-travel"}}};
+          "--focus-travel"}},
+        {"check",
+         {"--para", "--start", "--pass-time", "--segment-rounding", "--height-travel",
+          "--focus-travel"}},
+        {"check-settings", {"--home", "--drive-c"}}};
     for (const auto& option : a.options) {
       const auto& ok = allowed.at(command);
       if (std::find(ok.begin(), ok.end(), option.first) == ok.end())
@@ -252,6 +265,8 @@ int Run(int argc, char** argv) {
     if (command == "polar") return Polar(a);
     if (command == "convert") return Convert(a);
     if (command == "estimate") return Estimate(a);
+    if (command == "check") return Check(a);
+    if (command == "check-settings") return CheckSettings(a);
     return Preview(a, argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "girdlemark-path %s: %s\n(see girdlemark-path %s --help)\n",

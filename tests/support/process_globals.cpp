@@ -4,6 +4,7 @@
 #include "core/machine_state.h"
 #include "marking/console_state.h"
 #include "marking/marking_run.h"
+#include "marking/run_journal.h"
 #include "platform/line_output.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
@@ -27,6 +28,7 @@ void ResetProcessGlobals() {
   ResetMachine();
   ResetMarkingRunState();
   ResetConsoleActivity();
+  ResetJournalState();
 }
 
 }  // namespace gm::test
