@@ -10,6 +10,7 @@ MachineState& Instance() {
   static MachineState state;
   return state;
 }
+MachineState* g_in_use = nullptr;  // a stand-in for the one state, while one is in use
 }  // namespace
 
 const Loose& Entry(const PhaseTable& table, const Loose& index) {
@@ -19,7 +20,15 @@ const Loose& Entry(const PhaseTable& table, const Loose& index) {
 }
 
 MachineState& Machine() {
-  return Instance();
+  return g_in_use ? *g_in_use : Instance();
+}
+
+MachineStateInUse::MachineStateInUse(MachineState* state) : outer_(g_in_use) {
+  g_in_use = state;
+}
+
+MachineStateInUse::~MachineStateInUse() {
+  g_in_use = outer_;
 }
 
 void ResetMachine() {

@@ -76,8 +76,20 @@ struct MachineState {
 // A table entry by a loose index (empty is 0); an index outside 0 to 7 is subscript out of range.
 const Loose& Entry(const PhaseTable& table, const Loose& index);
 
-// The one instance, for the life of the process.
+// The one instance, for the life of the process, or the stand-in in use.
 MachineState& Machine();
+// While it lives, Machine() is `state`: the routines run on a copy (a count of a run) and the
+// machine's own state stays as it was. Scopes nest.
+class MachineStateInUse {
+ public:
+  explicit MachineStateInUse(MachineState* state);
+  ~MachineStateInUse();
+  MachineStateInUse(const MachineStateInUse&) = delete;
+  MachineStateInUse& operator=(const MachineStateInUse&) = delete;
+
+ private:
+  MachineState* outer_;
+};
 // Puts every field back to empty or 0 (process start); for tests and tools.
 void ResetMachine();
 

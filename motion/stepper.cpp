@@ -8,6 +8,7 @@
 #include "core/machine_state.h"
 #include "motion/delay.h"
 #include "motion/output_port.h"
+#include "platform/counting_run.h"
 #include "platform/guard_link.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -95,7 +96,7 @@ void LatchPhases() {
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
     // A byte that cannot be made fails the pass at its own write, as before.
-    if (SharedGuardPage()) {
+    if (SharedGuardPage() && !ActiveCountingRun()) {
       ResumeNext([&] {
         NoteLatchPass(registers.present() ? MotorByte(m.PhaseLoA, m.PhaseHiA) : Loose(),
                       OutputByte());
@@ -119,7 +120,7 @@ void PanelLatchPhases() {
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
     // Without a register block this pass writes nothing at all.
-    if (registers.present() && SharedGuardPage())
+    if (registers.present() && SharedGuardPage() && !ActiveCountingRun())
       ResumeNext([&] { NoteLatchPass(MotorByte(m.PhaseLoB, m.PhaseHiB), OutputByte()); });
     {
       LatchSequence sequence;
@@ -136,7 +137,7 @@ void PanelLatchPhases() {
 }
 
 void StepAxis(int axis, int direction) {
-  BeforeAxisStep();  // the marker that the saved position is left goes first
+  BeforeAxisStep(axis);  // the marker that the saved position is left goes first
   MachineState& m = Machine();
   auto effective = [direction](const Loose& invert) {
     if (invert == 1) return direction == 0 ? 1 : 0;
