@@ -11,9 +11,9 @@
 #include "marking/marking_run.h"
 #include "marking/path_check.h"
 #include "marking/run_settings.h"
-#include "marking_fixture.h"
 #include "motion/delay.h"
 #include "platform/toolkit.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {
