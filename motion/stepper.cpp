@@ -10,6 +10,7 @@
 #include "motion/output_port.h"
 #include "platform/counting_run.h"
 #include "platform/guard_link.h"
+#include "platform/output_byte.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
 #include "platform/runtime_error.h"
@@ -18,10 +19,9 @@ namespace gm {
 
 void FillPhaseTables() {
   MachineState& m = Machine();
-  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
-  for (int i = 0; i < 8; ++i) {
-    m.PhaseLoA[i] = m.PhaseLoB[i] = lo[i];
-    m.PhaseHiA[i] = m.PhaseHiB[i] = lo[i] * 16;
+  for (size_t i = 0; i < kHalfStepPatterns.size(); ++i) {
+    m.PhaseLoA[i] = m.PhaseLoB[i] = kHalfStepPatterns[i];
+    m.PhaseHiA[i] = m.PhaseHiB[i] = kHalfStepPatterns[i] * 16;
   }
 }
 
