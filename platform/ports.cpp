@@ -92,11 +92,6 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend, int32_t starting_b
   layer.relatch_owed = false;
 }
 
-std::shared_ptr<PortBackend> CurrentPortBackendShared() {
-  Interlock();
-  return Layer().interlock;
-}
-
 PortBackend& CurrentPortBackend() {
   return Interlock();
 }
