@@ -8,7 +8,6 @@
 #include "marking/segment_motion.h"
 #include "motion/rotation_move.h"
 #include "platform/counting_run.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 
@@ -16,12 +15,6 @@ RunParameters RunParametersOfMachine() {
   const MachineState& m = Machine();
   return {StepScalesOfMachine(), m.MarkDelay,      m.RotDelay,  m.HeightDelay,  m.FocusDelay,
           m.LaserDwell,          m.RotOffsetSteps, m.RotInvert, m.HeightInvert, m.FocusInvert};
-}
-
-uint64_t PassesOfDelay(const Loose& n) {
-  const int64_t count = n.ToInt32();
-  if (count * 1000 > INT32_MAX || count * 1000 < INT32_MIN) throw RuntimeError(ErrorCode::Overflow);
-  return count < 0 ? 0 : static_cast<uint64_t>(count) * 1000 + 1;
 }
 
 // While it lives the routines run on the counter's state, counting into its run.

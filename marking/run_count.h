@@ -30,10 +30,6 @@ struct RunParameters {
 };
 RunParameters RunParametersOfMachine();
 
-// The passes of Delay(n): n x 1000 + 1 for n of 0 or more, none below; overflow, as Delay
-// raises it, for a count that does not fit.
-uint64_t PassesOfDelay(const Loose& n);
-
 struct RunCount {
   uint64_t passes = 0;
   std::array<uint64_t, 3> steps{};  // StepAxis calls of rotation, height, focus
