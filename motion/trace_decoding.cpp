@@ -12,8 +12,10 @@
 // as segments: a segment starts with the lead axis's step (the first of the steps just before its
 // first yield that are all of different axes), goes on while each stretch between two yields
 // holds a step of that axis, and ends with the yield of the first stretch that holds none (the
-// record's yield after the corrections). A change of the outputs, of a switch reading, a write
-// outside the protocol or any other trace line is shown as an event between them.
+// record's yield after the corrections). A segment that an event cuts short (a stop turns the
+// laser off) is followed by its corrections: the steps up to the next yield, none of the lead. A
+// change of the outputs, of a switch reading, a write outside the protocol or any other trace line
+// is shown as an event between them.
 #include "motion/trace_decoding.h"
 
 #include <algorithm>
@@ -282,6 +284,16 @@ class Decoder {
   }
 
   void Yield() {
+    // The stretch after an event cut a segment short (a stop: the laser off) that holds no step
+    // of its lead axis: the other axes' corrections and the record's yield.
+    const int cut_lead = cut_lead_;
+    cut_lead_ = -1;
+    if (!segment_.open && cut_lead >= 0 && !unit_.empty() &&
+        std::none_of(unit_.begin(), unit_.end(),
+                     [&](const Step& s) { return s.axis == cut_lead; })) {
+      Corrections();
+      return;
+    }
     if (segment_.open) {
       const bool empty_run = segment_.lead < 0;
       const bool leads = std::any_of(unit_.begin(), unit_.end(),
@@ -315,6 +327,27 @@ class Decoder {
     TakeUnitRest();
     segment_.yields = 1;
     unit_.clear();
+  }
+
+  void Corrections() {
+    AxisTally tally;
+    int64_t passes = pending_passes_ + unit_passes_;
+    for (const Step& s : unit_) {
+      tally.Add(s);
+      passes += s.passes_before;
+      Advance(s);
+    }
+    AddReads(&pending_reads_, unit_reads_);
+    out_ << "corrections";
+    for (int a = 0; a < 3; ++a)
+      if (tally.up[a] || tally.down[a])
+        out_ << ' ' << kAxisNames[a] << ' ' << Signed(tally.up[a] - tally.down[a]);
+    out_ << " | yields 1 | passes " << passes << ReadsText(pending_reads_) << " | at " << AtText()
+         << '\n';
+    unit_.clear();
+    unit_passes_ = pending_passes_ = 0;
+    unit_reads_.clear();
+    pending_reads_.clear();
   }
 
   void TakeUnitRest() {
@@ -411,6 +444,7 @@ class Decoder {
   }
 
   void Event(const std::string& text) {
+    if (segment_.open && segment_.lead >= 0) cut_lead_ = segment_.lead;
     Flush();
     out_ << text << " | at " << AtText() << '\n';
   }
@@ -439,6 +473,7 @@ class Decoder {
   int64_t pending_passes_ = 0;  // before any step, after the last line
   ReadTally pending_reads_;     // of the move being made, or before any step
   Segment segment_;
+  int cut_lead_ = -1;  // the lead axis of a segment an event cut short, until the next yield
   Move move_;
   std::array<int64_t, 3> shown_{};  // where the axes stand after the steps shown so far
 };

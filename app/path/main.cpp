@@ -125,6 +125,8 @@ const std::map<std::string, std::string> kHelp = {
      "  segment lead AXIS: rot N height N focus N\n"
      "                              steps paced by yields, led by AXIS, up to the yield\n"
      "                              after which the lead axis no longer steps (a record)\n"
+     "  corrections AXIS STEPS ...  after a segment cut short (a stop), the other axes'\n"
+     "                              steps up to the record's yield\n"
      "  yields N                    yields without steps\n"
      "  wait                        delay passes without steps\n"
      "  laser 1, vacuum on, ...     a change of the machine outputs (bit levels)\n"

@@ -78,6 +78,15 @@ TEST_F(TraceDecodingTest, ReadsTheRoutinesStepsLaserAndSegments) {
     YieldToEvents();
   }
   YieldToEvents();
+  // A segment cut short by a stop: the laser off after the first yield, then the correction of
+  // height and the record's yield.
+  StepAxis(1, 0);
+  StepAxis(2, 0);
+  YieldToEvents();
+  m().OutputBits = WithLaserLevel(m().OutputBits, false);
+  LatchCycles(2);
+  StepAxis(2, 0);
+  YieldToEvents();
   StepAxis(2, 0);
   const std::vector<std::string> trace = TraceLines();
 
@@ -92,7 +101,11 @@ TEST_F(TraceDecodingTest, ReadsTheRoutinesStepsLaserAndSegments) {
       "laser 1 | at 3 -2 0",
       "segment lead rot: rot -4 height 0 focus +1 (+2 -1) | yields 5 | at -1 -2 1",
       "segment lead focus: rot 0 height 0 focus +2 | yields 3 | at -1 -2 3",
-      "move height +1 | at -1 -1 3",
+      "segment lead rot: rot +1 height +1 focus 0 | yields 1 | at 0 -1 3",
+      "wait",  // the latch cycle's first wait
+      "laser 0 | at 0 -1 3",
+      "corrections height +1 | yields 1 | at 0 0 3",
+      "move height +1 | at 0 1 3",
   };
   EXPECT_EQ(s.lines, expected);
 
