@@ -14,11 +14,11 @@
 #include "marking/path_check.h"
 #include "marking/point_records.h"
 #include "marking/resume_file.h"
+#include "marking/run_motion.h"
 #include "marking/run_settings.h"
 #include "marking/segment_motion.h"
 #include "marking/segment_plan.h"
 #include "motion/delay.h"
-#include "motion/latch_cycles.h"
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
 #include "platform/paths.h"
@@ -73,16 +73,6 @@ void ReportProblem(const std::string& text) {
   ShowErrorStatus(text);
 }
 
-// The rotation offset: applied (forward) before the run, taken back after it.
-void OffsetMove(bool apply) {
-  const Loose offset = Machine().RotOffsetSteps;
-  if (offset > 0) {
-    PacedSteps(1, apply ? 0 : 1, offset);
-  } else if (offset < 0) {
-    PacedSteps(1, apply ? 1 : 0, -offset);
-  }
-}
-
 PathPoint FormPoint(const PolarValues& record) {
   return RecordPoint(record, Machine().FocusAdjust);
 }
@@ -93,21 +83,6 @@ void TakePosition(const PathPoint& point) {
   m.CurHeight = point.height;
   m.CurFocus = point.focus;
   ShowPosition();
-}
-
-void ZeroCounters() {
-  MachineState& m = Machine();
-  m.RotSteps = 0;
-  m.HeightSteps = 0;
-  m.FocusSteps = 0;
-}
-
-// Steps of an axis whose counter is `counter`, in the direction that counts it back towards 0:
-// direction 1 counts down, unless the axis's inversion flag is 1, which swaps the two.
-void StepCounterBack(int axis, const Loose& counter, const Loose& invert) {
-  const int down = invert == 1 ? 0 : 1;
-  const int direction = counter > 0 ? down : 1 - down;
-  PacedSteps(axis, direction, Abs(counter));
 }
 
 // Half-steps an axis made the way its coordinate grows, from its step counter: an inverted axis
@@ -145,19 +120,8 @@ Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning) {
   return MovedBy(start.degree, steps, m.StepsPerDegree);
 }
 
-// Undoes the path by the step counters: height, focus, then the rotation within one turn.
-void ReturnByCounters() {
-  MachineState& m = Machine();
-  StepCounterBack(2, m.HeightSteps, m.HeightInvert);
-  StepCounterBack(3, m.FocusSteps, m.FocusInvert);
-  if (m.RotSteps > 1500) m.RotSteps = m.RotSteps - 1600;
-  if (m.RotSteps < -1500) m.RotSteps = m.RotSteps + 1600;
-  StepCounterBack(1, m.RotSteps, m.RotInvert);
-}
-
 void LaserOff(int latch_cycles) {
-  SetLaserBit(false);
-  LatchCycles(latch_cycles);
+  SwitchLaserOffLatched(latch_cycles);
   SetVisible(ControlId::Label6, false);
   RepaintNow();
 }
@@ -200,12 +164,11 @@ struct PathRun {
 bool MarkPath(RecordReader& file, PathRun* run) {
   MachineState& m = Machine();
   Status("Marking in Progress... LASER ON!!!  ");
-  SetLaserBit(true);
-  LatchCycles(4);
-  SetVisible(ControlId::Label6, true);
-  RepaintNow();
-  run->laser_on = std::chrono::steady_clock::now();
-  Delay(m.LaserDwell * 500);
+  SwitchLaserOnForPath([run] {
+    SetVisible(ControlId::Label6, true);
+    RepaintNow();
+    run->laser_on = std::chrono::steady_clock::now();
+  });
 
   PolarValues values;
   for (long number = run->first_number + 1;; ++number) {
@@ -337,14 +300,13 @@ void RunPath(RunKind kind, long from) {
 
   // Positioning on the first record, one axis after the other, laser off.
   const SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
-  Status("Marking in Progress... Adjusting Position");
-  PacedSteps(1, positioning.rotation.direction, positioning.rotation.n);
-  Status("Marking in Progress... Adjusting Height");
-  PacedSteps(2, positioning.height.direction, positioning.height.n);
-  Status("Marking in Progress... Adjusting Focus");
-  PacedSteps(3, positioning.focus.direction, positioning.focus.n);
+  PositioningMove(positioning, [](int axis) {
+    Status(axis == 1   ? "Marking in Progress... Adjusting Position"
+           : axis == 2 ? "Marking in Progress... Adjusting Height"
+                       : "Marking in Progress... Adjusting Focus");
+  });
   TakePosition(first);
-  ZeroCounters();
+  ZeroStepCounters();
   // A resumed run counts its steps from the first record, as the whole run would stand at this
   // one: its return brings the axes back where the whole run's return brings them, and its final
   // rotation ends it where the whole run ends.
@@ -390,7 +352,7 @@ void RunPath(RunKind kind, long from) {
   // ends where CurDegree says.
   const Loose turn = back.s + run.rotation_undone;
   Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
-  PacedSteps(1, turn > 0 ? 0 : 1, Abs(turn));
+  FinalRotation(turn);
   if (stopped) {
     m.CurDegree = CountedDegree(start.at, counted_from);
   } else {
@@ -422,7 +384,7 @@ void RunPath(RunKind kind, long from) {
                      g_outcome.resume_problem.c_str());
     }
   }
-  ZeroCounters();
+  ZeroStepCounters();
 }
 
 }  // namespace

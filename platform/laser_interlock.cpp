@@ -7,11 +7,13 @@
 
 #include <utility>
 
+#include "platform/output_byte.h"
+
 namespace gm {
 
 namespace {
 
-constexpr int kLaserBit = 64;     // output byte bit 6: the laser (a focus coil in a motor byte)
+// kLaserBit is a focus coil in a motor byte.
 constexpr int kMotorStrobe = 4;   // control bit 2: the motor latch takes the data on its rise
 constexpr int kOutputStrobe = 2;  // control bit 1: the output latch takes the data on its fall
 constexpr int kHeldControlBits = 1 + 8;  // bits 0 and 3: set by LatchPhases, clear by the panel's

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/counting_run.h"
 #include "platform/guard_link.h"
 #include "platform/laser_interlock.h"
 #include "platform/runtime_error.h"
@@ -93,11 +94,6 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend, int32_t starting_b
   layer.run_holds = 0;
 }
 
-std::shared_ptr<PortBackend> CurrentPortBackendShared() {
-  Interlock();
-  return Layer().interlock;
-}
-
 PortBackend& CurrentPortBackend() {
   return Interlock();
 }
@@ -164,28 +160,33 @@ void EndLatchSequence() {
 }
 
 void out(int16_t port, int16_t value) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.Out(port, value);
   BeforePortCall();
   TraceRoutineWrite("out", port, value);
   Front().Out(port, value);
 }
 void outw(int32_t port, int32_t value) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.OutW(port, value);
   BeforePortCall();
   TraceRoutineWrite("outw", port, value);
   Front().OutW(port, value);
 }
 int32_t inpb(int32_t port) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.InpB(port);
   BeforePortCall();
   int32_t result = Front().InpB(port);
   TraceRoutineRead("inpb", port, result);
   return result;
 }
 int16_t input_byte(int16_t which) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.InputByte(which);
   BeforePortCall();
   int16_t result = Front().InputByte(which);
   TraceRoutineRead("input_byte", which, result);
   return result;
 }
 void outpor(int16_t port, int16_t value) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.OutPor(port, value);
   BeforePortCall();
   TraceRoutineWrite("outpor", port, value);
   Front().OutPor(port, value);

@@ -59,7 +59,6 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend,
 // The backend as the routines reach it (the interlock in front of the one installed); a simulated
 // station with default settings when none was installed.
 PortBackend& CurrentPortBackend();
-std::shared_ptr<PortBackend> CurrentPortBackendShared();
 
 // Whether the laser's off level is bit 6 set, asked at every byte held off (the polarity can be
 // read again while the program runs). Until set: bit 6 clear.

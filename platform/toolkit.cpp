@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/counting_run.h"
 #include "platform/headless_toolkit.h"
 #include "platform/line_output.h"
 #include "platform/termination.h"
@@ -103,6 +104,11 @@ void RepaintNow() {
 }
 
 void YieldToEvents() {
+  // A counting run handles no event: nothing may run in the middle of a count.
+  if (CountingRun* counting = ActiveCountingRun()) {
+    ++counting->yields;
+    return;
+  }
   TraceYield();
   uint64_t number = ++TheObservers().yields;
   // Copy: an observer may register or remove observers.

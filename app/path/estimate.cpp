@@ -14,6 +14,7 @@
 #include "marking/point_records.h"
 #include "motion/delay.h"
 #include "parameter_items.h"
+#include "platform/output_byte.h"
 #include "platform/paths.h"
 
 namespace gm::path_tool {
@@ -72,18 +73,19 @@ PathPoint StartPoint(const std::string& text) {
 RunParameters RunParametersOf(const ParameterItems& items) {
   const ParameterValues& v = items.values;
   SingleField focus_scale;
-  focus_scale = v.Item(9);
+  focus_scale = v.Item(kItemFocusStepsPerMicron);
   RunParameters p;
-  p.scales = {Loose(1600) / Loose(360), v.Item(8), focus_scale};
-  p.laser_dwell = v.Item(1);
-  p.mark_delay = v.Item(2);
-  p.rot_delay = v.Item(3);
-  p.height_delay = v.Item(4);
-  p.focus_delay = v.Item(5);
-  p.rot_invert = v.Item(10);
-  p.height_invert = v.Item(11);
-  p.focus_invert = v.Item(12);
-  p.rot_offset_steps = v.Item(13);
+  p.scales = {Loose(kHalfStepsPerTurn) / Loose(360), v.Item(kItemHeightStepsPerMicron),
+              focus_scale};
+  p.laser_dwell = v.Item(kItemLaserDwell);
+  p.mark_delay = v.Item(kItemMarkDelay);
+  p.rot_delay = v.Item(kItemRotDelaySetting);
+  p.height_delay = v.Item(kItemHeightDelay);
+  p.focus_delay = v.Item(kItemFocusDelay);
+  p.rot_invert = v.Item(kItemRotInvert);
+  p.height_invert = v.Item(kItemHeightInvert);
+  p.focus_invert = v.Item(kItemFocusInvert);
+  p.rot_offset_steps = v.Item(kItemRotOffsetSteps);
   return p;
 }
 

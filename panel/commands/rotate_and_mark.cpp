@@ -9,6 +9,7 @@
 #include "motion/stepper.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/error_ignoring_steps.h"
+#include "platform/output_byte.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
@@ -16,7 +17,6 @@ namespace gm {
 
 namespace {
 
-constexpr int kStepsPerTurn = 1600;
 constexpr int kDwellFactor = 500;
 
 }  // namespace
@@ -40,7 +40,7 @@ void RotateAndMark() {
   // The dwell does not yield: an Esc typed now waits for the first step's yield.
   ResumeNext([&] { Delay(m.LaserDwell * kDwellFactor); });
 
-  int n = kStepsPerTurn;
+  int n = kHalfStepsPerTurn;
   const int steps = n;
   for (int i = 0; i < steps; ++i) {
     ResumeNext([&] { Delay(m.RotDelaySetting); });

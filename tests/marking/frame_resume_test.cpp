@@ -14,7 +14,7 @@
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "marking/segment_motion.h"
-#include "marking_fixture.h"
+#include "support/marking_fixture.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
 #include "panel/commands/button_clicks.h"

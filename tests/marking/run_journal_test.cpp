@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "marking/run_journal.h"
-#include "marking_fixture.h"
+#include "support/marking_fixture.h"
 #include "platform/paths.h"
 
 namespace gm::test {
