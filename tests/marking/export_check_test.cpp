@@ -9,11 +9,11 @@
 #include "core/machine_state.h"
 #include "marking/export_check.h"
 #include "marking/point_records.h"
-#include "support/marking_fixture.h"
 #include "panel/commands/check_export.h"
 #include "pathdata/convert_export.h"
 #include "platform/paths.h"
 #include "platform/position_marker.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {

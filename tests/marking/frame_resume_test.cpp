@@ -14,7 +14,6 @@
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "marking/segment_motion.h"
-#include "support/marking_fixture.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
 #include "panel/commands/button_clicks.h"
@@ -24,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {

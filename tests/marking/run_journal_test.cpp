@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "marking/run_journal.h"
-#include "support/marking_fixture.h"
 #include "platform/paths.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {
