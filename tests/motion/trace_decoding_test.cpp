@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,12 +33,20 @@ Summary Decode(const std::string& trace) {
   std::istringstream in(trace);
   std::istringstream out(DecodeTrace(in));
   Summary s;
-  const std::regex passes(" \\| passes ([0-9]+)");
+  // Plain string search: std::regex draws a false maybe-uninitialized warning from GCC 12 in
+  // the sanitizer build.
+  const std::string passes = " | passes ";
   for (std::string line; std::getline(out, line);) {
     if (line.rfind('#', 0) == 0) continue;
-    std::smatch m;
-    if (std::regex_search(line, m, passes)) s.passes += std::stoll(m[1]);
-    s.lines.push_back(std::regex_replace(line, passes, ""));
+    const size_t at = line.find(passes);
+    if (at != std::string::npos) {
+      const size_t digits = at + passes.size();
+      size_t end = digits;
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      s.passes += std::stoll(line.substr(digits, end - digits));
+      line.erase(at, end - at);
+    }
+    s.lines.push_back(line);
   }
   return s;
 }
