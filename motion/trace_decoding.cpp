@@ -61,12 +61,13 @@ struct Step {
 using ReadTally = std::vector<std::pair<std::string, int64_t>>;
 
 void AddReads(ReadTally* to, const ReadTally& from) {
-  for (const auto& [what, n] : from) {
-    auto it = std::find_if(to->begin(), to->end(), [&](const auto& e) { return e.first == what; });
+  for (const auto& read : from) {
+    auto it = std::find_if(to->begin(), to->end(),
+                           [&read](const auto& e) { return e.first == read.first; });
     if (it == to->end())
-      to->emplace_back(what, n);
+      to->push_back(read);
     else
-      it->second += n;
+      it->second += read.second;
   }
 }
 
