@@ -5,20 +5,10 @@
 set -u
 TOOL="$2"
 SRC="$3"
-WORK="$(mktemp -d /tmp/girdlemark-path-check-XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK" || exit 1
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-run() {
-  local want="$1"
-  shift
-  "$TOOL" "$@" >out.txt 2>err.txt
-  local got=$?
-  if [ "$got" -eq "$want" ]; then pass; else fail "exit $got, wanted $want: $* ($(cat out.txt err.txt))"; fi
-}
+# The scratch folder, run (the tool's exit status, stdout and stderr), pass and fail.
+PANEL="$TOOL"
+# shellcheck source=panel_common.bash
+. "$(dirname "$0")/panel_common.bash"
 out_has() {
   if grep -qF -- "$1" out.txt; then pass; else fail "stdout lacks [$1]: $(cat out.txt)"; fi
 }
