@@ -40,6 +40,8 @@ const char* NameOf(Activity a) {
       return "ROTATE & MARK";
     case Activity::Marking:
       return "MARKING";
+    case Activity::Framing:
+      return "FRAMING";
   }
   return "IDLE";
 }

@@ -14,7 +14,7 @@ namespace gm {
 
 // The operations the console names while they run. Park is not one: it never yields and is
 // over before anything could show it; it only ends a stop, as every new command does.
-enum class Activity { Homing, Jogging, RotateAndMark, Marking };
+enum class Activity { Homing, Jogging, RotateAndMark, Marking, Framing };
 
 // What is running, kept by the command routines (the click and key handlers), read by the
 // console. Operations nest: one started at a yield of another runs inside it.
@@ -49,9 +49,9 @@ class ActivityScope {
 // The operator's Park has run: a new command, so a stop before it is over.
 void NoteParked();
 
-// The banner's names, main state first: IDLE, HOMING, JOGGING, MARKING, ROTATE & MARK,
-// STOPPING (a homing, rotate-and-mark or marking run asked to stop, while it winds down: the axes
-// return) or STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.
+// The banner's names, main state first: IDLE, HOMING, JOGGING, MARKING, ROTATE & MARK, FRAMING,
+// STOPPING (a homing, rotate-and-mark, marking run or frame asked to stop, while it winds down:
+// the axes return) or STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.
 struct ConsoleInputs {
   const ConsoleActivity* activity = nullptr;
   bool marking_running = false;      // the marking run's own progress record says it runs

@@ -2,6 +2,7 @@
 #include "core/laser_level.h"
 
 #include "core/machine_state.h"
+#include "platform/output_byte.h"
 
 namespace gm {
 
@@ -10,13 +11,13 @@ bool LaserOnLevelIsBitSet() {
 }
 
 bool LaserBitSet(const Loose& output_bits) {
-  return (output_bits.ToInt32() & 64) != 0;
+  return (output_bits.ToInt32() & kLaserBit) != 0;
 }
 
 Loose WithLaserLevel(const Loose& output_bits, bool laser_on) {
   bool bit_set = laser_on == LaserOnLevelIsBitSet();
-  Loose cleared = BitAnd(output_bits, 191);
-  return bit_set ? BitOr(cleared, 64) : cleared;
+  Loose cleared = BitAnd(output_bits, 255 - kLaserBit);
+  return bit_set ? BitOr(cleared, kLaserBit) : cleared;
 }
 
 }  // namespace gm

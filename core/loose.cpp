@@ -77,10 +77,6 @@ bool Narrow(const Loose& x) {
 
 }  // namespace
 
-Loose Loose::Whole(int64_t whole) {
-  return WholeResult(whole, true);
-}
-
 Loose Loose::Text(std::string text) {
   Loose x;
   x.kind_ = Kind::Text;

@@ -27,7 +27,6 @@ class Loose {
         whole_(whole) {}
   Loose(double real) : kind_(Kind::Double), real_(real) {}  // NOLINT(runtime/explicit)
 
-  static Loose Whole(int64_t whole);
   static Loose Real(double real) { return Loose(real); }
   static Loose Text(std::string text);
   static Loose Int16(int16_t v);

@@ -18,6 +18,26 @@ enum class ParameterKind {
   Int16,   // a 16-bit integer, ties to even; text is a type mismatch, out of range an overflow
 };
 
+// The items' numbers, in file order; each names the field of the machine state it fills.
+enum ParameterNumber : int {
+  kItemLaserDwell = 1,
+  kItemMarkDelay,
+  kItemRotDelaySetting,
+  kItemHeightDelay,
+  kItemFocusDelay,
+  kItemHeightHomeValue,
+  kItemFocusHomeValue,
+  kItemHeightStepsPerMicron,
+  kItemFocusStepsPerMicron,
+  kItemRotInvert,
+  kItemHeightInvert,
+  kItemFocusInvert,
+  kItemRotOffsetSteps,
+  kItemMaxPointGap,
+  kItemLaserInverted,
+  kItemManualControlEnabled,
+};
+
 struct ParameterItem {
   int number;        // its place among the values, 1 to 16
   const char* name;  // the field of the machine state it fills
@@ -28,22 +48,22 @@ constexpr int kParameterCount = 16;
 
 // The items in file order: kParameterItems[n - 1] is item n.
 inline constexpr std::array<ParameterItem, kParameterCount> kParameterItems = {{
-    {1, "LaserDwell", ParameterKind::Loose},
-    {2, "MarkDelay", ParameterKind::Loose},
-    {3, "RotDelaySetting", ParameterKind::Loose},
-    {4, "HeightDelay", ParameterKind::Loose},
-    {5, "FocusDelay", ParameterKind::Loose},
-    {6, "HeightHomeValue", ParameterKind::Loose},
-    {7, "FocusHomeValue", ParameterKind::Loose},
-    {8, "HeightStepsPerMicron", ParameterKind::Loose},
-    {9, "FocusStepsPerMicron", ParameterKind::Single},
-    {10, "RotInvert", ParameterKind::Loose},
-    {11, "HeightInvert", ParameterKind::Loose},
-    {12, "FocusInvert", ParameterKind::Int16},
-    {13, "RotOffsetSteps", ParameterKind::Loose},
-    {14, "MaxPointGap", ParameterKind::Loose},
-    {15, "LaserInverted", ParameterKind::Loose},
-    {16, "ManualControlEnabled", ParameterKind::Loose},
+    {kItemLaserDwell, "LaserDwell", ParameterKind::Loose},
+    {kItemMarkDelay, "MarkDelay", ParameterKind::Loose},
+    {kItemRotDelaySetting, "RotDelaySetting", ParameterKind::Loose},
+    {kItemHeightDelay, "HeightDelay", ParameterKind::Loose},
+    {kItemFocusDelay, "FocusDelay", ParameterKind::Loose},
+    {kItemHeightHomeValue, "HeightHomeValue", ParameterKind::Loose},
+    {kItemFocusHomeValue, "FocusHomeValue", ParameterKind::Loose},
+    {kItemHeightStepsPerMicron, "HeightStepsPerMicron", ParameterKind::Loose},
+    {kItemFocusStepsPerMicron, "FocusStepsPerMicron", ParameterKind::Single},
+    {kItemRotInvert, "RotInvert", ParameterKind::Loose},
+    {kItemHeightInvert, "HeightInvert", ParameterKind::Loose},
+    {kItemFocusInvert, "FocusInvert", ParameterKind::Int16},
+    {kItemRotOffsetSteps, "RotOffsetSteps", ParameterKind::Loose},
+    {kItemMaxPointGap, "MaxPointGap", ParameterKind::Loose},
+    {kItemLaserInverted, "LaserInverted", ParameterKind::Loose},
+    {kItemManualControlEnabled, "ManualControlEnabled", ParameterKind::Loose},
 }};
 
 // The values an item may take without ending the program later: its magnitude at most `largest`

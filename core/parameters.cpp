@@ -3,6 +3,7 @@
 
 #include "core/machine_state.h"
 #include "core/parameter_file.h"
+#include "platform/output_byte.h"
 #include "platform/paths.h"
 #include "platform/toolkit.h"
 
@@ -14,53 +15,53 @@ namespace {
 // take their values (item 9 fits single precision, item 12 is 16-bit already).
 void Assign(MachineState& m, int number, const Loose& value) {
   switch (number) {
-    case 1:
+    case kItemLaserDwell:
       m.LaserDwell = value;
       break;
-    case 2:
+    case kItemMarkDelay:
       m.MarkDelay = value;
       break;
-    case 3:
+    case kItemRotDelaySetting:
       m.RotDelaySetting = value;
       m.RotDelay = m.RotDelaySetting;
       break;
-    case 4:
+    case kItemHeightDelay:
       m.HeightDelay = value;
       break;
-    case 5:
+    case kItemFocusDelay:
       m.FocusDelay = value;
       break;
-    case 6:
+    case kItemHeightHomeValue:
       m.HeightHomeValue = value;
       break;
-    case 7:
+    case kItemFocusHomeValue:
       m.FocusHomeValue = value;
       break;
-    case 8:
+    case kItemHeightStepsPerMicron:
       m.HeightStepsPerMicron = value;
       break;
-    case 9:
+    case kItemFocusStepsPerMicron:
       m.FocusStepsPerMicron = value;
       break;
-    case 10:
+    case kItemRotInvert:
       m.RotInvert = value;
       break;
-    case 11:
+    case kItemHeightInvert:
       m.HeightInvert = value;
       break;
-    case 12:
+    case kItemFocusInvert:
       m.FocusInvert = value;
       break;
-    case 13:
+    case kItemRotOffsetSteps:
       m.RotOffsetSteps = value;
       break;
-    case 14:
+    case kItemMaxPointGap:
       m.MaxPointGap = value;
       break;
-    case 15:
+    case kItemLaserInverted:
       m.LaserInverted = value;
       break;
-    case 16:
+    case kItemManualControlEnabled:
       m.ManualControlEnabled = value;
       break;
   }
@@ -76,8 +77,8 @@ void LoadParameters() {
   for (int number = 1; number <= file.count; ++number) Assign(m, number, file.Item(number));
   if (file.failure) throw file.failure->error;
 
-  // 1600 half-steps per turn of the spindle, whatever the file holds.
-  m.StepsPerDegree = Loose(1600) / Loose(360);
+  // The spindle's half-steps per turn, whatever the file holds.
+  m.StepsPerDegree = Loose(kHalfStepsPerTurn) / Loose(360);
   RepaintNow();
 }
 

@@ -44,10 +44,4 @@ Interleave PlanInterleave(const SegmentSteps& steps) {
   return plan;
 }
 
-Loose LoopSteps(const Loose& lead_count, const Loose& interval) {
-  const double last = (lead_count - 1).ToDouble();  // the loop runs i = 0 to lead_count - 1
-  if (interval == 0 || last < 0) return 0;
-  return Loose::Real(std::floor(std::floor(last) / interval.ToDouble()) + 1);
-}
-
 }  // namespace gm

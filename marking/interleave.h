@@ -25,8 +25,4 @@ struct Interleave {
 // The lead by the most steps; on a tie rotation wins over height and height over focus.
 Interleave PlanInterleave(const SegmentSteps& steps);
 
-// The steps a following axis makes in the loop of `lead_count` lead steps: one at every i from
-// 0 that `interval` divides.
-Loose LoopSteps(const Loose& lead_count, const Loose& interval);
-
 }  // namespace gm

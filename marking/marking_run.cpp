@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,15 +13,17 @@
 #include "marking/marking_progress.h"
 #include "marking/path_check.h"
 #include "marking/point_records.h"
+#include "marking/resume_file.h"
+#include "marking/run_motion.h"
 #include "marking/run_settings.h"
 #include "marking/segment_motion.h"
 #include "marking/segment_plan.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"
-#include "motion/latch_cycles.h"
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
 #include "platform/paths.h"
+#include "platform/ports.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
 #include "platform/toolkit.h"
@@ -30,6 +33,35 @@ namespace gm {
 namespace {
 
 std::string g_problem;
+MarkingRunOutcome g_outcome;
+std::optional<double> g_frame_pass_time;
+
+enum class RunKind { Mark, Frame, Resume };
+
+// The frame's hold on the laser and its pass time, from the start of the frame to its return.
+struct FrameScope {
+  explicit FrameScope(bool frame) : frame_(frame) {
+    if (!frame_) return;
+    BeginRunLaserHold();
+    if (g_frame_pass_time) {
+      marking_pass_time_ = PassTime();
+      restore_ = true;
+      SetPassTime(*g_frame_pass_time);
+    }
+  }
+  ~FrameScope() {
+    if (!frame_) return;
+    if (restore_) SetPassTime(marking_pass_time_);
+    EndRunLaserHold();
+  }
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+
+ private:
+  bool frame_;
+  bool restore_ = false;
+  double marking_pass_time_ = 0;
+};
 
 void Status(const char* caption) {
   SetCaption(ControlId::Label7, caption);
@@ -42,16 +74,6 @@ void ReportProblem(const std::string& text) {
   ShowErrorStatus(text);
 }
 
-// The rotation offset: applied (forward) before the run, taken back after it.
-void OffsetMove(bool apply) {
-  const Loose offset = Machine().RotOffsetSteps;
-  if (offset > 0) {
-    PacedSteps(1, apply ? 0 : 1, offset);
-  } else if (offset < 0) {
-    PacedSteps(1, apply ? 1 : 0, -offset);
-  }
-}
-
 PathPoint FormPoint(const PolarValues& record) {
   return RecordPoint(record, Machine().FocusAdjust);
 }
@@ -62,21 +84,6 @@ void TakePosition(const PathPoint& point) {
   m.CurHeight = point.height;
   m.CurFocus = point.focus;
   ShowPosition();
-}
-
-void ZeroCounters() {
-  MachineState& m = Machine();
-  m.RotSteps = 0;
-  m.HeightSteps = 0;
-  m.FocusSteps = 0;
-}
-
-// Steps of an axis whose counter is `counter`, in the direction that counts it back towards 0:
-// direction 1 counts down, unless the axis's inversion flag is 1, which swaps the two.
-void StepCounterBack(int axis, const Loose& counter, const Loose& invert) {
-  const int down = invert == 1 ? 0 : 1;
-  const int direction = counter > 0 ? down : 1 - down;
-  PacedSteps(axis, direction, Abs(counter));
 }
 
 // Half-steps an axis made the way its coordinate grows, from its step counter: an inverted axis
@@ -114,33 +121,8 @@ Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning) {
   return MovedBy(start.degree, steps, m.StepsPerDegree);
 }
 
-// One axis of the positioning; a STOP cuts it short, and the move then holds the steps made.
-void Position(int axis, AxisMove* move) {
-  if (StepStopAsked()) {
-    move->s = 0;
-    move->n = 0;
-    return;
-  }
-  const Loose made = PacedStepsUntilStop(axis, move->direction, move->n);
-  if (StepStopAsked()) {
-    move->s = move->s > 0 ? made : -made;
-    move->n = made;
-  }
-}
-
-// Undoes the path by the step counters: height, focus, then the rotation within one turn.
-void ReturnByCounters() {
-  MachineState& m = Machine();
-  StepCounterBack(2, m.HeightSteps, m.HeightInvert);
-  StepCounterBack(3, m.FocusSteps, m.FocusInvert);
-  if (m.RotSteps > 1500) m.RotSteps = m.RotSteps - 1600;
-  if (m.RotSteps < -1500) m.RotSteps = m.RotSteps + 1600;
-  StepCounterBack(1, m.RotSteps, m.RotInvert);
-}
-
 void LaserOff(int latch_cycles) {
-  SetLaserBit(false);
-  LatchCycles(latch_cycles);
+  SwitchLaserOffLatched(latch_cycles);
   SetVisible(ControlId::Label6, false);
   RepaintNow();
 }
@@ -170,6 +152,12 @@ struct PathRun {
   MarkingRunSettings settings;
   PathPoint last;         // the last record reached
   Loose rotation_undone;  // the spindle's half-steps a stop left undone in its segment
+  long first_number;      // the record the path starts from
+  // The record a stop cut: the last one whose segment was made whole, and its point; a resume
+  // starts there, so that only the cut segment is marked again.
+  long cut_number;
+  PathPoint cut_point;
+  std::chrono::steady_clock::time_point laser_on{};
 };
 
 // The path with the laser on, from the first record to the end of the data, a stop request or a
@@ -177,18 +165,18 @@ struct PathRun {
 bool MarkPath(RecordReader& file, PathRun* run) {
   MachineState& m = Machine();
   Status("Marking in Progress... LASER ON!!!  ");
-  SetLaserBit(true);
-  LatchCycles(4);
-  SetVisible(ControlId::Label6, true);
-  RepaintNow();
-  Delay(m.LaserDwell * 500);
+  SwitchLaserOnForPath([run] {
+    SetVisible(ControlId::Label6, true);
+    RepaintNow();
+    run->laser_on = std::chrono::steady_clock::now();
+  });
   if (StepStopAsked()) {  // a STOP in the dwell: the laser is held off, the run stops here
     InterruptSequence();
     return false;
   }
 
   PolarValues values;
-  for (long number = 2;; ++number) {
+  for (long number = run->first_number + 1;; ++number) {
     RecordRead read = ReadPolarRecord(file, number, &values, &g_problem);
     if (read == RecordRead::End) return false;
     PathPoint record;
@@ -203,6 +191,11 @@ bool MarkPath(RecordReader& file, PathRun* run) {
       return true;
     }
     run->rotation_undone = MoveSegment(run->planner.Next(record, StepScalesOfMachine()));
+    // A stop seen inside the segment cut it; seen only at the yield below, it came after it.
+    if (m.StopRequested.value() != -1) {
+      run->cut_number = number;
+      run->cut_point = record;
+    }
     TakePosition(record);
     run->last = record;
     CurrentMarkingProgress().record = number;
@@ -220,15 +213,29 @@ const std::string& MarkingRunProblem() {
   return g_problem;
 }
 
+const MarkingRunOutcome& LastMarkingRunOutcome() {
+  return g_outcome;
+}
+
+void SetFramePassTime(std::optional<double> nanoseconds) {
+  g_frame_pass_time = nanoseconds;
+}
+
 void ResetMarkingRunState() {
   g_problem.clear();
+  g_outcome = {};
+  g_frame_pass_time.reset();
   CurrentMarkingProgress() = {};
   CurrentMarkingRunSettings() = {};
 }
 
-void RunMarking() {
+namespace {
+
+void RunPath(RunKind kind, long from) {
   MachineState& m = Machine();
   g_problem.clear();
+  g_outcome = {};
+  g_outcome.first_record = from;
   const std::string path = MapWindowsPath(kAbcPath);
   const MarkingRunSettings settings = CurrentMarkingRunSettings();
 
@@ -236,11 +243,27 @@ void RunMarking() {
   // run is never started.
   const RunStart start = RunStartOfMachine();
   PathSurvey survey = SurveyRunPath(path, start, m.FocusAdjust, RunParametersOfMachine(), settings);
+  if (survey.problem.empty() && from > survey.records)
+    survey.problem = std::string("point file ") + kAbcPath + " has " +
+                     std::to_string(survey.records) + " records, none numbered " +
+                     std::to_string(from);
+  g_outcome.records = survey.records;
   if (!survey.problem.empty()) {
+    g_outcome.problem = survey.problem;
     ReportProblem(survey.problem + " - nothing marked");
     return;
   }
+  const std::string fingerprint = kind == RunKind::Frame ? "" : PointFileFingerprint(path);
+  // A run that starts takes the place of an earlier stop's offer, before its first step: a run
+  // killed on the way leaves no offer that claims its place. An offer that cannot be removed
+  // would have a resume mark again what this run marks: nothing moves.
+  if (kind != RunKind::Frame && !RemoveResumeOffer(&g_outcome.resume_problem)) {
+    g_outcome.problem = g_outcome.resume_problem + " (the offer of an earlier stop)";
+    ReportProblem(g_outcome.problem + " - nothing marked");
+    return;
+  }
   ProgressKeeper progress(std::move(survey));
+  FrameScope frame(kind == RunKind::Frame);
 
   m.StopRequested = 0;
   if (StepStopAsked()) m.StopRequested = -1;  // a STOP of the console holds for the operation
@@ -256,30 +279,55 @@ void RunMarking() {
   if (file && ReadPolarRecord(*file, 1, &values, &problem) == RecordRead::End)
     problem = std::string("point file ") + kAbcPath + " is empty";
   if (problem.empty()) problem = TravelProblem(1, FormPoint(values), start.at, settings);
+  // A resumed path is planned from the first record as the whole run plans it; its segments up
+  // to the record it starts at are planned, not made.
+  SegmentPlanner planner(settings.rounding, FormPoint(values));
+  PathPoint first = FormPoint(values);
+  Loose skipped_rotation = 0, skipped_height = 0, skipped_focus = 0;  // half-steps, signed
+  for (long number = 2; problem.empty() && number <= from; ++number) {
+    if (ReadPolarRecord(*file, number, &values, &problem) == RecordRead::End)
+      problem = RecordProblem(number, "is missing");
+    if (!problem.empty()) break;
+    first = FormPoint(values);
+    problem = TravelProblem(number, first, start.at, settings);
+    const SegmentSteps planned = planner.Next(first, StepScalesOfMachine());
+    skipped_rotation = skipped_rotation + planned.rotation.s;
+    skipped_height = skipped_height + planned.height.s;
+    skipped_focus = skipped_focus + planned.focus.s;
+  }
   if (!problem.empty()) {
     // Gone or changed since the check; only the offset has moved, the laser is untouched.
     OffsetMove(false);
+    g_outcome.end = MarkingRunOutcome::End::Failed;
+    g_outcome.problem = problem;
     ReportProblem(problem + " - nothing marked");
     return;
   }
-  const PathPoint first = FormPoint(values);
 
   // Positioning on the first record, one axis after the other, laser off. A STOP from the
   // console ends it at the next step: the laser never comes on, and the run ends as a stopped
   // run, the axes where the steps made left them.
   SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
-  Status("Marking in Progress... Adjusting Position");
-  Position(1, &positioning.rotation);
-  Status("Marking in Progress... Adjusting Height");
-  Position(2, &positioning.height);
-  Status("Marking in Progress... Adjusting Focus");
-  Position(3, &positioning.focus);
-  const bool stopped_positioning = StepStopAsked();
+  const bool stopped_positioning = !PositioningMove(&positioning, [](int axis) {
+    Status(axis == 1   ? "Marking in Progress... Adjusting Position"
+           : axis == 2 ? "Marking in Progress... Adjusting Height"
+                       : "Marking in Progress... Adjusting Focus");
+  });
   if (!stopped_positioning) TakePosition(first);
-  ZeroCounters();
-  if (!stopped_positioning) CurrentMarkingProgress().record = 1;
+  ZeroStepCounters();
+  // A resumed run counts its steps from the first record, as the whole run would stand at this
+  // one: its return brings the axes back where the whole run's return brings them, and its final
+  // rotation ends it where the whole run ends.
+  m.RotSteps = CoordinateSteps(skipped_rotation, m.RotInvert);
+  m.HeightSteps = CoordinateSteps(skipped_height, m.HeightInvert);
+  m.FocusSteps = CoordinateSteps(skipped_focus, m.FocusInvert);
+  SegmentSteps counted_from = positioning;  // the counters' origin, from the run's start
+  counted_from.rotation.s = positioning.rotation.s - skipped_rotation;
+  counted_from.height.s = positioning.height.s - skipped_height;
+  counted_from.focus.s = positioning.focus.s - skipped_focus;
+  if (!stopped_positioning) CurrentMarkingProgress().record = from;
 
-  PathRun run{SegmentPlanner(settings.rounding, first), start.at, settings, first, 0};
+  PathRun run{std::move(planner), start.at, settings, first, 0, from, from, first, {}};
   bool read_failed = false;
   if (stopped_positioning) {
     run.last = last;
@@ -294,6 +342,9 @@ void RunMarking() {
       ResumeNext([] { LaserOff(2); });
       throw;
     }
+    if (kind != RunKind::Frame)
+      g_outcome.laser_on_s =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - run.laser_on).count();
   }
   file.reset();
   last = run.last;
@@ -306,7 +357,7 @@ void RunMarking() {
   // the close saves, what the steps made say.
   TakePosition(last);
   if (stopped) {
-    TakeCountedHeightAndFocus(start.at, positioning);
+    TakeCountedHeightAndFocus(start.at, counted_from);
     ShowPosition();
   }
   const AxisMove back = RotationMove(last.degree, start_degree);
@@ -314,9 +365,9 @@ void RunMarking() {
   // ends where CurDegree says.
   const Loose turn = back.s + run.rotation_undone;
   Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
-  PacedSteps(1, turn > 0 ? 0 : 1, Abs(turn));
+  FinalRotation(turn);
   if (stopped) {
-    m.CurDegree = CountedDegree(start.at, positioning);
+    m.CurDegree = CountedDegree(start.at, counted_from);
   } else {
     // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to
     // ShowPosition, which brings it into the turn.
@@ -327,12 +378,40 @@ void RunMarking() {
   OffsetMove(false);
 
   if (read_failed) {
+    g_outcome.end = MarkingRunOutcome::End::Failed;
+    g_outcome.problem = g_problem;
     ReportProblem("Marking stopped, " + g_problem + " - LASER OFF");
   } else {
+    g_outcome.end = stopped ? MarkingRunOutcome::End::Stopped : MarkingRunOutcome::End::Completed;
     SetVisible(ControlId::Label7, false);
     RepaintNow();
   }
-  ZeroCounters();
+  if (stopped && !read_failed) {
+    g_outcome.stopped_at = run.cut_number;
+    // The offer for what is left; a frame marked nothing and offers nothing.
+    if (kind != RunKind::Frame && !fingerprint.empty()) {
+      const ResumeOffer offer{run.cut_number, run.cut_point.degree.ToDouble(), g_outcome.records,
+                              fingerprint};
+      if (!WriteResumeOffer(offer, &g_outcome.resume_problem))
+        std::fprintf(stderr, "girdlemark: the run cannot be resumed: %s\n",
+                     g_outcome.resume_problem.c_str());
+    }
+  }
+  ZeroStepCounters();
+}
+
+}  // namespace
+
+void RunMarking() {
+  RunPath(RunKind::Mark, 1);
+}
+
+void RunFrame() {
+  RunPath(RunKind::Frame, 1);
+}
+
+void RunMarkingFrom(long record) {
+  RunPath(RunKind::Resume, record < 1 ? 1 : record);
 }
 
 }  // namespace gm

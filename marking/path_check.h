@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/loose.h"
 #include "marking/path_point.h"
+#include "marking/point_records.h"
 #include "marking/run_count.h"
 #include "marking/run_settings.h"
 
@@ -28,6 +30,11 @@ struct PathSurvey {
 // Reads the point file at `path`, each record's focus its radius plus `focus_adjust`.
 PathSurvey SurveyRunPath(const std::string& path, const RunStart& start, const Loose& focus_adjust,
                          const RunParameters& parameters, const MarkingRunSettings& settings);
+
+// The same for records held in memory, numbered from 1 in their order (a path not yet written).
+PathSurvey SurveyRunRecords(const std::vector<PolarValues>& records, const RunStart& start,
+                            const Loose& focus_adjust, const RunParameters& parameters,
+                            const MarkingRunSettings& settings);
 
 // What puts record `number` at `point` beyond the travel from `start`, or empty.
 std::string TravelProblem(long number, const PathPoint& point, const PathPoint& start,

@@ -41,10 +41,6 @@ bool ParseSegmentRounding(const std::string& text, SegmentRounding* rounding) {
   return true;
 }
 
-const char* SegmentRoundingName(SegmentRounding rounding) {
-  return rounding == SegmentRounding::PerSegment ? "per-segment" : "carried";
-}
-
 StepScales StepScalesOfMachine() {
   const MachineState& m = Machine();
   return {m.StepsPerDegree, m.HeightStepsPerMicron, m.FocusStepsPerMicron};

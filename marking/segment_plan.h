@@ -18,7 +18,6 @@ enum class SegmentRounding {
 
 // "per-segment" or "carried" into *rounding; false for any other text.
 bool ParseSegmentRounding(const std::string& text, SegmentRounding* rounding);
-const char* SegmentRoundingName(SegmentRounding rounding);
 
 // Half-steps per degree of the spindle and per micron of height and focus.
 struct StepScales {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/machine_state.h"
+#include "platform/counting_run.h"
 #include "platform/ports.h"
 #include "platform/status_block.h"
 #include "platform/trace.h"
@@ -66,7 +67,9 @@ bool StoppableOperationRunning() {
 }
 
 bool StepStopAsked() {
-  return g_step_stop;
+  // A run's count makes the run's moves in virtual time: a STOP is the real run's, which sees it
+  // as soon as the count is done.
+  return g_step_stop && ActiveCountingRun() == nullptr;
 }
 
 int64_t ConsoleStopTakenNs() {

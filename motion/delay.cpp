@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/counting_run.h"
 #include "platform/guard_link.h"
 #include "platform/runtime_error.h"
 #include "platform/status_block.h"
@@ -22,6 +23,7 @@ namespace {
 // time, and a loop it could fold away would change the pacing of every step.
 volatile uint64_t g_passes = 0;
 double g_pass_time_ns = kDefaultPassTimeNs;
+uint64_t g_counted_delays = 0;
 
 // Passes counted down between two looks at the clock: a few microseconds, so that the clock
 // reads cost little against the count-down and a long wait still looks at the clock often.
@@ -205,6 +207,14 @@ double MeasureBarePassTime() {
 void Delay(int32_t n) {
   int64_t product = static_cast<int64_t>(n) * 1000;
   if (product > INT32_MAX || product < INT32_MIN) throw RuntimeError(ErrorCode::Overflow);
+  if (CountingRun* counting = ActiveCountingRun()) {
+    // Virtual time: the passes are counted, not made. The termination poll and the guard's
+    // heartbeat still come now and then, so that a long count neither holds up a stop signal
+    // nor looks like a hung panel.
+    if (product >= 0) counting->passes += static_cast<uint64_t>(product) + 1;
+    if ((++g_counted_delays & 4095) == 0) AtDelayLook();
+    return;
+  }
   TraceDelay(n);
   if (++g_delay_calls == g_alarm_at) RingAlarm();
   if (product < 0) return;

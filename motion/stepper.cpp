@@ -8,7 +8,9 @@
 #include "core/machine_state.h"
 #include "motion/delay.h"
 #include "motion/output_port.h"
+#include "platform/counting_run.h"
 #include "platform/guard_link.h"
+#include "platform/output_byte.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
 #include "platform/runtime_error.h"
@@ -17,10 +19,9 @@ namespace gm {
 
 void FillPhaseTables() {
   MachineState& m = Machine();
-  const int lo[8] = {3, 2, 6, 4, 12, 8, 9, 1};
-  for (int i = 0; i < 8; ++i) {
-    m.PhaseLoA[i] = m.PhaseLoB[i] = lo[i];
-    m.PhaseHiA[i] = m.PhaseHiB[i] = lo[i] * 16;
+  for (size_t i = 0; i < kHalfStepPatterns.size(); ++i) {
+    m.PhaseLoA[i] = m.PhaseLoB[i] = kHalfStepPatterns[i];
+    m.PhaseHiA[i] = m.PhaseHiB[i] = kHalfStepPatterns[i] * 16;
   }
 }
 
@@ -95,7 +96,7 @@ void LatchPhases() {
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
     // A byte that cannot be made fails the pass at its own write, as before.
-    if (SharedGuardPage()) {
+    if (SharedGuardPage() && !ActiveCountingRun()) {
       ResumeNext([&] {
         NoteLatchPass(registers.present() ? MotorByte(m.PhaseLoA, m.PhaseHiA) : Loose(),
                       OutputByte());
@@ -119,7 +120,7 @@ void PanelLatchPhases() {
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
     // Without a register block this pass writes nothing at all.
-    if (registers.present() && SharedGuardPage())
+    if (registers.present() && SharedGuardPage() && !ActiveCountingRun())
       ResumeNext([&] { NoteLatchPass(MotorByte(m.PhaseLoB, m.PhaseHiB), OutputByte()); });
     {
       LatchSequence sequence;
@@ -136,7 +137,7 @@ void PanelLatchPhases() {
 }
 
 void StepAxis(int axis, int direction) {
-  BeforeAxisStep();  // the marker that the saved position is left goes first
+  BeforeAxisStep(axis);  // the marker that the saved position is left goes first
   MachineState& m = Machine();
   auto effective = [direction](const Loose& invert) {
     if (invert == 1) return direction == 0 ? 1 : 0;

@@ -54,6 +54,14 @@ std::string ParseCommand(const std::string& text, int line, ScriptCommand* comma
       command->kind = ScriptCommand::Kind::ClickStop;
       return {};
     }
+    if (Trim(rest) == "FrameButton") {
+      command->kind = ScriptCommand::Kind::ClickFrame;
+      return {};
+    }
+    if (Trim(rest) == "ResumeButton") {
+      command->kind = ScriptCommand::Kind::ClickResume;
+      return {};
+    }
     return control(Trim(rest), TakesClick, "a button or label");
   }
   if (word == "focus") {

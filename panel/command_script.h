@@ -1,7 +1,8 @@
 // Scripts of operator input for the panel, one command a line:
 //   click NAME          a button or label clicked with the left mouse button; StopButton is
 //                       the console's STOP: its request through the status block, with or
-//                       without a console
+//                       without a console; FrameButton and ResumeButton the console's Frame
+//                       and Resume (they act without the console's window)
 //   key K               one key typed on the focused control: one character, Esc, Space, Enter, Tab
 //   focus NAME          the focus moved to a button or text box
 //   type NAME TEXT      the focus moved to NAME, then TEXT typed there keystroke by keystroke
@@ -35,6 +36,8 @@ struct ScriptCommand {
   enum class Kind {
     Click,
     ClickStop,
+    ClickFrame,
+    ClickResume,
     Key,
     Focus,
     Type,

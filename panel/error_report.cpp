@@ -45,9 +45,6 @@ std::function<void(int)>& EndHook() {
 void SetErrorDialogs(bool on) {
   g_dialogs = on;
 }
-bool ErrorDialogs() {
-  return g_dialogs;
-}
 
 void ReportRuntimeError(const RuntimeError& error, const std::string& advice) {
   std::string report = error.Report();
@@ -64,9 +61,6 @@ void ReportRuntimeError(const RuntimeError& error, const std::string& advice) {
 
 void NoteFailure() {
   g_failed = true;
-}
-void ClearNotedFailure() {
-  g_failed = false;
 }
 
 void EndProcess(int status) {

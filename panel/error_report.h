@@ -13,7 +13,6 @@ namespace gm {
 // Whether a report is also shown in a message box (an operator is at the display). Off until the
 // program turns it on; the report always goes to the standard error stream.
 void SetErrorDialogs(bool on);
-bool ErrorDialogs();
 // After a termination signal there is no message box: nobody is to click it while the program
 // ends. `advice`, when given, is a second line of the report: what to do about it.
 void ReportRuntimeError(const RuntimeError& error, const std::string& advice = {});
@@ -25,7 +24,6 @@ void ReportRuntimeError(const RuntimeError& error, const std::string& advice = {
 // with NoteFailure(), or an output file that was cut (line_output.h), turns status 0 into 1.
 void EndProcess(int status);
 void NoteFailure();
-void ClearNotedFailure();
 // Replaces the end of the process (for tests); an empty function restores it.
 void SetProcessEndHook(std::function<void(int status)> hook);
 // Back to the state of a new process: no dialogs, no failure noted, no end hook, not serving.

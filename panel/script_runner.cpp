@@ -12,6 +12,7 @@
 
 #include "motion/delay.h"
 #include "panel/console_link.h"
+#include "panel/commands/frame_resume.h"
 #include "panel/error_report.h"
 #include "panel/operator_input.h"
 #include "panel/panel_snapshot.h"
@@ -106,6 +107,12 @@ class Runner {
       case ScriptCommand::Kind::ClickStop:
         // The request the console's STOP makes, whether a console is open or not.
         AskConsoleStop();
+        break;
+      case ScriptCommand::Kind::ClickFrame:
+        FrameButtonClick();
+        break;
+      case ScriptCommand::Kind::ClickResume:
+        ResumeButtonClick();
         break;
       case ScriptCommand::Kind::Key:
         PressKey(panel_, c.argument);

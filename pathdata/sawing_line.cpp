@@ -118,6 +118,8 @@ void ReadSawingLines(const std::string& export_path, PointSink& out, SawingLineI
         report.first_rejected_kind = entry.kind;
         report.first_rejected_value = entry.value;
       }
+      if (report.rejections.size() < report.keep_rejections)
+        report.rejections.push_back({line, item, entry.kind, entry.value});
       continue;
     }
     out.Take(entry.point);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pathdata/path_records.h"
 
@@ -47,6 +48,13 @@ SawingLineEntry ReadSawingLineEntry(const std::string& item, bool ends_the_expor
 // Why an entry of that kind was not imported, in plain words, quoting the field refused.
 std::string RejectionReason(EntryKind kind, const std::string& value = "");
 
+struct SawingLineRejection {
+  long line = 0;      // of the export
+  std::string entry;  // its text
+  EntryKind kind = EntryKind::NotAnEntry;
+  std::string value;  // its field refused, if one was
+};
+
 struct SawingLineImport {
   long points = 0;                   // points written
   long rejected = 0;                 // sawing-line entries not imported
@@ -54,6 +62,10 @@ struct SawingLineImport {
   std::string first_rejected_entry;  // its text
   EntryKind first_rejected_kind = EntryKind::NotAnEntry;
   std::string first_rejected_value;  // its field refused, if one was
+  // Every entry not imported, in export order, up to `keep_rejections` of them (none unless
+  // asked for: the import names only the first).
+  size_t keep_rejections = 0;
+  std::vector<SawingLineRejection> rejections;
 };
 
 class PointSink;

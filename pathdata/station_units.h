@@ -6,11 +6,12 @@
 #include <array>
 
 #include "pathdata/girdle_geometry.h"
+#include "platform/output_byte.h"
 
 namespace gm {
 
 // Half-steps of the spindle motor per degree: 1600 to the turn.
-constexpr double kHalfStepsPerDegree = 1600.0 / 360.0;
+constexpr double kHalfStepsPerDegree = kHalfStepsPerTurn / 360.0;
 
 // Per axis (rotation, height, focus): half-steps per degree or micron, and -1 where the axis's
 // invert flag turns its motor the other way for the same change of the coordinate.

@@ -65,10 +65,6 @@ void ArmGuard(std::string executable) {
   guard_detail::start_owed = true;
 }
 
-int GuardPid() {
-  return static_cast<int>(g_pid);
-}
-
 int GuardConnectionFd() {
   return g_connection;
 }

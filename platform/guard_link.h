@@ -13,8 +13,6 @@ namespace gm {
 // The guard is started, as `executable --guard ...`, at the next port call (once per process).
 // The port backend installed then gives the device it shares with the guard.
 void ArmGuard(std::string executable);
-// The guard process's id once started, else 0.
-int GuardPid();
 // The panel's end of the connection: readable (at its end) once the guard has ended.
 int GuardConnectionFd();
 

@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <new>
 
-namespace gm {
+#include "platform/output_byte.h"
 
-namespace {
-constexpr int kLaserBit = 64;
-}  // namespace
+namespace gm {
 
 uint64_t LatchWord::Pack() const {
   uint64_t word = static_cast<uint64_t>(base & 0xFFFF);

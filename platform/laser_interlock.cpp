@@ -8,12 +8,13 @@
 #include <utility>
 
 #include "platform/status_block.h"
+#include "platform/output_byte.h"
 
 namespace gm {
 
 namespace {
 
-constexpr int kLaserBit = 64;     // output byte bit 6: the laser (a focus coil in a motor byte)
+// kLaserBit is a focus coil in a motor byte.
 constexpr int kMotorStrobe = 4;   // control bit 2: the motor latch takes the data on its rise
 constexpr int kOutputStrobe = 2;  // control bit 1: the output latch takes the data on its fall
 constexpr int kHeldControlBits = 1 + 8;  // bits 0 and 3: set by LatchPhases, clear by the panel's
@@ -33,7 +34,8 @@ LaserInterlock::LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t start
     : inner_(std::move(inner)),
       off_level_bit_set_(std::move(off_level_bit_set)),
       base_(starting_base),
-      holding_(holding) {}
+      holding_(holding),
+      for_good_(holding) {}
 
 // Before and After run at every port write: defined first, so that the writes take them in line.
 inline int LaserInterlock::Before(int32_t port, int value) {
@@ -119,6 +121,7 @@ void LaserInterlock::AttachRegisterBlock(int32_t base) {
 
 void LaserInterlock::Hold() {
   holding_ = true;
+  for_good_ = true;
   timing_ = true;
   first_held_latch_ns_ = 0;
 }

@@ -44,6 +44,10 @@ class LaserInterlock final : public PortBackend {
 
   // Holds from now on, for good. The next output latch taken is timed (first_held_latch_ns).
   void Hold();
+  // Holds until EndRunHold: one run made with the laser off (a frame). A hold for good, before
+  // or during it, outlasts it.
+  void HoldForRun() { holding_ = true; }
+  void EndRunHold() { holding_ = for_good_; }
   bool holding() const { return holding_; }
   // Holds until the routines themselves send an output byte with the laser at its off level (a
   // stop asked while the laser fires between two of the routines' looks at it): the latch that
@@ -59,6 +63,10 @@ class LaserInterlock final : public PortBackend {
   bool laser_on_at_latch() const {
     return output_route_ != OutputRoute::None && LaserOnLevel(output_latched_);
   }
+  bool holding_for_good() const { return for_good_; }
+  // Whether the output latch, as this interlock saw it take its last byte, holds the laser at its
+  // on level.
+  bool LaserLatchedOn() const { return LaserOnLevel(output_latched_); }
   // One latch pass of what the latches hold now, the laser bit at its off level: the motor byte
   // and the rotation coils as they are, so no motor moves. By the way the last output byte went:
   // the register block's strobes (control bits 0 and 3 as they stand), port 769 or the word
@@ -79,8 +87,9 @@ class LaserInterlock final : public PortBackend {
 
   std::shared_ptr<PortBackend> inner_;
   std::function<bool()> off_level_bit_set_;
-  int32_t base_;  // the data register; status and control follow it
-  bool holding_;  // output bytes held off
+  int32_t base_;      // the data register; status and control follow it
+  bool holding_;      // output bytes held off
+  bool for_good_;     // held by Hold() or from the start, not only for a run
   bool holding_until_off_ = false;
   bool relatching_ = false;
   int requested_output_ = 0;  // the output byte as the routines last wrote it

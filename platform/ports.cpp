@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/counting_run.h"
 #include "platform/guard_link.h"
 #include "platform/laser_interlock.h"
 #include "platform/runtime_error.h"
@@ -22,6 +23,7 @@ struct PortLayer {
   std::function<bool()> off_level_bit_set;
   int sequence_depth = 0;
   bool relatch_owed = false;  // HoldLaserOff came inside a sequence
+  int run_holds = 0;          // BeginRunLaserHold calls not yet ended (a frame inside a frame)
 };
 
 PortLayer& Layer() {
@@ -89,11 +91,7 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend, int32_t starting_b
   }
   layer.sequence_depth = 0;
   layer.relatch_owed = false;
-}
-
-std::shared_ptr<PortBackend> CurrentPortBackendShared() {
-  Interlock();
-  return Layer().interlock;
+  layer.run_holds = 0;
 }
 
 PortBackend& CurrentPortBackend() {
@@ -143,6 +141,24 @@ bool LaserHeldOff() {
   return Interlock().holding();
 }
 
+void BeginRunLaserHold() {
+  LaserInterlock& interlock = Interlock();
+  if (Layer().run_holds++ > 0 || interlock.holding()) return;
+  interlock.HoldForRun();
+  // A laser left on by the toggle goes off before the first step (inside a sequence: at its end).
+  if (interlock.LaserLatchedOn()) {
+    if (Layer().sequence_depth == 0)
+      interlock.ReLatchHeldOff();
+    else
+      Layer().relatch_owed = true;
+  }
+}
+
+void EndRunLaserHold() {
+  PortLayer& layer = Layer();
+  if (layer.run_holds > 0 && --layer.run_holds == 0) Interlock().EndRunHold();
+}
+
 bool LaserOffLevelBitSet() {
   return OffLevelBitSet();
 }
@@ -170,28 +186,33 @@ void EndLatchSequence() {
 }
 
 void out(int16_t port, int16_t value) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.Out(port, value);
   BeforePortCall();
   TraceRoutineWrite("out", port, value);
   Front().Out(port, value);
 }
 void outw(int32_t port, int32_t value) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.OutW(port, value);
   BeforePortCall();
   TraceRoutineWrite("outw", port, value);
   Front().OutW(port, value);
 }
 int32_t inpb(int32_t port) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.InpB(port);
   BeforePortCall();
   int32_t result = Front().InpB(port);
   TraceRoutineRead("inpb", port, result);
   return result;
 }
 int16_t input_byte(int16_t which) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.InputByte(which);
   BeforePortCall();
   int16_t result = Front().InputByte(which);
   TraceRoutineRead("input_byte", which, result);
   return result;
 }
 void outpor(int16_t port, int16_t value) {
+  if (CountingRun* counting = ActiveCountingRun()) return counting->ports.OutPor(port, value);
   BeforePortCall();
   TraceRoutineWrite("outpor", port, value);
   Front().OutPor(port, value);

@@ -59,7 +59,6 @@ void InstallPortBackend(std::shared_ptr<PortBackend> backend,
 // The backend as the routines reach it (the interlock in front of the one installed); a simulated
 // station with default settings when none was installed.
 PortBackend& CurrentPortBackend();
-std::shared_ptr<PortBackend> CurrentPortBackendShared();
 
 // Whether the laser's off level is bit 6 set, asked at every byte held off (the polarity can be
 // read again while the program runs). Until set: bit 6 clear.
@@ -69,6 +68,12 @@ void SetLaserOffLevel(std::function<bool()> off_level_bit_set);
 // a latch sequence, as soon as it ends.
 void HoldLaserOff();
 bool LaserHeldOff();
+// One run with the laser held off (a frame): every output byte reaches the machine with the laser
+// bit at its off level until EndRunLaserHold, which leaves a hold for good (HoldLaserOff, the dry
+// run) standing. A laser the latches hold on when the hold begins is latched off at once. Holds
+// nest: a frame begun inside a frame ends the hold only with the outer one.
+void BeginRunLaserHold();
+void EndRunLaserHold();
 // The off level's rule as set (bit 6 set or clear), asked now.
 bool LaserOffLevelBitSet();
 // The re-latch HoldLaserOff still owes, made now even inside a sequence (the process ends and

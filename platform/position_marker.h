@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/counting_run.h"
+
 namespace gm {
 
 // "last.txt" -> "last.txt.moving", in the same folder.
@@ -27,8 +29,14 @@ extern bool armed;
 void WriteMarker();
 }  // namespace position_marker_detail
 
-// Before every axis step: writes the marker at the first one after ArmPositionMarker.
-inline void BeforeAxisStep() {
+// Before every step of `axis` (1 to 3): writes the marker at the first one after
+// ArmPositionMarker. A counting run moves nothing: it counts the step instead.
+inline void BeforeAxisStep(int axis) {
+  if (CountingRun* counting = ActiveCountingRun()) {
+    if (axis >= 1 && axis <= 3) ++counting->steps[static_cast<size_t>(axis - 1)];
+    if (counting->before_step) counting->before_step();
+    return;
+  }
   if (position_marker_detail::armed) position_marker_detail::WriteMarker();
 }
 

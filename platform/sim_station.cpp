@@ -2,6 +2,8 @@
 // and the record of marked positions.
 #include "platform/sim_station.h"
 
+#include "platform/output_byte.h"
+
 #include <cstdio>
 
 #include "platform/line_output.h"
@@ -24,9 +26,6 @@ constexpr int kOutputStrobe = 2;  // bit 1: its falling edge latches the output 
 // inverted by the port so an idle line reads 0; bit 4 high while the selected switch is open.
 constexpr int kStatusSwitchOpen = 0x7F;
 constexpr int kStatusSwitchClosed = 0x6F;
-
-// Output byte bit 6: the laser.
-constexpr int kLaserBit = 64;
 
 }  // namespace
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_byte.h"
 #include "platform/ports.h"
 
 namespace gm {
@@ -45,7 +46,6 @@ struct SimSettings {
   int32_t height_switch_at = -200;  // height switch closed at or below this height position
   int32_t focus_switch_at = 200;    // focus switch closed at or above this focus position
   bool laser_active_high = true;    // laser fires while output bit 6 is 1 (else while it is 0)
-  int32_t switch_card_port = 0;     // unused by the model; kept for symmetry with dev-port
   std::string marks_path;           // when set, every marked step is appended there
 };
 
@@ -91,9 +91,9 @@ class SimulatedStation : public PortBackend {
     position_[static_cast<int>(axis)] = half_steps;
   }
   bool laser_firing() const;  // output bit 6 at the active level
-  bool vacuum_on() const { return (output_latch_ & 32) == 0; }
-  bool lights_on() const { return (output_latch_ & 128) == 0; }
-  int view() const { return (output_latch_ & 16) ? 1 : 0; }
+  bool vacuum_on() const { return (output_latch_ & kVacuumBit) == 0; }
+  bool lights_on() const { return (output_latch_ & kLightsBit) == 0; }
+  int view() const { return (output_latch_ & kCameraViewBit) ? 1 : 0; }
   bool height_switch_closed() const;
   bool focus_switch_closed() const;
   const std::vector<SimFault>& faults() const { return faults_; }

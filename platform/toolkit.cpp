@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/counting_run.h"
 #include "platform/headless_toolkit.h"
 #include "platform/line_output.h"
 #include "platform/status_block.h"
@@ -132,6 +133,11 @@ void RepaintNow() {
 }
 
 void YieldToEvents() {
+  // A counting run handles no event: nothing may run in the middle of a count.
+  if (CountingRun* counting = ActiveCountingRun()) {
+    ++counting->yields;
+    return;
+  }
   TraceYield();
   PublishStatus();
   uint64_t number = ++TheObservers().yields;

@@ -127,14 +127,6 @@ void StopTrace() {
   }
 }
 
-bool TraceOn() {
-  return g_machine_trace != nullptr;
-}
-
-bool RoutinesTraceOn() {
-  return g_routines_trace != nullptr;
-}
-
 void TraceLine(const std::string& line) {
   for (LineOutput* file : {g_machine_trace, g_routines_trace}) {
     if (!file) continue;

@@ -38,8 +38,6 @@ const GuardPage& MachineTracePage();
 // the trace flushed (it then shows the laser off).
 void HoldTraceWrites();
 void ReleaseTraceWrites();
-bool TraceOn();
-bool RoutinesTraceOn();
 // Appends one line (without its line end) to each trace that is open.
 void TraceLine(const std::string& line);
 void TraceDelay(int32_t n);

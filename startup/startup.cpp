@@ -15,6 +15,7 @@
 #include "motion/park_home.h"
 #include "motion/stepper.h"
 #include "platform/controls.h"
+#include "platform/output_byte.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -115,7 +116,7 @@ void Main() {
   ResumeNext([] { FillPhaseTables(); });
   ResumeNext([&] { m.OutputBits = 0; });
   ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
-  ResumeNext([&] { m.OutputBits = BitAnd(m.OutputBits, 239); });  // camera view bit 4 cleared
+  ResumeNext([&] { m.OutputBits = BitAnd(m.OutputBits, 255 - kCameraViewBit); });
   ResumeNext([&] { Delay(m.RotDelay); });
   ResumeNext([] { LatchPhases(); });
   ResumeNext([&] { Delay(m.RotDelay); });

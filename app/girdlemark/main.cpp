@@ -18,12 +18,15 @@
 
 #include "console/status_publication.h"
 #include "core/machine_state.h"
+#include "marking/marking_run.h"
+#include "marking/run_journal.h"
 #include "marking/run_settings.h"
 #include "motion/delay.h"
 #include "options.h"
 #include "panel/command_script.h"
 #include "panel/console_link.h"
 #include "panel/console_process.h"
+#include "panel/commands/journal_scope.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
 #include "panel/run_monitor.h"
@@ -39,6 +42,7 @@
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
 #include "platform/status_block.h"
+#include "platform/status_line.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -271,8 +275,17 @@ int Run(int argc, char** argv) {
     EndProcess(1);
   }
 
+  // The journal of the folder this panel holds; with --marks it measures them against the plan.
+  SetJournalPath(options.journal);
+  if (station && !options.sim.marks_path.empty()) SetJournalStation(station);
+  SetJournalTroubleReport([](const std::string& words) {
+    std::fprintf(stderr, "girdlemark: %s\n", words.c_str());
+    ResumeNext([&] { ShowStatus(words); });  // no echo: said once on each
+  });
+
   CurrentMarkingRunSettings() = options.marking;
   SetPace(options.pass_time_ns);
+  SetFramePassTime(options.frame_pass_time_ns);
   // The event loop wakes on a signal; a running operation notices it at its next poll.
   std::unique_ptr<QSocketNotifier> wake;
   if (TerminationWakeFd() >= 0) {
@@ -296,6 +309,8 @@ int Run(int argc, char** argv) {
     ReportRuntimeError(e, StartupAdvice(e));
     EndProcess(1);
   }
+  // A run that a crash or kill left without its end's line is closed now, as found.
+  JournalAbnormalEnds();
   BeginServing();  // a signal that came during start-up closes the panel now
   if (MarkingPanel* panel = toolkit->panel()) {
     StartConsoleLink(*panel);

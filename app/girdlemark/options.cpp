@@ -69,6 +69,9 @@ const char* HelpText() {
          "  --trace FILE             every port call, delay and yield written to FILE, with the\n"
          "                           bytes as they reach the machine (below the laser\n"
          "                           interlock: a dry run shows no laser-on byte)\n"
+         "  --journal FILE           the run journal (CSV: a line when an operation starts and\n"
+         "                           one when it ends) in FILE instead of journal.csv in the\n"
+         "                           program's folder\n"
          "  --trace-routines FILE    the same with the bytes as the routines wrote them (above\n"
          "                           the laser interlock)\n"
          "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
@@ -86,8 +89,10 @@ const char* HelpText() {
          "                           from the first record, the rounding's remainder carried\n"
          "                           from segment to segment, so it stands within half a step\n"
          "                           of every record; per-segment: every segment rounded by\n"
-         "                           itself, the remainders lost (the old stations' arithmetic;\n"
-         "                           a finely densified path drifts)\n"
+         "                           itself, the remainders lost (the old stations' arithmetic,\n"
+         "                           their port calls byte for byte unless a run is stopped:\n"
+         "                           then, in both modes, the spindle also makes up what its\n"
+         "                           cut-short segment left undone; a fine path drifts)\n"
          "  --height-travel MM       a path whose height lies more than MM from where the run\n"
          "                           starts is refused before anything moves (50)\n"
          "  --focus-travel MM        the same for the focus, radius plus focus adjustment (50)\n"
@@ -103,6 +108,12 @@ const char* HelpText() {
          "                           (fractions allowed), kept by the clock on any computer\n"
          "                           (default " GM_DEFAULT_PASS_TIME_TEXT
          "); raw: as fast as this computer counts\n"
+         "  --frame-pass-time NS     the pass time of a frame (the console's Frame, click\n"
+         "                           FrameButton): the marking path with the laser held off\n"
+         "                           at the port, so a shorter pass cannot burn the stone;\n"
+         "                           every wait shortens with it, the axes' own step delays\n"
+         "                           too: choose one at which the motors still follow\n"
+         "                           (default: the --pass-time)\n"
          "  --realtime               steady steps: the panel's thread at a real-time priority\n"
          "                           (SCHED_FIFO), its memory locked, on a core of its own;\n"
          "                           what is not permitted is said once, and the panel goes on\n"
@@ -119,7 +130,9 @@ const char* HelpText() {
          "                           COMMAND at the N-th yield of the command above it, @delay\n"
          "                           the console's STOP inside its N-th Delay, where it does\n"
          "                           not yield; click StopButton is the console's STOP, with\n"
-         "                           or without a console; grab-console needs --console)\n"
+         "                           or without a console; grab-console needs --console;\n"
+         "                           click FrameButton runs the path with the laser held\n"
+         "                           off, click ResumeButton resumes a stopped run)\n"
          "  -h, --help               this text\n"
          "  --version                the program's version\n"
          "\n"
@@ -239,6 +252,19 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
             value + "'";
         return false;
       }
+    } else if (arg == "--frame-pass-time") {
+      if (!take()) return false;
+      double ns = 0;
+      if (!ParsePassTime(value, &ns)) {
+        *error =
+            "--frame-pass-time needs a number of nanoseconds above 0 (at most 1000000000) or "
+            "raw, not '" +
+            value + "'";
+        return false;
+      }
+      o->frame_pass_time_ns = ns;
+    } else if (arg == "--journal") {
+      if (!text(&o->journal)) return false;
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
     } else if (arg == "--segment-rounding") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "marking/run_settings.h"
@@ -30,6 +31,8 @@ struct Options {
   SimSettings sim;
   bool sim_settings_set = false;             // any --sim-* or --marks option
   double pass_time_ns = kDefaultPassTimeNs;  // 0: the free-running count-down (raw)
+  std::optional<double> frame_pass_time_ns;  // a frame's pass time; none: pass_time_ns
+  std::string journal;                       // empty: journal.csv in the program's folder
   bool realtime = false;  // the port thread at a real-time priority, locked, on its own core
 };
 

@@ -14,6 +14,7 @@
 #include "marking/point_records.h"
 #include "motion/delay.h"
 #include "parameter_items.h"
+#include "platform/output_byte.h"
 #include "platform/paths.h"
 
 namespace gm::path_tool {
@@ -37,8 +38,6 @@ const char kEstimateHelp[] =
     "the panel would refuse (a record beyond the height or focus travel from the start,\n"
     "default 50 mm, or the focus step counter beyond 16 bits) is refused with its message.\n"
     "The pass time of a station: time a run there and divide by its passes.\n";
-
-namespace {
 
 double PositiveNumber(const std::string& option, const std::string& text) {
   errno = 0;
@@ -74,18 +73,19 @@ PathPoint StartPoint(const std::string& text) {
 RunParameters RunParametersOf(const ParameterItems& items) {
   const ParameterValues& v = items.values;
   SingleField focus_scale;
-  focus_scale = v.Item(9);
+  focus_scale = v.Item(kItemFocusStepsPerMicron);
   RunParameters p;
-  p.scales = {Loose(1600) / Loose(360), v.Item(8), focus_scale};
-  p.laser_dwell = v.Item(1);
-  p.mark_delay = v.Item(2);
-  p.rot_delay = v.Item(3);
-  p.height_delay = v.Item(4);
-  p.focus_delay = v.Item(5);
-  p.rot_invert = v.Item(10);
-  p.height_invert = v.Item(11);
-  p.focus_invert = v.Item(12);
-  p.rot_offset_steps = v.Item(13);
+  p.scales = {Loose(kHalfStepsPerTurn) / Loose(360), v.Item(kItemHeightStepsPerMicron),
+              focus_scale};
+  p.laser_dwell = v.Item(kItemLaserDwell);
+  p.mark_delay = v.Item(kItemMarkDelay);
+  p.rot_delay = v.Item(kItemRotDelaySetting);
+  p.height_delay = v.Item(kItemHeightDelay);
+  p.focus_delay = v.Item(kItemFocusDelay);
+  p.rot_invert = v.Item(kItemRotInvert);
+  p.height_invert = v.Item(kItemHeightInvert);
+  p.focus_invert = v.Item(kItemFocusInvert);
+  p.rot_offset_steps = v.Item(kItemRotOffsetSteps);
   return p;
 }
 
@@ -97,12 +97,7 @@ std::string ForFile(std::string message, const std::string& path) {
   return message;
 }
 
-}  // namespace
-
-int Estimate(const Arguments& a) {
-  ExpectPositional(a, 1, "ABC");
-  if (!a.Has("--para")) throw UsageError("--para PARA is required");
-  const std::string& path = a.positional[0];
+MarkingRunSettings RunSettingsOf(const Arguments& a) {
   MarkingRunSettings settings;
   if (a.Has("--segment-rounding") &&
       !ParseSegmentRounding(a.Option("--segment-rounding"), &settings.rounding))
@@ -112,11 +107,24 @@ int Estimate(const Arguments& a) {
     settings.height_travel = PositiveNumber("--height-travel", a.Option("--height-travel")) * 1000;
   if (a.Has("--focus-travel"))
     settings.focus_travel = PositiveNumber("--focus-travel", a.Option("--focus-travel")) * 1000;
+  return settings;
+}
+
+double PassTimeOf(const Arguments& a) {
   double pass_time = kDefaultPassTimeNs;
   if (a.Has("--pass-time") &&
       (!ParsePassTime(a.Option("--pass-time"), &pass_time) || pass_time == 0))
     throw UsageError("--pass-time: \"" + a.Option("--pass-time") +
                      "\" is not a number above 0 (nanoseconds)");
+  return pass_time;
+}
+
+int Estimate(const Arguments& a) {
+  ExpectPositional(a, 1, "ABC");
+  if (!a.Has("--para")) throw UsageError("--para PARA is required");
+  const std::string& path = a.positional[0];
+  const MarkingRunSettings settings = RunSettingsOf(a);
+  const double pass_time = PassTimeOf(a);
   const RunParameters parameters = RunParametersOf(ReadParameterItems(a.Option("--para")));
 
   RunStart start{{}, 0};

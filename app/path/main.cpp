@@ -1,24 +1,28 @@
 // girdlemark-path: the marking-data pipeline on the command line — import the planning export,
-// densify the path, convert it to polar records, all three at once, preview a polar file, and
-// count the marking run it makes.
+// densify the path, convert it to polar records, all three at once, preview a polar file, count
+// the marking run it makes, and read a machine trace back into its motion.
 // Exit status 0 on success, 1 with a message naming the file and the line or item at fault.
 #include <QGuiApplication>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
+#include "check.h"
 #include "core/loose.h"
 #include "core/number_reading.h"
 #include "estimate.h"
 #include "image_canvas.h"
+#include "motion/trace_decoding.h"
 #include "parameter_items.h"
 #include "pathdata/convert_export.h"
+#include "pathdata/file_checks.h"
 #include "pathdata/point_files.h"
 #include "pathdata/sawing_line.h"
 #include "platform/runtime_error.h"
@@ -39,7 +43,12 @@ const char kOverview[] =
     "  girdlemark-path preview ABC -o OUT.png|OUT.svg [--marks FILE] [--para PARA]\n"
     "  girdlemark-path estimate ABC --para PARA [--start DEG,HEIGHT,FOCUS] [--pass-time NS]\n"
     "                  [--segment-rounding carried|per-segment]\n"
+    "                  [--height-travel MM] [--focus-travel MM]\n"
+    "  girdlemark-path check ABC|EXPORT --para PARA [--start DEG,HEIGHT,FOCUS] [--pass-time NS]\n"
+    "  girdlemark-path check-settings --home DIR [--drive-c DIR]\n"
+    "  girdlemark-path decode-trace TRACE\n"
     "  girdlemark-path COMMAND --help       (or -h)\n"
+    "  girdlemark-path --version\n"
     "\n"
     "import   the sawing-line entries of a planning export -> Cartesian points (abc1.txt)\n"
     "densify  insert points where neighbours lie too far apart, close the loop (abc3.txt)\n"
@@ -47,6 +56,12 @@ const char kOverview[] =
     "convert  all three into DIR; the three files are replaced only when all were made\n"
     "preview  a picture of a polar point file, and of what the station marked\n"
     "estimate the delay passes, steps and time of the marking run of a polar point file\n"
+    "check    what the panel would do with an export or point file, before firing; nothing\n"
+    "         written (exit 0: it would be marked, 1: refused)\n"
+    "check-settings  para.txt, last.txt and pci.dll as the panel reads them (exit 0: it\n"
+    "         would start)\n"
+    "decode-trace  the motion of a machine trace (--trace of girdlemark): moves, segments,\n"
+    "         the laser and the other outputs, yields and delay passes\n"
     "\n"
     "Exit status: 0 when done, 1 for a command line that cannot be used or a file that\n"
     "cannot be read, holds something else or cannot be written (the message names it).\n";
@@ -108,6 +123,30 @@ const std::map<std::string, std::string> kHelp = {
      "that degree more than once, its place nearest the mark counts. Marks at degrees the\n"
      "plan does not reach are counted apart.\n"},
     {"estimate", kEstimateHelp},
+    {"check", kCheckHelp},
+    {"check-settings", kCheckSettingsHelp},
+    {"decode-trace",
+     "Usage: girdlemark-path decode-trace TRACE\n"
+     "\n"
+     "Reads the machine trace TRACE (written by girdlemark --trace) back into the motion it\n"
+     "made and prints it, one line each:\n"
+     "  move AXIS STEPS             a run of steps of one axis in one direction, no yield\n"
+     "  segment lead AXIS: rot N height N focus N\n"
+     "                              steps paced by yields, led by AXIS, up to the yield\n"
+     "                              after which the lead axis no longer steps (a record)\n"
+     "  corrections AXIS STEPS ...  after a segment cut short (a stop), the other axes'\n"
+     "                              steps up to the record's yield\n"
+     "  yields N                    yields without steps\n"
+     "  wait                        delay passes without steps\n"
+     "  laser 1, vacuum on, ...     a change of the machine outputs (bit levels)\n"
+     "  inpb PORT = VALUE (was V)   a change of a switch reading\n"
+     "  writes outside a latch pass: PORT=VALUE ...\n"
+     "and every other line of the trace (end, signal, guard) as it stands. Steps are\n"
+     "half-steps, signed as the step counter of an axis that is not inverted counts them,\n"
+     "with both directions given where an axis went both ways; each line ends with the\n"
+     "delay passes (and switch reads) since the line before and `at`, where the three axes\n"
+     "stand in half-steps counted from the start of the trace. The golden cases keep this\n"
+     "summary beside each trace, as motion.txt.\n"},
 };
 
 Loose GapValue(const std::string& text) {
@@ -211,11 +250,27 @@ std::string Message(const RuntimeError& e) {
   return e.what();
 }
 
+int DecodeTraceFile(const Arguments& a) {
+  ExpectPositional(a, 1, "TRACE");
+  const std::string& path = a.positional[0];
+  RequireFile(path, "trace");
+  std::ifstream trace(path, std::ios::binary);
+  const std::string summary = DecodeTrace(trace);
+  if (!trace.eof())
+    throw RuntimeError(ErrorCode::PathFileAccessError, path, "trace " + path + " cannot be read");
+  std::fputs(summary.c_str(), stdout);
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(kOverview, args.empty() ? stderr : stdout);
     return args.empty() ? 1 : 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("girdlemark-path %s\n", GIRDLEMARK_VERSION);
+    return 0;
   }
   const std::string command = args[0];
   auto help = kHelp.find(command);
@@ -226,9 +281,9 @@ int Run(int argc, char** argv) {
   }
   try {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    Arguments a =
-        ParseArguments(rest, {"--max-gap", "--para", "--marks", "-o", "--start", "--pass-time",
-                              "--segment-rounding", "--height-travel", "--focus-travel"});
+    Arguments a = ParseArguments(
+        rest, {"--max-gap", "--para", "--marks", "-o", "--start", "--pass-time",
+               "--segment-rounding", "--height-travel", "--focus-travel", "--home", "--drive-c"});
     if (a.help) {
       std::fputs(help->second.c_str(), stdout);
       return 0;
@@ -241,7 +296,12 @@ int Run(int argc, char** argv) {
         {"preview", {"-o", "--marks", "--para"}},
         {"estimate",
          {"--para", "--start", "--pass-time", "--segment-rounding", "--height-travel",
-          "--focus-travel"}}};
+          "--focus-travel"}},
+        {"check",
+         {"--para", "--start", "--pass-time", "--segment-rounding", "--height-travel",
+          "--focus-travel"}},
+        {"check-settings", {"--home", "--drive-c"}},
+        {"decode-trace", {}}};
     for (const auto& option : a.options) {
       const auto& ok = allowed.at(command);
       if (std::find(ok.begin(), ok.end(), option.first) == ok.end())
@@ -252,6 +312,9 @@ int Run(int argc, char** argv) {
     if (command == "polar") return Polar(a);
     if (command == "convert") return Convert(a);
     if (command == "estimate") return Estimate(a);
+    if (command == "check") return Check(a);
+    if (command == "check-settings") return CheckSettings(a);
+    if (command == "decode-trace") return DecodeTraceFile(a);
     return Preview(a, argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "girdlemark-path %s: %s\n(see girdlemark-path %s --help)\n",

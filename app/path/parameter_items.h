@@ -12,12 +12,12 @@ namespace gm::path_tool {
 
 struct ParameterItems {
   ParameterValues values;  // as the station reads them (item 12 a 16-bit integer)
-  const Loose& MaxPointGap() const { return values.Item(14); }
-  const Loose& HeightStepsPerMicron() const { return values.Item(8); }
-  const Loose& FocusStepsPerMicron() const { return values.Item(9); }
-  const Loose& RotInvert() const { return values.Item(10); }
-  const Loose& HeightInvert() const { return values.Item(11); }
-  const Loose& FocusInvert() const { return values.Item(12); }
+  const Loose& MaxPointGap() const { return values.Item(kItemMaxPointGap); }
+  const Loose& HeightStepsPerMicron() const { return values.Item(kItemHeightStepsPerMicron); }
+  const Loose& FocusStepsPerMicron() const { return values.Item(kItemFocusStepsPerMicron); }
+  const Loose& RotInvert() const { return values.Item(kItemRotInvert); }
+  const Loose& HeightInvert() const { return values.Item(kItemHeightInvert); }
+  const Loose& FocusInvert() const { return values.Item(kItemFocusInvert); }
 };
 
 // Reads the 32 items with the station's reader. A missing file, a file of fewer than 32 items

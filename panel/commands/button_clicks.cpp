@@ -9,6 +9,7 @@
 #include "motion/console_stop.h"
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
+#include "panel/commands/journal_scope.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 
@@ -24,11 +25,13 @@ void PressKey(char key) {
 }  // namespace
 
 void Command1Click() {
+  JournalScope journal(JournalOperation::Park);
   ParkMotors();
   NoteParked();
 }
 
 void Command3Click() {
+  JournalScope journal(JournalOperation::Home);
   // One click homes twice in a row.
   for (int i = 0; i < 2; ++i) {
     // A termination signal closes the program: no second back-off takes the axes off their

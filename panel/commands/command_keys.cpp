@@ -9,6 +9,7 @@
 #include "console/console_state.h"
 #include "core/machine_state.h"
 #include "panel/commands/jog.h"
+#include "panel/commands/journal_scope.h"
 #include "panel/commands/position_lock.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
@@ -62,10 +63,14 @@ void HandleCommandKey(const int16_t& key) {
   if (ResumeNextTest([&] { return key == '5'; })) ToggleLaser();
   if (ResumeNextTest([&] { return key == '2' || key == kSpace; })) ToggleVacuum();
   if (ResumeNextTest([&] { return key == 'e'; })) ToggleCameraView();
-  if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn() &&
-      !ResumeNextTest([] { return RefusedUntilHomed(); })) {
-    ActivityScope turning(Activity::RotateAndMark);
-    RotateAndMark();
+  if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn()) {
+    JournalScope journal(JournalOperation::RotateAndMark);
+    if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
+      journal.Refused(kHomeFirstStatus);
+    } else {
+      ActivityScope turning(Activity::RotateAndMark);
+      RotateAndMark();
+    }
   }
   if (ResumeNextTest([&] { return key == '!'; })) ToggleLights();
 

@@ -2,9 +2,12 @@
 // "Get Data and MARK" first turns the planning export into the point files.
 #include "console/console_state.h"
 #include "marking/marking_run.h"
+#include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"
+#include "panel/commands/journal_scope.h"
 #include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
+#include "platform/paths.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
 #include "platform/toolkit.h"
@@ -12,26 +15,42 @@
 namespace gm {
 
 void Command6Click() {
-  if (RefusedUntilHomed()) return;
+  JournalScope journal(JournalOperation::Mark, "", kAbcPath);
+  if (RefusedUntilHomed()) {
+    journal.Refused(kHomeFirstStatus);
+    return;
+  }
   ActivityScope marking(Activity::Marking);
   RunMarking();
+  journal.TakeMarkingOutcome();
 }
 
 void Command2Click() {
-  if (RefusedUntilHomed()) return;  // nothing converted either
+  JournalScope journal(JournalOperation::GetDataAndMark, ExportStoneId(MapWindowsPath(kExportPath)),
+                       kAbcPath);
+  if (RefusedUntilHomed()) {  // nothing converted either
+    journal.Refused(kHomeFirstStatus);
+    return;
+  }
   ShowStatus("");
   try {
     ConvertExport();
   } catch (const RuntimeError& error) {
     // Nothing is marked from a conversion that failed; the reason stays on the status line.
-    ShowErrorStatus(error.detail().empty() ? error.what() : error.detail());
+    const std::string reason = error.detail().empty() ? error.what() : error.detail();
+    ShowErrorStatus(reason);
+    journal.Refused(reason);
     return;
   }
+  // A new path: the offer of a run stopped on the old one goes.
+  std::string kept;
+  RemoveResumeOffer(&kept);
   ShowStatus("Data Conversion Over");
   {
     ActivityScope marking(Activity::Marking);
     RunMarking();
   }
+  journal.TakeMarkingOutcome();
   // A run that could not mark its path leaves its reason on the status line.
   if (!MarkingRunProblem().empty()) return;
   SetVisible(ControlId::Label7, false);

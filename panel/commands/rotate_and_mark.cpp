@@ -10,6 +10,7 @@
 #include "motion/stepper.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/error_ignoring_steps.h"
+#include "platform/output_byte.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
@@ -17,7 +18,6 @@ namespace gm {
 
 namespace {
 
-constexpr int kStepsPerTurn = 1600;
 constexpr int kDwellFactor = 500;
 
 }  // namespace
@@ -43,7 +43,7 @@ void RotateAndMark() {
   // The dwell does not yield: an Esc typed now waits for the first step's yield.
   ResumeNext([&] { Delay(m.LaserDwell * kDwellFactor); });
 
-  int n = kStepsPerTurn;
+  int n = kHalfStepsPerTurn;
   const int steps = n;
   for (int i = 0; i < steps; ++i) {
     // A STOP from the console (the laser held off meanwhile) ends the turn at the next step.

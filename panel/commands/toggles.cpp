@@ -6,6 +6,7 @@
 #include "core/machine_state.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/error_ignoring_steps.h"
+#include "platform/output_byte.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
@@ -13,10 +14,10 @@ namespace gm {
 
 namespace {
 
-// Output bits owned by the toggles, as the bit's value and its clear mask.
-constexpr int kViewBit = 16, kViewMask = 239;       // bit 4: camera view
-constexpr int kVacuumBit = 32, kVacuumMask = 223;   // bit 5: vacuum, 1 = off
-constexpr int kLightsBit = 128, kLightsMask = 127;  // bit 7: lights, 1 = off
+// The clear masks of the output bits the toggles own.
+constexpr int kViewMask = 255 - kCameraViewBit;
+constexpr int kVacuumMask = 255 - kVacuumBit;  // the bit set is vacuum off
+constexpr int kLightsMask = 255 - kLightsBit;  // the bit set is lights off
 
 void SetOutputBit(int mask, int bit, bool one) {
   MachineState& m = Machine();
@@ -73,11 +74,11 @@ void ToggleCameraView() {
   if (StateIsZero(m.ViewState)) {
     SetColoursIgnoringErrors(ControlId::Label11, colours::kGreen, colours::kBlue);
     ResumeNext([&] { m.ViewState = 1; });
-    SetOutputBit(kViewMask, kViewBit, false);
+    SetOutputBit(kViewMask, kCameraViewBit, false);
   } else {
     SetColoursIgnoringErrors(ControlId::Label11, colours::kRed, colours::kWhite);
     ResumeNext([&] { m.ViewState = 0; });
-    SetOutputBit(kViewMask, kViewBit, true);
+    SetOutputBit(kViewMask, kCameraViewBit, true);
   }
   LatchCyclesIgnoringErrors(2);  // no repaint: the label redraws when the event loop runs
 }

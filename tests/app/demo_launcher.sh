@@ -23,7 +23,7 @@ status=$?
 has err.txt "girdlemark-demo: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
 has err.txt "xvfb-run -a girdlemark-demo"
 has err.txt "QT_QPA_PLATFORM=offscreen girdlemark-demo --commands $WORK/data/girdlemark/demo-commands.txt"
-absent "$WORK/data/girdlemark"
+absent "$WORK/data" # nothing made, not even the data folder
 
 # The command it suggests runs the demo's own script: the settings are copied at the first start
 # and the stone is marked.

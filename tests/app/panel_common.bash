@@ -46,11 +46,26 @@ run() {
 has() {
   if grep -qF -- "$2" "$1" 2>/dev/null; then pass; else fail "$1 lacks [$2]: $(head -c 600 "$1" 2>&1)"; fi
 }
+# lacks FILE TEXT: FILE is there and does not hold TEXT (a missing file proves nothing).
 lacks() {
-  if grep -qF -- "$2" "$1" 2>/dev/null; then fail "$1 holds [$2]"; else pass; fi
+  if [ ! -f "$1" ]; then
+    fail "$1 is missing: nothing to look for [$2] in"
+  elif grep -qF -- "$2" "$1"; then
+    fail "$1 holds [$2]"
+  else
+    pass
+  fi
 }
+# absent PATH: the folder PATH would be in is there, and PATH is not (a wrong folder proves
+# nothing).
 absent() {
-  if [ -e "$1" ]; then fail "$1 exists"; else pass; fi
+  if [ ! -d "$(dirname "$1")" ]; then
+    fail "$(dirname "$1") is missing: $1 cannot be shown absent there"
+  elif [ -e "$1" ]; then
+    fail "$1 exists"
+  else
+    pass
+  fi
 }
 # quiet: stderr of the last run holds no message of the program's own.
 quiet() {

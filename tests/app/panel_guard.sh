@@ -13,6 +13,9 @@ PANEL="$1"
 # shellcheck source=panel_common.bash
 . "$(dirname "$0")/panel_common.bash"
 ulimit -c 0  # the fatal signals dump no core here
+# The fatal signals sent here must end the panel by their own default action, as they would in
+# the plain build: AddressSanitizer's handlers would turn them into an abort of its own.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"
 
 home="$WORK/home"
 make_home "$home"

@@ -51,10 +51,14 @@ run 0 preview -h
 grep -q "Usage: girdlemark-path preview" out.txt && pass || fail "preview -h"
 run 1
 err_has "Usage:"
-for cmd in import densify polar convert preview estimate; do
+for cmd in import densify polar convert preview estimate decode-trace; do
   run 0 "$cmd" --help
   grep -q "Usage: girdlemark-path $cmd" out.txt && pass || fail "$cmd --help"
 done
+run 0 --version
+grep -qx "girdlemark-path [0-9][0-9.]*" out.txt && pass || fail "--version: $(cat out.txt)"
+grep -q -- "--height-travel MM" help.txt && grep -q -- "--focus-travel MM" help.txt && pass ||
+  fail "the overview lacks the travel options"
 run 1 frobnicate
 err_has 'unknown command "frobnicate"'
 run 1 polar only-one
@@ -267,6 +271,19 @@ run 1 estimate far.txt --para "$five/home/para.txt" --segment-rounding exact
 err_has '--segment-rounding needs carried or per-segment, not "exact"'
 run 1 estimate none.txt --para "$five/home/para.txt"
 err_has "point file none.txt not found"
+
+# --- decode-trace ---------------------------------------------------------------------------
+# The golden case's summary is what the tool makes of its trace.
+case_dir="$SRC/tests/golden/mark_five_records/expected"
+run 0 decode-trace "$case_dir/trace.txt"
+cmp -s out.txt "$case_dir/motion.txt" && pass || fail "decode-trace differs from motion.txt"
+run 1 decode-trace none.txt
+err_has "trace not found: none.txt"
+mkdir -p a-folder
+run 1 decode-trace a-folder
+err_has "a-folder"
+run 1 decode-trace one.txt two.txt
+err_has "decode-trace"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

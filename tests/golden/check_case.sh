@@ -9,11 +9,14 @@
 #   commands.txt the operator's input (--commands)
 #   options      further command-line options, one a line (optional)
 # (an empty file ".keep" in a folder stands for the folder itself, for folders that must be empty)
-# and expected/: the port trace, the snapshot the script takes, the exit status, last.txt and the
+# and expected/: the port trace, its motion decoded by girdlemark-path decode-trace (motion.txt,
+# the summary a reviewer reads; girdlemark-path is taken from beside GIRDLEMARK unless
+# GIRDLEMARK_PATH names it), the snapshot the script takes, the exit status, last.txt and the
 # point files as the run left them, the marks of the simulated station and the names of the
 # files left in the program's folder.
 set -uo pipefail
 panel="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+decoder="${GIRDLEMARK_PATH:-$(dirname "$panel")/girdlemark-path}"
 case_dir="$(cd "$2" && pwd)"
 mode="${3:-}"
 name="$(basename "$case_dir")"
@@ -46,6 +49,10 @@ status=$?
 got="$work/got"
 mkdir -p "$got"
 cp "$work/trace.txt" "$got/trace.txt" 2>/dev/null
+if [ -f "$got/trace.txt" ] && ! "$decoder" decode-trace "$got/trace.txt" >"$got/motion.txt"; then
+  echo "$name: the trace could not be decoded by $decoder" >&2
+  exit 1
+fi
 cp "$work/snapshot.txt" "$got/snapshot.txt" 2>/dev/null
 [ -s "$work/marks.txt" ] && cp "$work/marks.txt" "$got/marks.txt"
 echo "$status" >"$got/status"

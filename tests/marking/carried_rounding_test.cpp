@@ -14,8 +14,8 @@
 #include "marking/point_records.h"
 #include "marking/run_settings.h"
 #include "marking/segment_plan.h"
-#include "marking_fixture.h"
 #include "pathdata/point_files.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {

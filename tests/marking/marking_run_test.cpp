@@ -1,5 +1,6 @@
 // The marking run on the simulated station: status texts, positioning, the laser, the return,
 // the final rotation, the offset, and a stop request on the path.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -9,7 +10,7 @@
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "marking/run_settings.h"
-#include "marking_fixture.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {
@@ -72,6 +73,37 @@ TEST_F(MarkingTest, ProgressCountsTheRecordsReached) {
   EXPECT_EQ(seen, (std::vector<long>{1, 2, 3, 4}));
   EXPECT_FALSE(CurrentMarkingProgress().running);
 }
+
+// The return takes the spindle's counter back directly up to 1500 half-steps and a turn short
+// beyond; the final rotation from the last record's degree to the start then goes the other way
+// round (beyond 270 degrees). Records 0, 120, 240 and the last degree (carried rounding).
+struct TurnCase {
+  double last_degree;
+  int counter;  // the spindle's half-steps over the path
+  int ends_at;  // where the spindle stands after the run
+};
+
+class ReturnTurnTest : public MarkingTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(ReturnTurnTest, TakesATurnOffOnlyBeyond1500HalfSteps) {
+  const TurnCase& c = GetParam();
+  WritePointFile({{100, 50, 0}, {100, 50, 120}, {100, 50, 240}, {100, 50, c.last_degree}});
+  int most = 0;
+  AddObserverHandle(AddYieldObserver(
+      [&](uint64_t) { most = std::max(most, static_cast<int>(Pos(SimAxis::Rotation))); }));
+  RunMarking();
+  EXPECT_EQ(most, c.counter);
+  EXPECT_EQ(Pos(SimAxis::Rotation), c.ends_at);
+  EXPECT_EQ(m().CurDegree, 0);
+  EXPECT_TRUE(station->faults().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, ReturnTurnTest,
+                         ::testing::Values(
+                             // Straight back 1450, then the other way round 150 forward.
+                             TurnCase{326.25, 1450, 150},
+                             // A turn short: 90 forward to 1600, then 90 forward again.
+                             TurnCase{339.75, 1510, 1690}));
 
 TEST_F(MarkingTest, ReturnByCountersHonoursInvertedAxes) {
   // Inverted axes count down in direction 0: the return must still bring each counter to 0.

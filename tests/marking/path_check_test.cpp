@@ -11,8 +11,8 @@
 #include "core/machine_state.h"
 #include "marking/marking_run.h"
 #include "marking/run_settings.h"
-#include "marking_fixture.h"
 #include "panel/commands/button_clicks.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "core/machine_state.h"
 #include "marking/marking_run.h"
-#include "marking_fixture.h"
 #include "panel/commands/button_clicks.h"
 #include "platform/runtime_error.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {

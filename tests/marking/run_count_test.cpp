@@ -11,8 +11,9 @@
 #include "marking/marking_run.h"
 #include "marking/path_check.h"
 #include "marking/run_settings.h"
-#include "marking_fixture.h"
 #include "motion/delay.h"
+#include "platform/toolkit.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {
@@ -96,6 +97,45 @@ void StationScales(MachineState& m) {
   m.FocusAdjust = 5;
   m.CurHeight = 300;
   m.CurFocus = 3255;
+}
+
+// Every field by name and value, for a before and after.
+std::vector<std::string> FieldsNow() {
+  std::vector<std::string> fields;
+  ForEachField([&](const std::string& name, const Loose& value) {
+    fields.push_back(name + "=" + value.LabelText());
+  });
+  return fields;
+}
+
+// The count runs the run's own routines, yet nothing of the panel sees it: not the machine's
+// state, the station, the trace, the window's captions, the yields or Delay's passes.
+TEST_F(MarkingTest, CountingARunTouchesNothingOfThePanel) {
+  StationScales(m());
+  m().MarkDelay = 1;
+  m().LaserDwell = 1;
+  WritePointFile(kFiveRecords);
+  m().OutputBits = 64;  // the laser bit as the operator left it
+  StartCapture();
+  const std::vector<std::string> fields = FieldsNow();
+  const std::array<int32_t, 3> at = {Pos(SimAxis::Rotation), Pos(SimAxis::Height),
+                                     Pos(SimAxis::Focus)};
+  const size_t captions = Captions().size();
+  const uint64_t yields = YieldCount(), passes = DelayPasses();
+
+  const PathSurvey survey = SurveyRunPath(PointFilePath(), RunStartOfMachine(), m().FocusAdjust,
+                                          RunParametersOfMachine(), CurrentMarkingRunSettings());
+  ASSERT_EQ(survey.problem, "");
+  EXPECT_GT(survey.count.passes, 0u);
+
+  EXPECT_EQ(FieldsNow(), fields);
+  EXPECT_EQ(at, (std::array<int32_t, 3>{Pos(SimAxis::Rotation), Pos(SimAxis::Height),
+                                        Pos(SimAxis::Focus)}));
+  EXPECT_TRUE(log.empty()) << Log();
+  EXPECT_EQ(Captions().size(), captions);
+  EXPECT_EQ(YieldCount(), yields);
+  EXPECT_EQ(DelayPasses(), passes);
+  EXPECT_TRUE(TraceLines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,8 +4,8 @@
 
 #include "core/machine_state.h"
 #include "marking/segment_motion.h"
-#include "marking_fixture.h"
 #include "motion/latch_cycles.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {

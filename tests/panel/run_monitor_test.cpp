@@ -96,7 +96,9 @@ TEST_F(RunMonitorTest, RefreshesAtMostEvery33MillisecondsAndNeverTouchesThePorts
   EXPECT_EQ(station->output_latches(), output_latches);
   EXPECT_EQ(station->data_register(), data);
   EXPECT_EQ(station->control_register(), control);
-  for (const std::string& line : TraceLines()) EXPECT_EQ(line, "yield");
+  const std::vector<std::string> lines = TraceLines();
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_EQ(line, "yield");
 }
 
 TEST_F(RunMonitorTest, DrawsTheBannerThePathAndTheMarkedStretch) {

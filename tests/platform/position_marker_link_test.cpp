@@ -33,7 +33,7 @@ TEST_F(PositionMarkerLinkTest, ALinkOfTheMarkersNameIsNotFollowed) {
     FindPositionMarker(position_file);
     ArmPositionMarker();
     ::testing::internal::CaptureStderr();
-    BeforeAxisStep();
+    BeforeAxisStep(1);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said,
               "girdlemark: cannot write " + marker +

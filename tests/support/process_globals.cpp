@@ -6,6 +6,7 @@
 #include "marking/marking_run.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"
+#include "marking/run_journal.h"
 #include "platform/line_output.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
@@ -33,6 +34,7 @@ void ResetProcessGlobals() {
   ResetConsoleStop();
   ResetStatusBlock();
   SetDelayAlarm(0, nullptr);
+  ResetJournalState();
 }
 
 }  // namespace gm::test

@@ -1,5 +1,5 @@
 // The marking tests' fixture.
-#include "marking_fixture.h"
+#include "support/marking_fixture.h"
 
 #include <memory>
 

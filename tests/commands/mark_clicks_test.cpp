@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/machine_state.h"
-#include "marking_fixture.h"
 #include "panel/commands/button_clicks.h"
 #include "platform/paths.h"
+#include "support/marking_fixture.h"
 
 namespace gm::test {
 namespace {
