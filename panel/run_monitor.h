@@ -78,6 +78,10 @@ class RunMonitor : public QWidget {
   // is `screen`: to the panel's right, else below, left or above it, the first side where
   // `minimum` fits, the window as large as `preferred` allows there. With no such side, the side
   // with the most room. Returns the frame's place and size.
+  // `text` with a word joiner on both sides of every path separator, so that a line is never
+  // broken inside a file name such as c:\tesk3d\abc.txt (the text otherwise wraps between words).
+  static QString WithPathsKeptWhole(const QString& text);
+
   static QRect PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,
                            const QSize& minimum);
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,42 @@ TEST(ConsolePlaceTest, BesideThePanelNeverOverIt) {
     EXPECT_EQ(got, c.want);
     EXPECT_FALSE(got.intersects(c.panel));
     EXPECT_TRUE(c.screen.contains(got));
+  }
+}
+
+}  // namespace
+}  // namespace gm::test
+
+namespace gm::test {
+namespace {
+
+// A long status wraps between words, never inside a file name.
+TEST_F(ConsoleTest, APathIsNeverBrokenAcrossLines) {
+  const QString text = RunMonitor::WithPathsKeptWhole(QStringLiteral(
+      "point file c:\\tesk3d\\abc.txt is empty and /tmp/drive_c/tesk3d/abc.txt too"));
+  QFont font;
+  QFontMetricsF metrics(font);
+  for (const double width : {60.0, 90.0, 130.0, 200.0}) {
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    std::vector<QString> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines.push_back(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    for (const QString& line : lines) {
+      SCOPED_TRACE(line.toStdString());
+      const QString shown = QString(line).remove(QChar(0x2060)).trimmed();
+      // No line ends at a separator nor starts with what follows one.
+      EXPECT_FALSE(shown.endsWith(QLatin1Char('\\')) || shown.endsWith(QLatin1Char('/')));
+      EXPECT_FALSE(shown.startsWith(QLatin1Char('\\')) ||
+                   shown.startsWith(QStringLiteral("tesk3d")) ||
+                   shown.startsWith(QStringLiteral("abc.txt")));
+    }
   }
 }
 
