@@ -36,7 +36,8 @@ bool PositioningMove(SegmentSteps* steps, const std::function<void(int axis)>& b
   for (int axis = 1; axis <= 3; ++axis) {
     if (before_axis) before_axis(axis);
     AxisMove& move = *moves[axis - 1];
-    const Loose made = StepStopAsked() ? Loose(0) : PacedStepsUntilStop(axis, move.direction, move.n);
+    const Loose made =
+        StepStopAsked() ? Loose(0) : PacedStepsUntilStop(axis, move.direction, move.n);
     if (StepStopAsked()) {
       // Cut short: the move holds the steps made, and the axes after it make none.
       move.s = move.s > 0 ? made : -made;

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "motion/delay.h"
-#include "panel/console_link.h"
 #include "panel/commands/frame_resume.h"
+#include "panel/console_link.h"
 #include "panel/error_report.h"
 #include "panel/operator_input.h"
 #include "panel/panel_snapshot.h"

@@ -7,8 +7,8 @@
 
 #include <utility>
 
-#include "platform/status_block.h"
 #include "platform/output_byte.h"
+#include "platform/status_block.h"
 
 namespace gm {
 

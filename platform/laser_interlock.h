@@ -87,9 +87,9 @@ class LaserInterlock final : public PortBackend {
 
   std::shared_ptr<PortBackend> inner_;
   std::function<bool()> off_level_bit_set_;
-  int32_t base_;      // the data register; status and control follow it
-  bool holding_;      // output bytes held off
-  bool for_good_;     // held by Hold() or from the start, not only for a run
+  int32_t base_;   // the data register; status and control follow it
+  bool holding_;   // output bytes held off
+  bool for_good_;  // held by Hold() or from the start, not only for a run
   bool holding_until_off_ = false;
   bool relatching_ = false;
   int requested_output_ = 0;  // the output byte as the routines last wrote it
