@@ -1,4 +1,4 @@
-// What the run monitor costs the marking run: RunMarking on the demo stone (the demo settings,
+// What the console costs the marking run: RunMarking on the demo stone (the demo settings,
 // the demo planning export converted to abc.txt) on the simulated station, with the panel on the
 // Qt toolkit offscreen, without the monitor (monitor:0) and with it shown (monitor:1).
 //

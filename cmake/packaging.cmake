@@ -19,7 +19,7 @@ install(FILES ${GM_PACKAGING_DIR}/girdlemark.svg
 # The manual pages of both programs, compressed as Debian keeps them (gzip -n: no name or time
 # stamp in the file, so every build makes the same bytes); plain where gzip is missing.
 find_program(GM_GZIP gzip)
-set(GM_MAN_PAGES girdlemark.1 girdlemark-path.1)
+set(GM_MAN_PAGES girdlemark.1 girdlemark-path.1 girdlemark-console.1)
 set(GM_MAN_FILES)
 foreach(page ${GM_MAN_PAGES})
   if(GM_GZIP)

@@ -1,4 +1,4 @@
-// How far the marking run has come, for the run monitor: whether a run is on, the record reached
+// How far the marking run has come, for the console: whether a run is on, the record reached
 // of the records in the point file, when the run started, and the count of the run's delay
 // passes made when each record is reached. The marking run keeps it; the monitor only reads it.
 #pragma once

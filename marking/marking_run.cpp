@@ -18,6 +18,7 @@
 #include "marking/run_settings.h"
 #include "marking/segment_motion.h"
 #include "marking/segment_plan.h"
+#include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
@@ -169,6 +170,10 @@ bool MarkPath(RecordReader& file, PathRun* run) {
     RepaintNow();
     run->laser_on = std::chrono::steady_clock::now();
   });
+  if (StepStopAsked()) {  // a STOP in the dwell: the laser is held off, the run stops here
+    InterruptSequence();
+    return false;
+  }
 
   PolarValues values;
   for (long number = run->first_number + 1;; ++number) {
@@ -261,6 +266,7 @@ void RunPath(RunKind kind, long from) {
   FrameScope frame(kind == RunKind::Frame);
 
   m.StopRequested = 0;
+  if (StepStopAsked()) m.StopRequested = -1;  // a STOP of the console holds for the operation
   SetVisible(ControlId::Label7, true);
   Status("Marking in Progress... Adjusting Initial Position");
   OffsetMove(true);
@@ -298,14 +304,16 @@ void RunPath(RunKind kind, long from) {
     return;
   }
 
-  // Positioning on the first record, one axis after the other, laser off.
-  const SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
-  PositioningMove(positioning, [](int axis) {
+  // Positioning on the first record, one axis after the other, laser off. A STOP from the
+  // console ends it at the next step: the laser never comes on, and the run ends as a stopped
+  // run, the axes where the steps made left them.
+  SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
+  const bool stopped_positioning = !PositioningMove(&positioning, [](int axis) {
     Status(axis == 1   ? "Marking in Progress... Adjusting Position"
            : axis == 2 ? "Marking in Progress... Adjusting Height"
                        : "Marking in Progress... Adjusting Focus");
   });
-  TakePosition(first);
+  if (!stopped_positioning) TakePosition(first);
   ZeroStepCounters();
   // A resumed run counts its steps from the first record, as the whole run would stand at this
   // one: its return brings the axes back where the whole run's return brings them, and its final
@@ -317,23 +325,28 @@ void RunPath(RunKind kind, long from) {
   counted_from.rotation.s = positioning.rotation.s - skipped_rotation;
   counted_from.height.s = positioning.height.s - skipped_height;
   counted_from.focus.s = positioning.focus.s - skipped_focus;
-  CurrentMarkingProgress().record = from;
+  if (!stopped_positioning) CurrentMarkingProgress().record = from;
 
   PathRun run{std::move(planner), start.at, settings, first, 0, from, from, first, {}};
   bool read_failed = false;
-  try {
-    read_failed = MarkPath(*file, &run);
-    file.reset();
-    Status("Marking Over ... LASER OFF");
-    LaserOff(2);
-  } catch (...) {
-    // Whatever failed, the laser does not stay on: off first, then the failure goes on.
-    ResumeNext([] { LaserOff(2); });
-    throw;
+  if (stopped_positioning) {
+    run.last = last;
+  } else {
+    try {
+      read_failed = MarkPath(*file, &run);
+      file.reset();
+      Status("Marking Over ... LASER OFF");
+      LaserOff(2);
+    } catch (...) {
+      // Whatever failed, the laser does not stay on: off first, then the failure goes on.
+      ResumeNext([] { LaserOff(2); });
+      throw;
+    }
+    if (kind != RunKind::Frame)
+      g_outcome.laser_on_s =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - run.laser_on).count();
   }
-  if (kind != RunKind::Frame)
-    g_outcome.laser_on_s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - run.laser_on).count();
+  file.reset();
   last = run.last;
 
   Status("Going to Initial Position");

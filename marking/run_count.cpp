@@ -77,7 +77,8 @@ std::optional<double> RunCounter::Take(const PathPoint& record) {
     focus_low_ = focus_high_ = focus_base_ + static_cast<double>(m.FocusSteps.value());
     if (!planner_) {
       OffsetMove(true);
-      PositioningMove(LiteralSteps(last_, record, parameters_.scales), nullptr);
+      SegmentSteps positioning = LiteralSteps(last_, record, parameters_.scales);
+      PositioningMove(&positioning, nullptr);
     } else {
       if (!laser_on_) SwitchLaserOnForPath(nullptr);
       laser_on_ = true;

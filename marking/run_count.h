@@ -3,7 +3,7 @@
 // through every segment (interleave, overshoot and corrections) to the return, the final
 // rotation and the offset back, with the passes made by the time each record is reached; made
 // by running the run's own routines in virtual time. The run, its check and girdlemark-path's
-// estimate count with it; the run monitor tells the time left from it.
+// estimate count with it; the console tells the time left from it.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 
 #include "core/machine_state.h"
 #include "marking/segment_motion.h"
+#include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
 #include "platform/output_byte.h"
@@ -30,12 +31,20 @@ void OffsetMove(bool apply) {
   }
 }
 
-void PositioningMove(const SegmentSteps& steps, const std::function<void(int axis)>& before_axis) {
-  const AxisMove* moves[3] = {&steps.rotation, &steps.height, &steps.focus};
+bool PositioningMove(SegmentSteps* steps, const std::function<void(int axis)>& before_axis) {
+  AxisMove* moves[3] = {&steps->rotation, &steps->height, &steps->focus};
   for (int axis = 1; axis <= 3; ++axis) {
     if (before_axis) before_axis(axis);
-    PacedSteps(axis, moves[axis - 1]->direction, moves[axis - 1]->n);
+    AxisMove& move = *moves[axis - 1];
+    const Loose made =
+        StepStopAsked() ? Loose(0) : PacedStepsUntilStop(axis, move.direction, move.n);
+    if (StepStopAsked()) {
+      // Cut short: the move holds the steps made, and the axes after it make none.
+      move.s = move.s > 0 ? made : -made;
+      move.n = made;
+    }
   }
+  return !StepStopAsked();
 }
 
 void ZeroStepCounters() {

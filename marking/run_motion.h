@@ -13,7 +13,9 @@ namespace gm {
 // The rotation offset: applied (forward) before the run, taken back after it.
 void OffsetMove(bool apply);
 // The positioning, one axis after the other; `before_axis` (when set) is told each axis first.
-void PositioningMove(const SegmentSteps& steps, const std::function<void(int axis)>& before_axis);
+// A STOP from the console ends it before its next step: false, and `steps` then holds the steps
+// each axis made.
+bool PositioningMove(SegmentSteps* steps, const std::function<void(int axis)>& before_axis);
 void ZeroStepCounters();
 // The laser on for the path: the bit, four latch cycles, `shown` (when set), then the dwell.
 void SwitchLaserOnForPath(const std::function<void()>& shown);

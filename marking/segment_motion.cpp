@@ -5,6 +5,7 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "marking/interleave.h"
+#include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
 #include "motion/stepper.h"
@@ -36,6 +37,19 @@ void PacedSteps(int axis, int direction, const Loose& count) {
   // The bound is taken once, as the loop 0 to count - 1 does.
   const double last = (count - 1).ToDouble();
   for (double i = 0; i <= last; i += 1) PacedStep(axis, direction);
+}
+
+Loose PacedStepsUntilStop(int axis, int direction, const Loose& count) {
+  const double last = (count - 1).ToDouble();
+  double made = 0;
+  for (double i = 0; i <= last && !StepStopAsked(); i += 1) {
+    Delay(Machine().MarkDelay);
+    if (StepStopAsked()) break;  // the stop came in the pace before the step
+    StepAxis(axis, direction);
+    made += 1;
+    Delay(Machine().MarkDelay);
+  }
+  return Loose(made);
 }
 
 Loose MoveSegment(const SegmentSteps& steps) {

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "platform/counting_run.h"
 #include "platform/guard_link.h"
 #include "platform/runtime_error.h"
+#include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/trace.h"
 
@@ -31,9 +34,24 @@ constexpr int32_t kPassesPerLook = 8192;
 // termination signal (a load and a branch until one comes), so that the laser goes off within
 // microseconds even in the middle of a long dwell; and where it beats the guard's heartbeat, so
 // that a long dwell is not taken for a hung panel.
+// The console's STOP is looked at here as well, the same way.
 inline void AtDelayLook() {
   PollTermination();
+  PollConsoleStop();
   GuardBeat();
+}
+
+uint64_t g_delay_calls = 0;
+uint64_t g_alarm_at = 0;  // 0: none set
+std::function<void()> g_alarm;
+
+void RingAlarm() {
+  g_alarm_at = 0;
+  std::function<void()> action = std::move(g_alarm);
+  g_alarm = nullptr;
+  action();
+  // What it asked is seen at once, as at the Delay's first look.
+  AtDelayLook();
 }
 
 int64_t ClockNs() {
@@ -198,6 +216,7 @@ void Delay(int32_t n) {
     return;
   }
   TraceDelay(n);
+  if (++g_delay_calls == g_alarm_at) RingAlarm();
   if (product < 0) return;
   volatile int32_t t = static_cast<int32_t>(product);
   if (g_pass_time_ns > 0) {
@@ -214,6 +233,15 @@ void Delay(const Loose& n) {
 
 uint64_t DelayPasses() {
   return g_passes;
+}
+
+uint64_t DelayCalls() {
+  return g_delay_calls;
+}
+
+void SetDelayAlarm(uint64_t delay_number, std::function<void()> action) {
+  g_alarm_at = action ? delay_number : 0;
+  g_alarm = std::move(action);
 }
 
 }  // namespace gm

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/loose.h"
@@ -48,5 +49,11 @@ void Delay(const Loose& n);
 
 // Passes of the count-down loop made since the process started (for tests and benchmarks).
 uint64_t DelayPasses();
+// Delay calls made since the process started, and an action run at the start of the Delay call
+// numbered `delay_number` (counted as DelayCalls counts them), once, before its first pass; what
+// it asks of the panel is looked at there at once. A null action clears it. For scripts of
+// operator input, which give a command at a given Delay.
+uint64_t DelayCalls();
+void SetDelayAlarm(uint64_t delay_number, std::function<void()> action);
 
 }  // namespace gm

@@ -5,6 +5,7 @@
 #include "core/machine_state.h"
 #include "core/number_reading.h"
 #include "platform/controls.h"
+#include "platform/status_block.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -19,6 +20,8 @@ void Text4Changed(const std::string& text) {
   double value = LeadingNumber(text);
   // Strictly inside (-1000, 1000); the text is kept as typed, not its value.
   if (value > -1000 && value < 1000) Machine().FocusAdjust = Loose::Text(text);
+  // No routine event follows a keystroke: the console sees the adjustment now.
+  PublishStatus();
 }
 
 void Text4KeyPress(int char_code) {

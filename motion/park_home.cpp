@@ -3,6 +3,7 @@
 
 #include "core/machine_state.h"
 #include "core/parameters.h"
+#include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
 #include "motion/output_port.h"
@@ -121,6 +122,7 @@ void HomeAxes() {
   int height_found = 0;
   int focus_found = 0;
   m.StopRequested = 0;
+  if (StepStopAsked()) m.StopRequested = -1;  // a STOP of the console holds for the operation
   // A homing cut short leaves the axes anywhere between where they were and their switches: the
   // position it gives is counted, never the switch point of an axis that is not on it.
   CountedAxis height{m.CurHeight, m.HeightSteps};
@@ -128,16 +130,19 @@ void HomeAxes() {
 
   // Back-off: height towards larger height, focus towards smaller focus, away from the switch
   // points the seek then approaches from the other side. Not interruptible.
-  for (int i = 0; i < kBackOffPasses; ++i) {
+  // Not interruptible by Esc; a STOP from the console ends it at the next step, and the seek
+  // with it.
+  for (int i = 0; i < kBackOffPasses && !StepStopAsked(); ++i) {
     StepAxis(2, 0);
     WaitRotDelayTimes(2);
+    if (StepStopAsked()) break;
     StepAxis(3, 1);
     WaitRotDelayTimes(2);
   }
 
   // Seek: no step limit; a switch that never closes keeps its axis stepping until Esc. An axis
   // steps whenever its switch reads open, even after it was found once.
-  while (height_found + focus_found < 2) {
+  while (height_found + focus_found < 2 && !StepStopAsked()) {
     int32_t word = 0;
     for (int i = 0; i < 3; ++i) word = ReadHomeSwitches();  // only the third reading counts
     if ((word & kHeightSwitch) == 0) {
@@ -152,6 +157,7 @@ void HomeAxes() {
       if (focus_found == 0) focus = {m.FocusHomeValue, m.FocusSteps};
       focus_found = 1;
     } else {
+      if (StepStopAsked()) break;
       StepAxis(3, 0);
       WaitRotDelayTimes(1 + height_found + focus_found);
     }

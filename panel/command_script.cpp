@@ -115,9 +115,7 @@ bool ParseYieldNumber(const std::string& s, uint64_t* n) {
 }  // namespace
 
 int ConsoleLine(const std::vector<ScriptStep>& steps) {
-  auto needs = [](const ScriptCommand& c) {
-    return c.kind == ScriptCommand::Kind::ClickStop || c.kind == ScriptCommand::Kind::GrabConsole;
-  };
+  auto needs = [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::GrabConsole; };
   int first = 0;
   auto take = [&](const ScriptCommand& c) {
     if (needs(c) && (first == 0 || c.line < first)) first = c.line;
@@ -149,27 +147,31 @@ ParsedScript ParseScript(const std::string& text) {
       script.steps.clear();
       script.error = "line " + std::to_string(line_number) + ": " + message;
     };
-    if (body.rfind("@yield", 0) == 0) {
+    const bool at_yield = body.rfind("@yield", 0) == 0;
+    if (at_yield || body.rfind("@delay", 0) == 0) {
+      const std::string form = at_yield ? "@yield" : "@delay";
       std::string rest;
       FirstWord(body, &rest);
       std::string command_text;
       std::string number = FirstWord(rest, &command_text);
       ScriptYield at;
       if (!ParseYieldNumber(number, &at.yield_number)) {
-        fail("@yield needs a yield number from 1 on, not '" + number + "'");
+        fail(form + (at_yield ? " needs a yield number" : " needs a Delay number") +
+             " from 1 on, not '" + number + "'");
         return script;
       }
       if (script.steps.empty()) {
-        fail("@yield must follow a command");
+        fail(form + " must follow a command");
         return script;
       }
-      std::vector<ScriptYield>& yields = script.steps.back().at_yields;
-      if (!yields.empty() && at.yield_number < yields.back().yield_number) {
-        fail("@yield numbers after one command must not decrease");
+      std::vector<ScriptYield>& list =
+          at_yield ? script.steps.back().at_yields : script.steps.back().at_delays;
+      if (!list.empty() && at.yield_number < list.back().yield_number) {
+        fail(form + " numbers after one command must not decrease");
         return script;
       }
-      if (command_text.empty() || command_text.rfind("@yield", 0) == 0) {
-        fail("@yield needs a command after its number");
+      if (command_text.empty() || command_text[0] == '@') {
+        fail(form + " needs a command after its number");
         return script;
       }
       if (std::string error = ParseCommand(command_text, line_number, &at.command);
@@ -177,7 +179,12 @@ ParsedScript ParseScript(const std::string& text) {
         fail(error);
         return script;
       }
-      yields.push_back(at);
+      // Inside a Delay only STOP may come: nothing else can be done in the middle of a step.
+      if (!at_yield && at.command.kind != ScriptCommand::Kind::ClickStop) {
+        fail("@delay takes only 'click StopButton'");
+        return script;
+      }
+      list.push_back(at);
       continue;
     }
     ScriptStep step;

@@ -11,10 +11,12 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "motion/stepper.h"
+#include "panel/console_process.h"
 #include "platform/guard_link.h"
 #include "platform/line_output.h"
 #include "platform/replace_file.h"
 #include "platform/station_lock.h"
+#include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -68,6 +70,8 @@ void EndProcess(int status) {
   if (!EndHook()) {
     CloseLineOutputs();
     GuardGoodbye();
+    CloseStatusBlock();
+    EndStartedConsole();
   }
   const int signal = TerminationSignal();
   if (status == 0 && signal != 0) status = 128 + signal;

@@ -30,7 +30,7 @@ std::string RgbText(Rgb c) {
 
 }  // namespace
 
-std::vector<std::string> SnapshotLines(const MarkingPanel& panel, const RunMonitor* console) {
+std::vector<std::string> SnapshotLines(const MarkingPanel& panel, const ConsoleProcess* console) {
   std::vector<std::string> lines;
   for (const ControlDesign& d : PanelDesign()) {
     lines.push_back(
@@ -45,12 +45,12 @@ std::vector<std::string> SnapshotLines(const MarkingPanel& panel, const RunMonit
   });
   if (console) {
     lines.push_back("monitor state=" + console->StateLine());
-    auto frame = [](const QWidget& w) {
-      const QRect r = w.frameGeometry();
+    auto frame = [](const QRect& r) {
       return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) +
              "," + std::to_string(r.height());
     };
-    lines.push_back("monitor place console=" + frame(*console) + " panel=" + frame(panel));
+    lines.push_back("monitor place console=" + frame(console->frame()) +
+                    " panel=" + frame(panel.frameGeometry()));
   }
   return lines;
 }
@@ -60,6 +60,7 @@ std::vector<std::string> GeometryLines(const MarkingPanel& panel) {
   lines.push_back("dpi " + std::to_string(panel.logicalDpiX()) + " " +
                   std::to_string(panel.logicalDpiY()));
   lines.push_back("client " + std::to_string(panel.width()) + " " + std::to_string(panel.height()));
+  lines.push_back("title " + panel.windowTitle().toStdString());
   for (const ControlDesign& d : PanelDesign()) {
     const QWidget* widget = panel.Control(d.id);
     QPoint at = widget->mapTo(&panel, QPoint(0, 0));
@@ -91,7 +92,7 @@ bool AppendLines(const std::vector<std::string>& lines, const std::string& path,
 }  // namespace
 
 bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error,
-                    const RunMonitor* console) {
+                    const ConsoleProcess* console) {
   return AppendLines(SnapshotLines(panel, console), path, error);
 }
 

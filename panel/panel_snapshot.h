@@ -8,23 +8,24 @@
 // The layout of the window as it stands on the screen, one line each:
 //   dpi X Y                                    the screen's logical resolution
 //   client W H                                 the window's client area in pixels
+//   title TEXT                                 the window's title
 //   geometry NAME visible=0|1 X Y W H          every control, relative to the client area
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "panel/console_process.h"
 #include "panel/marking_panel.h"
-#include "panel/run_monitor.h"
 
 namespace gm {
 
-// `console`: the operator's console, or null when it is not open.
+// `console`: the console, or null when it is not open.
 std::vector<std::string> SnapshotLines(const MarkingPanel& panel,
-                                       const RunMonitor* console = nullptr);
+                                       const ConsoleProcess* console = nullptr);
 // Appends the snapshot to `path`; false with `error` set when the file cannot be written.
 bool AppendSnapshot(const MarkingPanel& panel, const std::string& path, std::string* error,
-                    const RunMonitor* console = nullptr);
+                    const ConsoleProcess* console = nullptr);
 std::vector<std::string> GeometryLines(const MarkingPanel& panel);
 bool AppendGeometry(const MarkingPanel& panel, const std::string& path, std::string* error);
 

@@ -14,8 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
-#include "panel/commands/command_keys.h"
+#include "panel/console_link.h"
 #include "panel/error_report.h"
 #include "panel/panel_icon.h"
 #include "platform/controls.h"
@@ -29,8 +30,26 @@ using Clock = std::chrono::steady_clock;
 RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock_on,
                        QWidget* parent)
     : QWidget(parent), watch_(std::move(station), interlock_on) {
-  setWindowTitle(interlock_on ? QStringLiteral("Operator Console - DRY RUN, laser held off")
-                              : QStringLiteral("Operator Console"));
+  Build(interlock_on);
+  repaint_observer_ = AddRepaintObserver([this] { OnRoutineEvent(); });
+  yield_observer_ = AddYieldObserver([this](uint64_t) { OnRoutineEvent(); });
+  // A command's start and end change the state: shown at once (the end of a run comes after
+  // its last repaint, so no routine event would show it).
+  SetConsoleActivityObserver([this] { OnRoutineEvent(); });
+  // What start-up left on the status line (the park, an uncertain position) is the first entry.
+  TakeStatusLine();
+  Refresh(Clock::now());
+}
+
+RunMonitor::RunMonitor(std::shared_ptr<StationSource> station, bool interlock_on,
+                       std::function<void()> stop, QWidget* parent)
+    : QWidget(parent), watch_(std::move(station), interlock_on), stop_action_(std::move(stop)) {
+  Build(interlock_on);
+}
+
+void RunMonitor::Build(bool interlock_on) {
+  setWindowTitle(interlock_on ? QStringLiteral("Console - DRY RUN, laser held off")
+                              : QStringLiteral("Console"));
   setWindowIcon(PanelIcon());
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
@@ -59,17 +78,10 @@ RunMonitor::RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock
 
   resize(1000, 1000);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
-  repaint_observer_ = AddRepaintObserver([this] { OnRoutineEvent(); });
-  yield_observer_ = AddYieldObserver([this](uint64_t) { OnRoutineEvent(); });
-  // A command's start and end change the state: shown at once (the end of a run comes after
-  // its last repaint, so no routine event would show it).
-  SetConsoleActivityObserver([this] { OnRoutineEvent(); });
-  // What start-up left on the status line (the park, an uncertain position) is the first entry.
-  TakeStatusLine();
-  Refresh(Clock::now());
 }
 
 RunMonitor::~RunMonitor() {
+  if (stop_action_) return;  // a console of its own registered nothing
   SetConsoleActivityObserver(nullptr);
   RemoveObserver(repaint_observer_);
   RemoveObserver(yield_observer_);
@@ -77,8 +89,12 @@ RunMonitor::~RunMonitor() {
 
 void RunMonitor::ClickStop() {
   if (TerminationNoticed()) return;  // the program is closing: input goes nowhere
-  // The same command as Esc typed on the panel's focused button.
-  RunGuarded([] { ForwardKeyToCommands(27); });
+  // The console's request through the status block: at the yield this click came in, the same
+  // command as Esc typed on the panel's focused button.
+  if (stop_action_)
+    stop_action_();
+  else
+    AskConsoleStop();
 }
 
 void RunMonitor::keyPressEvent(QKeyEvent* event) {
@@ -120,9 +136,16 @@ void RunMonitor::TakeStatusLine() {
   if (!toolkit.PanelExists()) return;
   const bool added =
       messages_.Observe(toolkit.Visible(ControlId::Label7), toolkit.Caption(ControlId::Label7),
-                        std::chrono::system_clock::now());
-  if (!added) return;
-  const ConsoleMessage& m = messages_.messages().back();
+                        StatusLineShowsError(), std::chrono::system_clock::now());
+  if (added) ShowMessage(messages_.messages().back());
+}
+
+void RunMonitor::AddMessage(const ConsoleMessage& message) {
+  given_.push_back(message);
+  ShowMessage(message);
+}
+
+void RunMonitor::ShowMessage(const ConsoleMessage& m) {
   QTextCharFormat format;
   format.setForeground(m.error ? QColor(200, 0, 0) : QColor(Qt::black));
   format.setFontWeight(m.error ? QFont::Bold : QFont::Normal);
@@ -142,9 +165,10 @@ void RunMonitor::Refresh(Clock::time_point now) {
 void RunMonitor::OnRoutineEvent() {
   if (watch_.has_station()) watch_.CatchRunStart();
   // Every caption is logged as it shows, throttle or not.
+  // A caption that cannot be read or stored (memory) is missed, the routine goes on.
   try {
     TakeStatusLine();
-  } catch (...) {
+  } catch (const std::exception&) {
   }
   const Clock::time_point now = Clock::now();
   // What must never be stale (the laser, the state, the run's record) refreshes at once.
@@ -160,18 +184,19 @@ void RunMonitor::OnRoutineEvent() {
         trailing_refresh_ = false;
         try {
           RefreshNow();
-        } catch (...) {
+        } catch (const std::exception&) {  // as below
         }
       });
     }
     return;
   }
   last_refresh_ = now;
-  // Whatever goes wrong in the monitor stays in the monitor: the routine it watches goes on.
+  // What goes wrong in the console stays in the console: a point file that cannot be read
+  // (RuntimeError) or memory for its lines (bad_alloc); the routine it watches goes on.
   try {
     Refresh(now);
     RepaintDrawing();
-  } catch (...) {
+  } catch (const std::exception&) {
   }
 }
 
@@ -179,7 +204,7 @@ void RunMonitor::RefreshNow() {
   last_refresh_ = Clock::now();
   try {
     TakeStatusLine();
-  } catch (...) {
+  } catch (const std::exception&) {  // a missed caption, as above
   }
   Refresh(last_refresh_);
   RepaintDrawing();

@@ -1,4 +1,4 @@
-// RunMonitor: the operator's console, a second window beside MarkingPanel. A large STOP button
+// RunMonitor: the console, a second window beside MarkingPanel. A large STOP button
 // (and Esc typed anywhere in the console) stops what runs as Esc on the panel does; no other key
 // acts from here. A banner names the machine's state (IDLE, HOMING, JOGGING, MARKING, ROTATE &
 // MARK, STOPPED, POSITION UNCERTAIN, LASER ON, DRY RUN). Below it, what its RunWatch knows: the
@@ -24,10 +24,12 @@ class QPushButton;
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "marking/run_watch.h"
+#include "console/run_watch.h"
 #include "pathdata/plot_scale.h"
 #include "platform/sim_station.h"
 
@@ -38,6 +40,10 @@ class RunMonitor : public QWidget {
   // `station`: the simulated station behind the ports, or null on a real machine.
   // `interlock_on`: the dry run's laser interlock holds the laser off.
   RunMonitor(std::shared_ptr<SimulatedStation> station, bool interlock_on,
+             QWidget* parent = nullptr);
+  // A console in a process of its own: the station as published, STOP through `stop`, the
+  // status line's captions given by AddMessage; it refreshes when told (RefreshNow).
+  RunMonitor(std::shared_ptr<StationSource> station, bool interlock_on, std::function<void()> stop,
              QWidget* parent = nullptr);
   ~RunMonitor() override;
   RunMonitor(const RunMonitor&) = delete;
@@ -64,11 +70,18 @@ class RunMonitor : public QWidget {
   // Every caption the status line showed, as the console lists it: "hh:mm:ss  text".
   QPlainTextEdit* message_list() const { return messages_view_; }
   const ConsoleMessages& messages() const { return messages_; }
+  // A caption the status line showed, logged as given (a console of its own).
+  void AddMessage(const ConsoleMessage& message);
+  RunWatch& watch() { return watch_; }
 
   // Where the window stands next to a panel at `panel` (its frame) on a screen whose free area
   // is `screen`: to the panel's right, else below, left or above it, the first side where
   // `minimum` fits, the window as large as `preferred` allows there. With no such side, the side
   // with the most room. Returns the frame's place and size.
+  // `text` with a word joiner on both sides of every path separator, so that a line is never
+  // broken inside a file name such as c:\tesk3d\abc.txt (the text otherwise wraps between words).
+  static QString WithPathsKeptWhole(const QString& text);
+
   static QRect PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,
                            const QSize& minimum);
 
@@ -116,8 +129,13 @@ class RunMonitor : public QWidget {
     size_t line = 0, point = 0;
   };
 
+  void Build(bool interlock_on);
+  void ShowMessage(const ConsoleMessage& m);
+
   RunWatch watch_;
   ConsoleMessages messages_;
+  std::vector<ConsoleMessage> given_;  // the messages of a console of its own
+  std::function<void()> stop_action_;
   QPushButton* stop_ = nullptr;
   QPlainTextEdit* messages_view_ = nullptr;
   int repaint_observer_ = 0, yield_observer_ = 0;

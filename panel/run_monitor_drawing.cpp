@@ -1,4 +1,4 @@
-// How the run monitor draws: the two plots of the unrolled girdle kept in a picture that grows
+// How the console draws: the two plots of the unrolled girdle kept in a picture that grows
 // stroke by stroke, the machine's position on top, the side panel of texts and the legend.
 #include <QFont>
 #include <QFontMetrics>
@@ -315,8 +315,9 @@ void RunMonitor::paintEvent(QPaintEvent*) {
   if (watch_.planned().empty()) {
     p.setPen(kAlertColour);
     p.setFont(bold);
-    p.drawText(l.height_plot.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
-               QString::fromStdString("No planned path: " + watch_.plan_status()));
+    p.drawText(
+        l.height_plot.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
+        WithPathsKeptWhole(QString::fromStdString("No planned path: " + watch_.plan_status())));
     p.setFont(base);
   }
   PaintSidePanel(p, l.side);
@@ -447,18 +448,18 @@ void RunMonitor::PaintSidePanel(QPainter& p, const QRectF& side) {
       p.drawText(QPointF(label_x, y + fm.ascent()), QString::fromStdString(r.label));
       if (r.alert) p.setFont(bold);
       p.setPen(r.alert ? kAlertColour : QColor(Qt::black));
-      QString value = QString::fromStdString(r.value);
+      QString value = WithPathsKeptWhole(QString::fromStdString(r.value));
       const QFontMetrics& vm = r.alert ? bold_metrics : fm;
       if (vm.horizontalAdvance(value) <= value_w) {
         p.drawText(QPointF(value_x, y + fm.ascent()), value);
         y += row_h;
         continue;
       }
-      // A long value (a point file problem) wraps onto the lines below, up to four.
-      // Broken between words, inside one only where it is longer than the line.
+      // A long value (a point file problem) wraps onto the lines below, up to four, between
+      // words, never inside a file name.
       QRectF box(value_x, y, value_w, row_h * 4);
       QTextOption wrap;
-      wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      wrap.setWrapMode(QTextOption::WordWrap);
       QRectF used = p.boundingRect(box, value, wrap);
       p.drawText(box, value, wrap);
       y += std::min(used.height(), row_h * 4) + 3;
@@ -512,6 +513,22 @@ void RunMonitor::PaintSidePanel(QPainter& p, const QRectF& side) {
     legend(StretchPen(StretchKind::HeldOff), QStringLiteral("laser commanded, held off"), 0);
   legend(QPen(), QStringLiteral("position (program)"), 1);
   if (watch_.has_station()) legend(QPen(), QStringLiteral("motors (station)"), 2);
+}
+
+QString RunMonitor::WithPathsKeptWhole(const QString& text) {
+  constexpr QChar kWordJoiner(0x2060);
+  QString kept;
+  kept.reserve(text.size() * 2);
+  for (QChar c : text) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('/')) {
+      kept += kWordJoiner;
+      kept += c;
+      kept += kWordJoiner;
+    } else {
+      kept += c;
+    }
+  }
+  return kept;
 }
 
 }  // namespace gm

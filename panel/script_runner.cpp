@@ -4,15 +4,15 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QPixmap>
-#include <QPushButton>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "motion/delay.h"
 #include "panel/commands/frame_resume.h"
+#include "panel/console_link.h"
 #include "panel/error_report.h"
 #include "panel/operator_input.h"
 #include "panel/panel_snapshot.h"
@@ -28,7 +28,7 @@ namespace {
 
 class Runner {
  public:
-  Runner(MarkingPanel& panel, const std::string& script_name, RunMonitor* console)
+  Runner(MarkingPanel& panel, const std::string& script_name, ConsoleProcess* console)
       : panel_(panel), console_(console), where_(script_name.empty() ? "" : script_name + ": ") {}
 
   void Run(const std::vector<ScriptStep>& steps) {
@@ -43,7 +43,12 @@ class Runner {
       pending_ = &step.at_yields;
       next_ = 0;
       base_ = YieldCount();
+      delays_ = &step.at_delays;
+      next_delay_ = 0;
+      delay_base_ = DelayCalls();
+      SetNextDelayAlarm();
       Give(step.command);
+      SetDelayAlarm(0, nullptr);
       const std::vector<ScriptYield>* left = pending_;
       pending_ = nullptr;
       if (!closed_ && !TerminationNoticed() && next_ < left->size()) {
@@ -51,6 +56,13 @@ class Runner {
                                               " not reached: the command yielded " +
                                               std::to_string(YieldCount() - base_) + " times");
       }
+      if (!closed_ && !TerminationNoticed() && next_delay_ < delays_->size()) {
+        Fail((*delays_)[next_delay_].command.line,
+             "@delay " + std::to_string((*delays_)[next_delay_].yield_number) +
+                 " not reached: the command made " + std::to_string(DelayCalls() - delay_base_) +
+                 " Delays");
+      }
+      delays_ = nullptr;
     }
     RemoveObserver(observer);
     SetShownErrorObserver(nullptr);
@@ -74,6 +86,17 @@ class Runner {
     }
   }
 
+  // The next @delay command, given from inside its Delay; several may wait for the same one.
+  void SetNextDelayAlarm() {
+    if (!delays_ || next_delay_ >= delays_->size()) return;
+    SetDelayAlarm(delay_base_ + (*delays_)[next_delay_].yield_number, [this] {
+      const uint64_t number = (*delays_)[next_delay_].yield_number;
+      while (next_delay_ < delays_->size() && (*delays_)[next_delay_].yield_number == number)
+        Give((*delays_)[next_delay_++].command);
+      SetNextDelayAlarm();
+    });
+  }
+
   void Give(const ScriptCommand& c) {
     switch (c.kind) {
       case ScriptCommand::Kind::Click:
@@ -82,11 +105,8 @@ class Runner {
                std::string(ControlName(c.control)) + " is not showing; the click missed it");
         break;
       case ScriptCommand::Kind::ClickStop:
-        // The script is refused without the console; the check stands here too.
-        if (console_)
-          ClickConsoleStop();
-        else
-          Note(c.line, "StopButton is in the console, which is not open; the click missed it");
+        // The request the console's STOP makes, whether a console is open or not.
+        AskConsoleStop();
         break;
       case ScriptCommand::Kind::ClickFrame:
         FrameButtonClick();
@@ -127,7 +147,7 @@ class Runner {
       }
       case ScriptCommand::Kind::GrabConsole: {
         std::string reason = "the console is not open";
-        if (!console_ || !SavePicture(*console_, c.argument, &reason))
+        if (!console_ || !console_->Grab(c.argument, &reason))
           Fail(c.line, "cannot save the picture of the console to " + c.argument +
                            (reason.empty() ? "" : ": " + reason));
         break;
@@ -154,19 +174,6 @@ class Runner {
     return true;
   }
 
-  // A left click on the console's STOP button, as the window system delivers it.
-  void ClickConsoleStop() {
-    QPushButton* stop = console_->stop_button();
-    const QPointF at = stop->rect().center();
-    const QPointF global = stop->mapToGlobal(at.toPoint());
-    QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(stop, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(stop, &release);
-  }
-
   void Close() {
     closed_ = true;
     panel_.close();  // the unload handler runs and ends the process
@@ -183,18 +190,21 @@ class Runner {
   }
 
   MarkingPanel& panel_;
-  RunMonitor* console_;
+  ConsoleProcess* console_;
   const std::string where_;  // "FILE: " of the reports, or nothing
   const std::vector<ScriptYield>* pending_ = nullptr;
   size_t next_ = 0;
   uint64_t base_ = 0;
+  const std::vector<ScriptYield>* delays_ = nullptr;
+  size_t next_delay_ = 0;
+  uint64_t delay_base_ = 0;
   bool closed_ = false;
 };
 
 }  // namespace
 
 void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
-               const std::string& script_name, RunMonitor* console) {
+               const std::string& script_name, ConsoleProcess* console) {
   Runner(panel, script_name, console).Run(steps);
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "panel/command_script.h"
+#include "panel/console_process.h"
 #include "panel/marking_panel.h"
-#include "panel/run_monitor.h"
 
 namespace gm {
 
@@ -19,9 +19,9 @@ namespace gm {
 // Those reports name `script_name` and the line ("girdlemark: FILE: line N: ..."). While the
 // script runs, a refusal shown on the status line (ShowErrorStatus) also goes to the standard
 // error stream, as "girdlemark: " and its caption, so that the script's log shows it.
-// `console`: the operator's console (click StopButton, grab-console, the snapshot's monitor
+// `console`: the console (click StopButton, grab-console, the snapshot's monitor
 // line), or null when it is not open.
 void RunScript(MarkingPanel& panel, const std::vector<ScriptStep>& steps,
-               const std::string& script_name = "", RunMonitor* console = nullptr);
+               const std::string& script_name = "", ConsoleProcess* console = nullptr);
 
 }  // namespace gm

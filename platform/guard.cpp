@@ -98,12 +98,15 @@ int ParseFd(const char* text) {
   return end && *end == '\0' && value >= -1 && value < 1 << 20 ? static_cast<int>(value) : -2;
 }
 
-// A System V shared-memory id: any non-negative int (the kernel's ids pass 2^20 on a machine
-// that has made and removed many segments).
-int ParseShmId(const char* text) {
+// A System V segment's id: any int the kernel hands out (its sequence grows with every segment
+// made, past a descriptor's range after some thousand starts).
+int ParseSegmentId(const char* text) {
   char* end = nullptr;
+  errno = 0;
   const long value = std::strtol(text, &end, 10);
-  return end && *end == '\0' && value >= 0 && value <= INT_MAX ? static_cast<int>(value) : -2;
+  return errno == 0 && end != text && *end == '\0' && value >= 0 && value <= INT_MAX
+             ? static_cast<int>(value)
+             : -1;
 }
 
 }  // namespace
@@ -247,7 +250,7 @@ std::string ActOnPanelEnd(PanelEnd end, const GuardPage& page, const GuardDevice
 int RunGuard(int argc, char** argv) {
   if (argc != 7) return 2;
   const int connection = ParseFd(argv[2]);
-  const int page_id = ParseShmId(argv[3]);
+  const int page_id = ParseSegmentId(argv[3]);
   const int device_fd = ParseFd(argv[4]);
   const int trace_fd = ParseFd(argv[5]);
   const pid_t panel = static_cast<pid_t>(std::atoi(argv[6]));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/output_byte.h"
+#include "platform/status_block.h"
 
 namespace gm {
 
@@ -38,7 +39,7 @@ LaserInterlock::LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t start
 
 // Before and After run at every port write: defined first, so that the writes take them in line.
 inline int LaserInterlock::Before(int32_t port, int value) {
-  if (!holding_) return value;
+  if (!holding_ && !holding_until_off_) return value;
   if (port == kOutputPort) return OffLevel(value);  // port 769 is the output latch itself
   if (port == base_) return output_phase_ ? OffLevel(value) : value;  // data register
   if (port == base_ + 2) {
@@ -79,7 +80,9 @@ inline void LaserInterlock::After(int32_t port, int sent) {
 }
 
 void LaserInterlock::Out(int16_t port, int16_t value) {
-  const int16_t sent = holding_ ? static_cast<int16_t>(Before(port, value)) : value;
+  if (port == base_ && output_phase_ && !relatching_) requested_output_ = value & 0xFF;
+  const int16_t sent =
+      holding_ || holding_until_off_ ? static_cast<int16_t>(Before(port, value)) : value;
   inner_->Out(port, sent);
   After(port, sent);
 }
@@ -92,7 +95,9 @@ void LaserInterlock::OutW(int32_t port, int32_t value) {
   // The word form of the output byte: outw(base, byte x 256) puts the output byte in the high
   // byte (onto base + 1, the card's output latch above the 16-bit port range).
   const bool output_word = port == base_;
-  int32_t sent_high = output_word ? (holding_ ? OffLevel(high) : high) : Before(port + 1, high);
+  if (output_word && !relatching_) requested_output_ = high;
+  int32_t sent_high = output_word ? (holding_ || holding_until_off_ ? OffLevel(high) : high)
+                                  : Before(port + 1, high);
   int32_t sent = (value & ~0xFFFF) | (sent_high << 8) | sent_low;
   inner_->OutW(port, sent);
   After(port, sent_low);
@@ -103,6 +108,7 @@ void LaserInterlock::OutW(int32_t port, int32_t value) {
 }
 
 void LaserInterlock::OutPor(int16_t port, int16_t value) {
+  if (port == kOutputPort && !relatching_) requested_output_ = value & 0xFF;
   int16_t sent = static_cast<int16_t>(Before(port, value));
   inner_->OutPor(port, sent);
   After(port, sent);
@@ -120,7 +126,21 @@ void LaserInterlock::Hold() {
   first_held_latch_ns_ = 0;
 }
 
+void LaserInterlock::HoldUntilLaserOff() {
+  if (!holding_until_off_) {
+    timing_ = true;
+    first_held_latch_ns_ = 0;
+  }
+  holding_until_off_ = true;
+}
+
 void LaserInterlock::ReLatchHeldOff() {
+  // The pass's own off bytes are not the routines': they end no hold.
+  relatching_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{relatching_};
   const int output = OffLevel(output_latched_);
   switch (output_route_) {
     case OutputRoute::None:
@@ -163,10 +183,14 @@ bool LaserInterlock::LaserOnLevel(int byte) const {
 void LaserInterlock::OutputLatched(int byte, OutputRoute route) {
   output_latched_ = byte;
   output_route_ = route;
-  if (timing_ && holding_) {
+  ++output_latches_;
+  if (timing_ && (holding_ || holding_until_off_)) {
     first_held_latch_ns_ = MonotonicNs();
     timing_ = false;
   }
+  if (holding_until_off_ && !relatching_ && !LaserOnLevel(requested_output_))
+    holding_until_off_ = false;
+  PublishStatus();
 }
 
 std::shared_ptr<PortBackend> MakeLaserInterlock(std::shared_ptr<PortBackend> inner,

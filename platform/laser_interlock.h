@@ -49,6 +49,20 @@ class LaserInterlock final : public PortBackend {
   void HoldForRun() { holding_ = true; }
   void EndRunHold() { holding_ = for_good_; }
   bool holding() const { return holding_; }
+  // Holds until the routines themselves send an output byte with the laser at its off level (a
+  // stop asked while the laser fires between two of the routines' looks at it): the latch that
+  // takes that byte ends the hold. A hold for good overrides it.
+  void HoldUntilLaserOff();
+  bool holding_until_off() const { return holding_until_off_; }
+  // What the latches last took, as sent to the machine (-1 while none), and the output latches
+  // taken so far.
+  int output_latched() const { return output_route_ == OutputRoute::None ? -1 : output_latched_; }
+  int motor_latched() const { return motor_latched_; }
+  uint64_t output_latches() const { return output_latches_; }
+  // The last output byte latched had the laser at its on level.
+  bool laser_on_at_latch() const {
+    return output_route_ != OutputRoute::None && LaserOnLevel(output_latched_);
+  }
   bool holding_for_good() const { return for_good_; }
   // Whether the output latch, as this interlock saw it take its last byte, holds the laser at its
   // on level.
@@ -73,9 +87,13 @@ class LaserInterlock final : public PortBackend {
 
   std::shared_ptr<PortBackend> inner_;
   std::function<bool()> off_level_bit_set_;
-  int32_t base_;     // the data register; status and control follow it
-  bool holding_;     // output bytes held off
-  bool for_good_;    // held by Hold() or from the start, not only for a run
+  int32_t base_;   // the data register; status and control follow it
+  bool holding_;   // output bytes held off
+  bool for_good_;  // held by Hold() or from the start, not only for a run
+  bool holding_until_off_ = false;
+  bool relatching_ = false;
+  int requested_output_ = 0;  // the output byte as the routines last wrote it
+  uint64_t output_latches_ = 0;
   int control_ = 0;  // control register as last sent
   int data_ = 0;     // data register as last sent
   bool data_written_ = false;

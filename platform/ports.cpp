@@ -111,6 +111,32 @@ void HoldLaserOff() {
   if (Layer().sequence_depth == 0) MakeOwedReLatch();
 }
 
+bool HoldLaserOffUntilOff() {
+  LaserInterlock& interlock = Interlock();
+  if (interlock.holding() || !interlock.laser_on_at_latch()) return false;
+  HoldTraceWrites();
+  interlock.HoldUntilLaserOff();
+  Layer().relatch_owed = true;
+  if (Layer().sequence_depth == 0) MakeOwedReLatch();
+  return true;
+}
+
+bool LaserHeldUntilOff() {
+  return Interlock().holding_until_off();
+}
+
+int LatchedOutputByte() {
+  return Front().output_latched();
+}
+
+int LatchedMotorByte() {
+  return Front().motor_latched();
+}
+
+uint64_t OutputLatches() {
+  return Front().output_latches();
+}
+
 bool LaserHeldOff() {
   return Interlock().holding();
 }

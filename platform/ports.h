@@ -85,6 +85,18 @@ bool LaserReLatchOwed();
 // then.
 int64_t LaserHeldOffAtNs();
 
+// A stop asked while the laser fires at the port: the latches take what they hold with the laser
+// off, at once or at the end of the latch sequence in progress, and every output byte goes with
+// the laser off until the routines send one with the laser off themselves (their own laser off
+// ends it). True when the laser was on at the port and is now held; nothing happens while the
+// last output byte latched had the laser off.
+bool HoldLaserOffUntilOff();
+bool LaserHeldUntilOff();
+// What the latches last took as sent to the machine (-1 while none) and the output latches so far.
+int LatchedOutputByte();
+int LatchedMotorByte();
+uint64_t OutputLatches();
+
 // The writes of one latch pass (or of the switch reading) form a sequence; sequences may nest.
 void BeginLatchSequence();
 void EndLatchSequence();

@@ -22,6 +22,7 @@ void ShowStatus(const std::string& caption) {
 }
 
 void ShowErrorStatus(const std::string& caption) {
+  NextStatusIsError();
   ShowStatus(caption);
   if (ShownErrorObserver()) ShownErrorObserver()(caption);
 }

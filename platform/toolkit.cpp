@@ -6,6 +6,7 @@
 #include "platform/counting_run.h"
 #include "platform/headless_toolkit.h"
 #include "platform/line_output.h"
+#include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/trace.h"
 
@@ -57,9 +58,35 @@ const PanelHandlers& CurrentPanelHandlers() {
   return Handlers();
 }
 
+namespace {
+uint64_t g_status_line_changes = 1;
+bool g_next_status_is_error = false;
+bool g_status_is_error = false;
+}  // namespace
+
 void SetCaption(ControlId id, const std::string& text) {
-  // An output file cut since the status line last changed is named there now.
-  CurrentToolkit().SetCaption(id, id == ControlId::Label7 ? CaptionWithLostOutput(text) : text);
+  if (id != ControlId::Label7) {
+    CurrentToolkit().SetCaption(id, text);
+    return;
+  }
+  // An output file cut since the status line last changed is named there now: an error as well.
+  const std::string shown = CaptionWithLostOutput(text);
+  g_status_is_error = g_next_status_is_error || shown != text;
+  g_next_status_is_error = false;
+  CurrentToolkit().SetCaption(id, shown);
+  ++g_status_line_changes;
+}
+
+uint64_t StatusLineChanges() {
+  return g_status_line_changes;
+}
+
+void NextStatusIsError() {
+  g_next_status_is_error = true;
+}
+
+bool StatusLineShowsError() {
+  return g_status_is_error;
 }
 std::string Caption(ControlId id) {
   return CurrentToolkit().Caption(id);
@@ -72,6 +99,7 @@ void SetForeColor(ControlId id, Rgb colour) {
 }
 void SetVisible(ControlId id, bool visible) {
   CurrentToolkit().SetVisible(id, visible);
+  if (id == ControlId::Label7) ++g_status_line_changes;
 }
 void SetEnabled(ControlId id, bool enabled) {
   CurrentToolkit().SetEnabled(id, enabled);
@@ -100,6 +128,7 @@ void RepaintNow() {
     }
   }
   toolkit.Repaint();
+  PublishStatus();
   for (auto& [handle, observer] : TheObservers().repaint) observer();
 }
 
@@ -110,6 +139,7 @@ void YieldToEvents() {
     return;
   }
   TraceYield();
+  PublishStatus();
   uint64_t number = ++TheObservers().yields;
   // Copy: an observer may register or remove observers.
   auto observers = TheObservers().yield;
@@ -117,6 +147,8 @@ void YieldToEvents() {
   PollTermination();
   CurrentToolkit().ProcessEvents();
   PollTerminationAtYield();
+  // A STOP asked through the block during the events counts as an Esc typed then.
+  PollConsoleStopAtYield();
 }
 
 int AddYieldObserver(YieldObserver observer) {

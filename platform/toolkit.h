@@ -74,6 +74,14 @@ std::string Caption(ControlId id);
 void SetBackColor(ControlId id, Rgb colour);
 void SetForeColor(ControlId id, Rgb colour);
 void SetVisible(ControlId id, bool visible);
+// Counts the routines' changes of the status line Label7 (caption or visibility), so that a
+// watcher reads it only when it changed.
+uint64_t StatusLineChanges();
+// The next caption of the status line is an error report (a refused run, a failed import, a
+// position file set aside, the uncertain position), as the routine that raises it says; and
+// whether the caption it shows now is one.
+void NextStatusIsError();
+bool StatusLineShowsError();
 void SetEnabled(ControlId id, bool enabled);
 void MoveFocus(ControlId id);
 void ShowPanel();

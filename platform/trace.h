@@ -1,10 +1,11 @@
-// The port traces: one line per port call in the order made, plus a line per Delay, per yield and
-// per termination signal noticed, written to a file so that external tools can decode the latch
-// protocol. Two views: the machine's (the bytes as they reach the machine, written by the tracing
-// wrapper placed below the laser interlock) and the routines' (the calls as the routines made
-// them, above it, written by the port routines). Line shapes, all numbers decimal:
+// The port traces: one line per port call in the order made, plus a line per Delay, per yield, per
+// termination signal noticed and per STOP of the console taken between yields, written to a file so
+// that external tools can decode the latch protocol. Two views: the machine's (the bytes as they
+// reach the machine, written by the tracing wrapper placed below the laser interlock) and the
+// routines' (the calls as the routines made them, above it, written by the port routines). Line
+// shapes, all numbers decimal:
 //   out PORT VALUE | outw PORT VALUE | inpb PORT = RESULT | input_byte 1 = RESULT |
-//   outpor 769 VALUE | delay N | yield | signal N
+//   outpor 769 VALUE | delay N | yield | signal N | stop
 // A trace that was written completely ends with the closing line "end"; one that ends without it
 // was cut: the program was killed, or a write failed, and then, where the file could still take
 // it, its last line says so and why ("cut: write failed: No space left on device", line_output.h).

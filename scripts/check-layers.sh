@@ -7,6 +7,7 @@
 #   motion
 #   pathdata
 #   marking startup
+#   console
 #   panel/commands
 #   panel
 #   app
@@ -17,8 +18,8 @@ src="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$src"
 
 declare -A level=(
-  [platform]=0 [core]=1 [motion]=2 [pathdata]=3 [marking]=4 [startup]=4
-  [panel/commands]=5 [panel]=6 [app]=7
+  [platform]=0 [core]=1 [motion]=2 [pathdata]=3 [marking]=4 [startup]=4 [console]=5
+  [panel/commands]=6 [panel]=7 [app]=8
 )
 qt_allowed=(panel app)
 
@@ -26,7 +27,8 @@ qt_allowed=(panel app)
 folder_of() {
   case "$1" in
     panel/commands/*) echo panel/commands ;;
-    platform/* | core/* | motion/* | pathdata/* | marking/* | startup/* | panel/* | app/*)
+    platform/* | core/* | motion/* | pathdata/* | marking/* | startup/* | console/* | panel/* | \
+      app/*)
       echo "${1%%/*}" ;;
     *) echo "" ;;
   esac

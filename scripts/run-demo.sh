@@ -14,8 +14,8 @@ cd "$work"  # the demo script's files are named relative to the working folder
 panel=("$BUILD_DIR/app/girdlemark" --home "$work" --drive-c "$work/drive_c" --ports sim
        --marks "$work/marks.txt")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Starting the panel and the operator's console on the simulated station; settings in $work"
-  exec "${panel[@]}" --monitor
+  echo "Starting the panel and the console on the simulated station; settings in $work"
+  exec "${panel[@]}" --console
 fi
 echo "No display: running the panel offscreen on $work/demo-commands.txt"
 rm -f "$work/snapshot.txt"

@@ -69,7 +69,11 @@ std::string AfterStartStatus(const std::string& caption) {
 void ReportPositionFile(const std::string& report) {
   if (report.empty()) return;
   std::fprintf(stderr, "girdlemark: %s\n", report.c_str());
-  ResumeNext([&] { ShowStatus(AfterStartStatus(report)); });
+  ResumeNext([&] {
+    const std::string caption = AfterStartStatus(report);
+    NextStatusIsError();
+    ShowStatus(caption);
+  });
 }
 
 }  // namespace
@@ -103,7 +107,10 @@ void Main() {
     std::fprintf(stderr, "girdlemark: %s\n", kPositionAcceptedReport);
   } else if (position_uncertain) {
     std::fprintf(stderr, "girdlemark: %s\n", kPositionUncertainReport);
-    ResumeNext([] { ShowStatus(kPositionUncertainStatus); });
+    ResumeNext([] {
+      NextStatusIsError();
+      ShowStatus(kPositionUncertainStatus);
+    });
   }
   ReportPositionFile(position_report);
   ResumeNext([] { FillPhaseTables(); });

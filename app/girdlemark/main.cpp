@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/status_publication.h"
 #include "core/machine_state.h"
 #include "marking/marking_run.h"
 #include "marking/run_journal.h"
@@ -24,6 +25,8 @@
 #include "options.h"
 #include "panel/command_script.h"
 #include "panel/commands/journal_scope.h"
+#include "panel/console_link.h"
+#include "panel/console_process.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
 #include "panel/run_monitor.h"
@@ -38,6 +41,7 @@
 #include "platform/realtime.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
+#include "platform/status_block.h"
 #include "platform/status_line.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
@@ -157,6 +161,11 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   SetDriveCFolder(o.drive_c.empty() ? ProgramFile("drive_c") : o.drive_c);
   // Before any port is touched or any output file truncated: one panel per folder and port.
   if (!LockStation(o)) EndProcess(kStationInUse);
+  // The console's view of this panel, and its requests; without it the panel runs as it does.
+  std::string block_problem;
+  if (!OpenStatusBlock(home, &block_problem))
+    std::fprintf(stderr, "girdlemark: no status block for the console: %s\n",
+                 block_problem.c_str());
   // The guard process starts at the first port call, with the backend's device; its page is
   // made now, as the machine trace keeps its buffer there.
   ArmGuard("/proc/self/exe");
@@ -185,6 +194,7 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
     HoldLaserOff();
     std::fputs("girdlemark: laser interlock on: the laser output is held off (dry run)\n", stderr);
   }
+  StartStatusPublication(station, o.laser_interlock);
   return station;
 }
 
@@ -234,8 +244,8 @@ int Run(int argc, char** argv) {
   if (scripted && !ReadScript(options.commands, &script)) return 2;
   if (scripted && !options.monitor && ConsoleLine(script) != 0) {
     std::fprintf(stderr,
-                 "girdlemark: %s: line %d: StopButton and grab-console are in the operator's "
-                 "console: open it with --monitor\n",
+                 "girdlemark: %s: line %d: grab-console needs the console: open it with "
+                 "--console\n",
                  options.commands.c_str(), ConsoleLine(script));
     return 2;
   }
@@ -302,6 +312,13 @@ int Run(int argc, char** argv) {
   // A run that a crash or kill left without its end's line is closed now, as found.
   JournalAbnormalEnds();
   BeginServing();  // a signal that came during start-up closes the panel now
+  if (MarkingPanel* panel = toolkit->panel()) {
+    StartConsoleLink(*panel);
+    // The dry run says so where the operator looks first; its controls stay as they are.
+    if (options.laser_interlock)
+      panel->setWindowTitle(QString::fromLatin1(kPanelTitle) +
+                            QStringLiteral(" - DRY RUN, laser held off"));
+  }
 
   // The idle event loop beats the guard's heartbeat (a running operation beats in its Delays).
   QTimer heartbeat;
@@ -319,21 +336,22 @@ int Run(int argc, char** argv) {
     });
   }
 
-  std::unique_ptr<RunMonitor> monitor;
+  // The console: a program of its own beside the panel, reading what the panel publishes.
+  std::unique_ptr<ConsoleProcess> monitor;
   if (options.monitor) {
-    monitor = std::make_unique<RunMonitor>(station, options.laser_interlock);
+    monitor = std::make_unique<ConsoleProcess>(station, options.laser_interlock);
     // Beside the panel, not over it, where no window manager places windows (Xvfb, a kiosk); a
     // window manager may still move it.
+    QRect place(0, 0, 1000, 1000);
     if (MarkingPanel* panel = toolkit->panel()) {
       const QScreen* screen = panel->screen();
       const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-      const QRect place =
-          RunMonitor::PlaceBeside(panel->frameGeometry(), free, monitor->size(),
-                                  QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
-      monitor->resize(place.size());
-      monitor->move(place.topLeft());
+      place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(),
+                                      QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
     }
-    monitor->show();
+    std::string why;
+    if (!monitor->Start(ProgramFolder(), DriveCFolder(), place, &why))
+      std::fprintf(stderr, "girdlemark: the console cannot be started: %s\n", why.c_str());
   }
 
   // Once the window and the monitor stand, so that every thread Qt has started is kept off the

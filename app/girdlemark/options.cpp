@@ -97,9 +97,12 @@ const char* HelpText() {
          "                           starts is refused before anything moves (50)\n"
          "  --focus-travel MM        the same for the focus, radius plus focus adjustment (50)\n"
          "Watching:\n"
-         "  --monitor                a run monitor window beside the panel: the planned path,\n"
-         "                           the position, what was marked, the run's progress and, on\n"
-         "                           the simulated station, the station's own state\n"
+         "  --console                the console beside the panel (girdlemark-console, a\n"
+         "                           program of its own that reads what the panel publishes):\n"
+         "                           STOP, the planned path, the position, what was marked, the\n"
+         "                           run's progress and, on the simulated station, the station's\n"
+         "                           own state; closing or killing it changes nothing here\n"
+         "  --monitor                the old name of --console\n"
          "Pace:\n"
          "  --pass-time NS           one pass of the delay count-down lasts NS nanoseconds\n"
          "                           (fractions allowed), kept by the clock on any computer\n"
@@ -121,10 +124,13 @@ const char* HelpText() {
          "                           or device is refused, exit 2). One command a line:\n"
          "                             click NAME | key K | focus NAME | type NAME TEXT |\n"
          "                             snapshot FILE | grab FILE | geometry FILE |\n"
-         "                             grab-console FILE | close | @yield N COMMAND\n"
+         "                             grab-console FILE | close | @yield N COMMAND |\n"
+         "                             @delay N click StopButton\n"
          "                           (K: one character, Esc, Space, Enter or Tab; @yield gives\n"
-         "                           COMMAND at the N-th yield of the command above it;\n"
-         "                           click StopButton and grab-console need --monitor;\n"
+         "                           COMMAND at the N-th yield of the command above it, @delay\n"
+         "                           the console's STOP inside its N-th Delay, where it does\n"
+         "                           not yield; click StopButton is the console's STOP, with\n"
+         "                           or without a console; grab-console needs --console;\n"
          "                           click FrameButton runs the path with the laser held\n"
          "                           off, click ResumeButton resumes a stopped run)\n"
          "  -h, --help               this text\n"
@@ -277,7 +283,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       }
     } else if (arg == "--trace-routines") {
       if (!text(&o->trace_routines)) return false;
-    } else if (arg == "--monitor") {
+    } else if (arg == "--console" || arg == "--monitor") {
       o->monitor = true;
     } else if (arg == "--laser-interlock") {
       o->laser_interlock = true;

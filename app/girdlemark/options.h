@@ -24,7 +24,7 @@ struct Options {
   std::string trace;           // the port calls as they reach the machine
   std::string trace_routines;  // the port calls as the routines made them
   std::string commands;
-  bool monitor = false;          // the run monitor window beside the panel
+  bool monitor = false;          // the console beside the panel (--console, --monitor)
   bool laser_interlock = false;  // dry run: the laser bit held at its off level in every byte sent
   bool accept_saved_position = false;  // a position marker found at start does not lock marking
   MarkingRunSettings marking;          // --segment-rounding, --height-travel, --focus-travel

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "console/console_state.h"
 #include "core/parameters.h"
-#include "marking/console_state.h"
+#include "motion/console_stop.h"
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/journal_scope.h"
@@ -36,6 +37,8 @@ void Command3Click() {
     // A termination signal closes the program: no second back-off takes the axes off their
     // switches first.
     if (TerminationNoticed()) break;
+    // A STOP of the console ends the click: the second homing does not follow it.
+    if (i > 0 && LastOperationStopped()) break;
     ActivityScope homing(Activity::Homing);
     HomeAxes();
   }

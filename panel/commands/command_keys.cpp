@@ -6,8 +6,8 @@
 
 #include <array>
 
+#include "console/console_state.h"
 #include "core/machine_state.h"
-#include "marking/console_state.h"
 #include "panel/commands/jog.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/commands/position_lock.h"

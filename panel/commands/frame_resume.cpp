@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "marking/console_state.h"
+#include "console/console_state.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/frame_resume.h"

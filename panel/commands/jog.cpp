@@ -1,6 +1,7 @@
 // The jog of one axis by the chosen jog amount.
 #include "panel/commands/jog.h"
 
+#include "motion/console_stop.h"
 #include "motion/show_position.h"
 #include "motion/stepper.h"
 #include "platform/runtime_error.h"
@@ -41,8 +42,14 @@ void Jog(const JogKey& key) {
   ResumeNext([&] { n = Loose(8) * m.JogSteps; });
   Loose last = -1;  // the loop's bound, taken once; when it cannot be formed no step is made
   ResumeNext([&] { last = n - 1; });
-  // The whole jog in one go: the event queue waits until it is over.
-  for (Loose i = 0; i <= last; i = i + 1) ResumeNext([&] { StepAxis(key.axis, key.direction); });
+  // The whole jog in one go: the event queue waits until it is over. A STOP from the console
+  // ends it at the next step; the position then counts the steps made.
+  Loose made = 0;
+  for (Loose i = 0; i <= last && !StepStopAsked(); i = i + 1) {
+    ResumeNext([&] { StepAxis(key.axis, key.direction); });
+    made = i + 1;
+  }
+  if (StepStopAsked()) n = made;
   ResumeNext([] { LatchPhases(); });
   ResumeNext([&] {
     Loose change = n / key.scale(m);

@@ -1,6 +1,6 @@
 // The two marking buttons: "MARK " runs the marking pass over the point file as it stands;
 // "Get Data and MARK" first turns the planning export into the point files.
-#include "marking/console_state.h"
+#include "console/console_state.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"

@@ -4,6 +4,7 @@
 // of the yields runs a whole turn of its own, nested in this one.
 #include "core/laser_level.h"
 #include "core/machine_state.h"
+#include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/show_position.h"
 #include "motion/stepper.h"
@@ -25,6 +26,8 @@ void RotateAndMark() {
   MachineState& m = Machine();
   // A stop request made before the turn is wiped out here.
   ResumeNext([&] { m.StopRequested = 0; });
+  // A STOP of the console holds for the whole operation it came in.
+  if (StepStopAsked()) ResumeNext([&] { m.StopRequested = -1; });
 
   ResumeNext([] { SetCaption(ControlId::Label10, "PLEASE WAIT"); });
   SetColoursIgnoringErrors(ControlId::Label10, colours::kGreen, colours::kDarkBlue);
@@ -43,10 +46,15 @@ void RotateAndMark() {
   int n = kHalfStepsPerTurn;
   const int steps = n;
   for (int i = 0; i < steps; ++i) {
-    ResumeNext([&] { Delay(m.RotDelaySetting); });
-    ResumeNext([] { StepAxis(1, 0); });
-    ResumeNext([] { YieldToEvents(); });
-    if (ResumeNextTest([&] { return m.StopRequested == -1; })) {
+    // A STOP from the console (the laser held off meanwhile) ends the turn at the next step.
+    if (!StepStopAsked()) ResumeNext([&] { Delay(m.RotDelaySetting); });
+    const bool step_stop = StepStopAsked();
+    if (!step_stop) {
+      ResumeNext([] { StepAxis(1, 0); });
+      ResumeNext([] { YieldToEvents(); });
+    }
+    if (step_stop || ResumeNextTest([&] { return m.StopRequested == -1; })) {
+      if (step_stop) i = i - 1;  // this step was not made
       // Stopped: the laser goes off before anything else.
       ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
       LatchCyclesIgnoringErrors(4);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The operator's console beside the panel on a real X server (Xvfb) with the demo settings:
+# The console beside the panel on a real X server (Xvfb) with the demo settings:
 # pictures of the panel and the console kept under the build folder (artifacts/console-*.png,
 # artifacts/panel-*.png) before, during and after a marking run, after a STOP, in a dry run and
 # after a kill -9 mid-run and a restart; the console's banner read from the snapshots, and the
@@ -126,12 +126,12 @@ state restarted.txt "IDLE POSITION UNCERTAIN"
 state homed.txt "IDLE"
 
 # A script that names the console's parts is refused without it, naming the line.
-printf 'key 5\nclick StopButton\n' >no-console.txt
+printf 'key 5\ngrab-console no.png\n' >no-console.txt
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
   --drive-c "$WORK/home/drive_c" --commands no-console.txt >out.txt 2>err.txt
 status=$?
 [ "$status" -eq 2 ] && pass || fail "no console: exit $status, wanted 2"
-has err.txt 'no-console.txt: line 2: StopButton'
+has err.txt 'no-console.txt: line 2: grab-console'
 
 # The console stands beside the panel, not over it, and on the screen of 1280 x 1024.
 place=$(awk '$1 == "monitor" && $2 == "place" {

@@ -27,9 +27,14 @@ done
 for command in import densify polar convert preview estimate check check-settings decode-trace; do
   has path.1.txt ".BI $command "
 done
+sed 's/\\-/-/g' "$SRC/packaging/girdlemark-console.1" >console.1.txt
+"$(dirname "$PANEL")/girdlemark-console" --help >console-help.txt
+for option in $(grep -oE -- '(^| )-(-[a-z][a-z-]*|h)' console-help.txt | tr -d ' ' | sort -u); do
+  has console.1.txt "$option"
+done
 
 if command -v man >/dev/null; then
-  for page in girdlemark.1 girdlemark-path.1; do
+  for page in girdlemark.1 girdlemark-path.1 girdlemark-console.1; do
     MANWIDTH=80 man --warnings -l "$SRC/packaging/$page" >/dev/null 2>warnings.txt
     [ ! -s warnings.txt ] && pass || fail "$page: $(cat warnings.txt)"
   done

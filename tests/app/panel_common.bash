@@ -2,7 +2,16 @@
 # the exit status, stdout and stderr, and checks that count what passed and failed.
 # Needs PANEL (the girdlemark executable) set by the sourcing script.
 WORK="$(mktemp -d /tmp/girdlemark-panel-XXXXXX)"
-trap 'rm -rf "$WORK"' EXIT
+# The scratch folder goes, and with it the status blocks that panels killed in it left behind
+# (named after each program folder's device and inode, platform/status_block.h).
+remove_work() {
+  local d
+  while IFS= read -r d; do
+    rm -f "/dev/shm/girdlemark-$(stat -c '%d-%i' "$d")"
+  done < <(find "$WORK" -type d 2>/dev/null)
+  rm -rf "$WORK"
+}
+trap remove_work EXIT
 cd "$WORK" || exit 1
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -84,6 +93,6 @@ start_xvfb() {
   done
   Xvfb ":$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
-  trap 'kill $xvfb 2>/dev/null; rm -rf "$WORK"' EXIT
+  trap 'kill $xvfb 2>/dev/null; remove_work' EXIT
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 }

@@ -1,15 +1,20 @@
-// The operator's console without a window: the record of what runs as the commands keep it, the
+// The console without a window: the record of what runs as the commands keep it, the
 // banner's states, the jog step in units and the log of the status line.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/command_fixture.h"
-#include "marking/console_state.h"
+#include "console/console_state.h"
+#include "console/status_publication.h"
+#include "motion/focus_adjust.h"
 #include "panel/commands/button_clicks.h"
+#include "platform/status_block.h"
+#include "support/para_file.h"
 
 namespace gm::test {
 namespace {
@@ -17,14 +22,16 @@ namespace {
 using Names = std::vector<std::string>;
 
 TEST(ConsoleStateNamesTest, MainStateFirstThenWhatHoldsBesideIt) {
-  ConsoleActivity idle, stopped, marking, nested;
+  ConsoleActivity idle, stopped, marking, nested, jogging;
   stopped.stopped = true;
   marking.running = {Activity::Marking};
+  jogging.running = {Activity::Jogging};
   nested.running = {Activity::Marking, Activity::RotateAndMark};
   struct Case {
     const ConsoleActivity* activity;
     bool run, uncertain, laser, interlock;
     Names names;
+    bool stop_requested = false;
   };
   const std::vector<Case> cases = {
       {&idle, false, false, false, false, {"IDLE"}},
@@ -34,9 +41,12 @@ TEST(ConsoleStateNamesTest, MainStateFirstThenWhatHoldsBesideIt) {
       {&nested, true, false, false, false, {"ROTATE & MARK"}},
       {&idle, true, false, false, false, {"MARKING"}},  // a run the record did not see start
       {&stopped, false, true, false, true, {"STOPPED", "POSITION UNCERTAIN", "DRY RUN"}},
+      // Asked to stop, the run winds down (the laser off, the axes return); a jog never looks.
+      {&marking, true, false, false, false, {"STOPPING"}, true},
+      {&jogging, false, false, false, false, {"JOGGING"}, true},
   };
   for (const Case& c : cases) {
-    ConsoleInputs in{c.activity, c.run, c.uncertain, c.laser, c.interlock};
+    ConsoleInputs in{c.activity, c.run, c.uncertain, c.laser, c.interlock, c.stop_requested};
     EXPECT_EQ(ConsoleStateNames(in), c.names);
   }
   EXPECT_EQ(JoinedStateNames({"STOPPED", "DRY RUN"}), "STOPPED DRY RUN");
@@ -70,25 +80,62 @@ TEST(JogStepTest, OnePressInTheAxesUnits) {
 TEST(ConsoleMessagesTest, EveryCaptionShownOnceWithItsTimeErrorsMarked) {
   ConsoleMessages log;
   const auto t = std::chrono::system_clock::now();
-  EXPECT_FALSE(log.Observe(true, "", t));  // empty: not logged
-  EXPECT_TRUE(log.Observe(true, "Motor Parked", t));
-  EXPECT_FALSE(log.Observe(true, "Motor Parked", t));  // still showing
-  EXPECT_FALSE(log.Observe(false, "Motor Parked", t));
-  EXPECT_TRUE(log.Observe(true, "Motor Parked", t));  // shown again after it was hidden
-  EXPECT_TRUE(log.Observe(true, "point file c:\\tesk3d\\abc.txt is empty - nothing marked", t));
-  EXPECT_FALSE(log.Observe(true, "", t));
-  EXPECT_TRUE(log.Observe(true, "Homing Done", t));
+  EXPECT_FALSE(log.Observe(true, "", false, t));  // empty: not logged
+  EXPECT_TRUE(log.Observe(true, "Motor Parked", false, t));
+  EXPECT_FALSE(log.Observe(true, "Motor Parked", false, t));  // still showing
+  EXPECT_FALSE(log.Observe(false, "Motor Parked", false, t));
+  EXPECT_TRUE(log.Observe(true, "Motor Parked", false, t));  // shown again after it was hidden
+  EXPECT_TRUE(
+      log.Observe(true, "point file c:\\tesk3d\\abc.txt is empty - nothing marked", true, t));
+  EXPECT_FALSE(log.Observe(true, "", false, t));
+  EXPECT_TRUE(log.Observe(true, "Homing Done", false, t));
   ASSERT_EQ(log.messages().size(), 4u);
   EXPECT_FALSE(log.messages()[0].error);
   EXPECT_TRUE(log.messages()[2].error);
   EXPECT_FALSE(log.messages()[3].error);
   EXPECT_EQ(log.messages()[0].time, ClockTime(t));
   EXPECT_EQ(log.messages()[0].time.size(), 8u);  // hh:mm:ss
-  // The routines' own texts, blanks included, are not errors; a near miss is.
-  EXPECT_FALSE(IsErrorCaption("Marking in Progress... LASER ON!!!  "));
-  EXPECT_FALSE(IsErrorCaption("Marking Interuppted ... LASER OFF "));
-  EXPECT_TRUE(IsErrorCaption("Marking in Progress... LASER ON!!!"));
-  EXPECT_TRUE(IsErrorCaption("Motor Parked - last.txt: the focus value was set aside"));
+}
+
+// What the console lists as normal and as errors is what the routines said when they showed it:
+// every caption of a park, a homing, a whole and a stopped marking run is normal; a refused run
+// and the refusal of an uncertain position are errors.
+class CaptionFlagTest : public CommandTest {};
+
+TEST_F(CaptionFlagTest, TheRoutinesOwnCaptionsAreNormalAndTheirReportsErrors) {
+  WriteFile("para.txt", ParaText());
+  StartStatusPublication(station, false);
+  Command1Click();
+  Command3Click();
+  m().CurDegree = 0;
+  m().CurHeight = -500;
+  m().CurFocus = 1000;
+  WriteFile(DrivePath("c:\\tesk3d\\abc.txt"), " 1000 -500  0 \r\n 1000 -500  9 \r\n");
+  Command6Click();
+  AtYield(2, [this] { Key(27); });
+  Command6Click();
+  const uint64_t normal_ones = PublishedBlock().record.captions_total;
+  std::remove(DrivePath("c:\\tesk3d\\abc.txt").c_str());
+  Command6Click();  // refused: no point file
+  const StatusRecord& r = PublishedBlock().record;
+  ASSERT_GT(normal_ones, 8u);
+  ASSERT_EQ(r.captions_total, normal_ones + 1);
+  for (uint64_t i = 0; i < r.captions_total; ++i) {
+    const StatusCaption& c = r.captions[i % kCaptionRingSize];
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.error != 0, i >= normal_ones);
+  }
+  EXPECT_NE(std::string(r.captions[normal_ones % kCaptionRingSize].text).find("nothing marked"),
+            std::string::npos);
+}
+
+// A value typed into the focus adjustment box reaches the console at once, with no routine event.
+TEST_F(CaptionFlagTest, AFocusAdjustmentTypedIsPublishedAtOnce) {
+  StartStatusPublication(station, false);
+  Text4Changed("25");  // the change handler of every keystroke in Text4
+  EXPECT_EQ(PublishedBlock().record.focus_adjust, 25);
+  Text4Changed("x");  // not a number: the adjustment stays
+  EXPECT_EQ(PublishedBlock().record.focus_adjust, 25);
 }
 
 // The record as the command routines keep it.

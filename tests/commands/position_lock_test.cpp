@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/command_fixture.h"
-#include "marking/console_state.h"
+#include "console/console_state.h"
 #include "motion/park_home.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/position_lock.h"

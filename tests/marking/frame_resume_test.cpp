@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console_state.h"
 #include "core/machine_state.h"
-#include "marking/console_state.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"

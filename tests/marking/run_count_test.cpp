@@ -1,4 +1,4 @@
-// The count of a run made before it (what girdlemark-path estimate prints and the run monitor's
+// The count of a run made before it (what girdlemark-path estimate prints and the console's
 // time left comes from) against the run itself on the simulated station: the passes of every
 // delay in its trace, the steps each motor made, and the passes made by each record reached.
 #include <array>

@@ -69,6 +69,11 @@ TEST(ParseScriptTest, RefusesWhatCannotBeDoneNamingTheLine) {
       {"click Command3\n@yield 7 @yield 8 key Esc\n",
        "line 2: @yield needs a command after its number"},
       {"click Command3\n@yield 7 jump\n", "line 2: unknown command 'jump'"},
+      {"click Command3\n@delay 0 click StopButton\n",
+       "line 2: @delay needs a Delay number from 1 on, not '0'"},
+      {"click Command3\n@delay 5 key Esc\n", "line 2: @delay takes only 'click StopButton'"},
+      {"click Command3\n@delay 5 click StopButton\n@delay 4 click StopButton\n",
+       "line 3: @delay numbers after one command must not decrease"},
   };
   for (const auto& c : cases) {
     ParsedScript s = ParseScript(c.script);
@@ -144,7 +149,7 @@ TEST_F(ScriptRunTest, AYieldThatNeverComesMakesTheExitStatusOne) {
 namespace gm {
 namespace {
 
-TEST(ParseScriptTest, TheConsolesStopAndPictureAreFoundForTheCheck) {
+TEST(ParseScriptTest, TheConsolesPictureIsFoundForTheCheckAndStopNeedsNoConsole) {
   ParsedScript s = ParseScript(
       "click Command6\n"
       "@yield 50 click StopButton\n"
@@ -154,8 +159,9 @@ TEST(ParseScriptTest, TheConsolesStopAndPictureAreFoundForTheCheck) {
   EXPECT_EQ(s.steps[0].at_yields[0].command.kind, ScriptCommand::Kind::ClickStop);
   EXPECT_EQ(s.steps[1].command.kind, ScriptCommand::Kind::GrabConsole);
   EXPECT_EQ(s.steps[1].command.argument, "c.png");
-  EXPECT_EQ(ConsoleLine(s.steps), 2);
+  EXPECT_EQ(ConsoleLine(s.steps), 3);
   EXPECT_EQ(ConsoleLine(ParseScript("click Command6\nkey Esc\n").steps), 0);
+  EXPECT_EQ(ConsoleLine(ParseScript("click Command6\n@delay 9 click StopButton\n").steps), 0);
   EXPECT_EQ(ParseScript("grab-console\n").error, "line 1: grab-console needs a file name");
 }
 

@@ -1,4 +1,4 @@
-// The run monitor's window: the refresh rate and that a refresh never touches the ports, and
+// The console's window: the refresh rate and that a refresh never touches the ports, and
 // what the window draws. What it shows is RunWatch's (tests/marking/run_watch_test.cpp).
 #include <QApplication>
 #include <QImage>
@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,10 @@
 #include "marking/marking_progress.h"
 #include "motion/stepper.h"
 #include "panel/commands/command_keys.h"
+#include "panel/console_link.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"
+#include "platform/status_line.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
 #include "support/watch_fixture.h"
@@ -134,6 +137,7 @@ class ConsoleTest : public RunMonitorTest {
  protected:
   void SetUp() override {
     RunMonitorTest::SetUp();
+    InstallConsoleStopOfThePanel();
     m().ManualControlEnabled = 1;
     m().LaserDwell = 0;
     m().RotDelaySetting = 0;
@@ -259,8 +263,8 @@ TEST_F(ConsoleTest, LogsEveryStatusCaptionWithItsTimeErrorsInRed) {
   SetVisible(ControlId::Label7, true);
   SetCaption(ControlId::Label7, "Motor Parked");
   RepaintNow();
-  SetCaption(ControlId::Label7, "point file c:\\tesk3d\\abc.txt is empty - nothing marked");
-  RepaintNow();
+  // An error report as the routines raise it.
+  ShowErrorStatus("point file c:\\tesk3d\\abc.txt is empty - nothing marked");
   SetCaption(ControlId::Label7, "");
   RepaintNow();
   const QString text = console.message_list()->toPlainText();
@@ -291,6 +295,42 @@ TEST(ConsolePlaceTest, BesideThePanelNeverOverIt) {
     EXPECT_EQ(got, c.want);
     EXPECT_FALSE(got.intersects(c.panel));
     EXPECT_TRUE(c.screen.contains(got));
+  }
+}
+
+}  // namespace
+}  // namespace gm::test
+
+namespace gm::test {
+namespace {
+
+// A long status wraps between words, never inside a file name.
+TEST_F(ConsoleTest, APathIsNeverBrokenAcrossLines) {
+  const QString text = RunMonitor::WithPathsKeptWhole(QStringLiteral(
+      "point file c:\\tesk3d\\abc.txt is empty and /tmp/drive_c/tesk3d/abc.txt too"));
+  QFont font;
+  QFontMetricsF metrics(font);
+  for (const double width : {60.0, 90.0, 130.0, 200.0}) {
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    std::vector<QString> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines.push_back(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    for (const QString& line : lines) {
+      SCOPED_TRACE(line.toStdString());
+      const QString shown = QString(line).remove(QChar(0x2060)).trimmed();
+      // No line ends at a separator nor starts with what follows one.
+      EXPECT_FALSE(shown.endsWith(QLatin1Char('\\')) || shown.endsWith(QLatin1Char('/')));
+      EXPECT_FALSE(shown.startsWith(QLatin1Char('\\')) ||
+                   shown.startsWith(QStringLiteral("tesk3d")) ||
+                   shown.startsWith(QStringLiteral("abc.txt")));
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// The run monitor tests' fixture.
+// The console tests' fixture.
 #include "support/watch_fixture.h"
 
 #include "core/laser_level.h"

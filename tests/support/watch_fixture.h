@@ -1,4 +1,4 @@
-// The fixture of the run monitor's tests, with and without its window: a station whose motors
+// The fixture of the console's tests, with and without its window: a station whose motors
 // start at 10 degrees, height 0 and focus 0 with the laser off, no run in progress, and a point
 // file written on request.
 #pragma once

@@ -1,12 +1,14 @@
 // The console's record of what runs, its banner's states, the jog step in units and the log of
 // the status line.
-#include "marking/console_state.h"
+#include "console/console_state.h"
 
 #include <algorithm>
-#include <array>
 #include <ctime>
+#include <exception>
 
 #include "core/machine_state.h"
+#include "motion/console_stop.h"
+#include "platform/status_block.h"
 
 namespace gm {
 
@@ -19,6 +21,7 @@ std::function<void()>& Observer() {
 
 void Changed() {
   ++CurrentConsoleActivity().changes;
+  PublishStatus();
   if (Observer()) Observer()();
 }
 
@@ -63,6 +66,7 @@ ActivityScope::ActivityScope(Activity activity) : activity_(activity) {
   ConsoleActivity& a = CurrentConsoleActivity();
   a.running.push_back(activity);
   a.stopped = false;  // a new command: the stop is over
+  BeginStoppableOperation();
   Changed();
 }
 
@@ -78,10 +82,13 @@ ActivityScope::~ActivityScope() {
     if (!m.CurFocus.IsEmpty()) a.focus_homed = true;
   }
   if (activity_ != Activity::Jogging && StopRequestedNow()) a.stopped = true;
+  if (activity_ == Activity::Jogging && StepStopAsked()) a.stopped = true;
+  EndStoppableOperation();
   try {
     Changed();
-  } catch (...) {
-    // The console's refresh must not turn an operation's end into a failure.
+  } catch (const std::exception&) {
+    // The console's refresh (a point file it cannot read, memory) must not turn an operation's
+    // end into a failure.
   }
 }
 
@@ -95,7 +102,10 @@ std::vector<std::string> ConsoleStateNames(const ConsoleInputs& in) {
   const ConsoleActivity empty;
   const ConsoleActivity& a = in.activity ? *in.activity : empty;
   if (!a.running.empty()) {
-    names.push_back(NameOf(a.running.back()));  // the innermost: what moves now
+    // The innermost: what moves now; winding down after a stop it asked for (a jog never
+    // looks at the request, so a stale one leaves it as it is).
+    const Activity now = a.running.back();
+    names.push_back(in.stop_requested && now != Activity::Jogging ? "STOPPING" : NameOf(now));
   } else if (in.marking_running) {
     names.push_back("MARKING");  // a run started by other means than the console's record
   } else {
@@ -123,36 +133,14 @@ JogStepUnits JogStepInUnits(double jog_steps, double steps_per_degree,
   return u;
 }
 
-bool IsErrorCaption(const std::string& caption) {
-  static const std::array<const char*, 14> kNormal{
-      "Marking in Progress... Adjusting Initial Position",
-      "Marking in Progress... Adjusting Position",
-      "Marking in Progress... Adjusting Height",
-      "Marking in Progress... Adjusting Focus",
-      "Marking in Progress... LASER ON!!!  ",
-      "Marking Interuppted ... LASER OFF ",
-      "Marking Over ... LASER OFF",
-      "Going to Initial Position",
-      "Marking OVER",
-      "Marking Interrupted - Stopped",
-      "Motor Parked",
-      "Homing Done",
-      "Homing Interrupted - Stopped",
-      "Data Conversion Over",
-  };
-  for (const char* normal : kNormal)
-    if (caption == normal) return false;
-  return true;
-}
-
-bool ConsoleMessages::Observe(bool visible, const std::string& caption,
+bool ConsoleMessages::Observe(bool visible, const std::string& caption, bool error,
                               std::chrono::system_clock::time_point now) {
   const bool shows = visible && !caption.empty();
   const bool is_new = shows && (!showing_ || caption != shown_);
   showing_ = shows;
   if (shows) shown_ = caption;
   if (!is_new) return false;
-  messages_.push_back({ClockTime(now), caption, IsErrorCaption(caption)});
+  messages_.push_back({ClockTime(now), caption, error});
   return true;
 }
 

@@ -1,4 +1,4 @@
-// The planned path of the point file "c:\tesk3d\abc.txt" as the run monitor shows it: the
+// The planned path of the point file "c:\tesk3d\abc.txt" as the console shows it: the
 // records as places on the girdle and as unrolled lines, and a line of status (the records read,
 // or the problem found). The file is read again whenever it comes, goes, or its time or size
 // changes, as a new conversion leaves it.

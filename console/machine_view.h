@@ -1,4 +1,4 @@
-// What the run monitor reads of the machine state at a refresh: where the machine stands, the
+// What the console reads of the machine state at a refresh: where the machine stands, the
 // laser bit's level and the scales that put the station's half-steps into the machine's units.
 // Fields that hold no number read as 0, so a refresh never fails on what the operator typed.
 #pragma once

@@ -1,5 +1,5 @@
 // The texts of the run's progress.
-#include "marking/progress_text.h"
+#include "console/progress_text.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-// Reading and watching the point file for the run monitor.
-#include "marking/planned_path.h"
+// Reading and watching the point file for the console.
+#include "console/planned_path.h"
 
 #include <system_error>
 

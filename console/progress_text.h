@@ -1,4 +1,4 @@
-// A marking run's progress as the run monitor words it: "25 of 100 (25 %)", "0:10", the time
+// A marking run's progress as the console words it: "25 of 100 (25 %)", "0:10", the time
 // left "about 0:30" (the passes still to come from the record reached, at the pass time), and the
 // summary of a run that ended, "100 of 100 in 0:10".
 #pragma once

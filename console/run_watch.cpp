@@ -1,10 +1,11 @@
-// The run monitor's model: what a refresh reads and what it makes of it.
-#include "marking/run_watch.h"
+// The console's model: what a refresh reads and what it makes of it.
+#include "console/run_watch.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "marking/progress_text.h"
+#include "console/progress_text.h"
+#include "core/machine_state.h"
 #include "platform/position_marker.h"
 
 namespace gm {
@@ -46,7 +47,14 @@ std::vector<std::string> AsLines(const std::vector<WatchRow>& rows) {
 }  // namespace
 
 RunWatch::RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on)
+    : RunWatch(SourceOfStation(std::move(station)), interlock_on) {}
+
+RunWatch::RunWatch(std::shared_ptr<StationSource> station, bool interlock_on)
     : sim_(station), station_(std::move(station)), interlock_on_(interlock_on) {}
+
+bool RunWatch::Uncertain() const {
+  return told_uncertain_ < 0 ? PositionUncertain() : told_uncertain_ == 1;
+}
 
 void RunWatch::Update(Clock::time_point now) {
   key_ = CurrentKey();
@@ -64,8 +72,9 @@ std::vector<std::string> RunWatch::CurrentStateNames() const {
   ConsoleInputs in;
   in.activity = &CurrentConsoleActivity();
   in.marking_running = CurrentMarkingProgress().running;
-  in.position_uncertain = PositionUncertain();
+  in.position_uncertain = Uncertain();
   in.interlock_on = interlock_on_;
+  in.stop_requested = Machine().StopRequested.value() == -1;
   // What reaches the station: on the simulated one its own output; on a real machine the bit the
   // routines set, which the interlock holds off before it reaches the port.
   in.laser_on_at_station =
@@ -77,7 +86,7 @@ RunWatch::ChangeKey RunWatch::CurrentKey() const {
   ChangeKey k;
   k.laser_bit = ReadMachineView().laser_on_level;
   k.firing = has_station() && sim_->laser_firing();
-  k.uncertain = PositionUncertain();
+  k.uncertain = Uncertain();
   const MarkingProgress& p = CurrentMarkingProgress();
   k.running = p.running;
   k.record = p.record;

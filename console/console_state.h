@@ -1,4 +1,4 @@
-// The operator's console without any window: what is running (a small record the command
+// The console without any window: what is running (a small record the command
 // routines keep), the states the console's banner names, the jog step in the axes' units, and
 // the log of every caption the status line Label7 showed.
 #pragma once
@@ -49,14 +49,16 @@ class ActivityScope {
 // The operator's Park has run: a new command, so a stop before it is over.
 void NoteParked();
 
-// The banner's names, main state first: IDLE, HOMING, JOGGING, MARKING, ROTATE & MARK, FRAMING or
-// STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.
+// The banner's names, main state first: IDLE, HOMING, JOGGING, MARKING, ROTATE & MARK, FRAMING,
+// STOPPING (a homing, rotate-and-mark, marking run or frame asked to stop, while it winds down:
+// the axes return) or STOPPED; then POSITION UNCERTAIN, LASER ON and DRY RUN where they hold.
 struct ConsoleInputs {
   const ConsoleActivity* activity = nullptr;
   bool marking_running = false;      // the marking run's own progress record says it runs
   bool position_uncertain = false;   // a position marker was found at start, no full homing since
   bool laser_on_at_station = false;  // the laser output at its active level where it reaches
   bool interlock_on = false;         // the dry run's interlock holds the laser off
+  bool stop_requested = false;       // StopRequested is -1: a stop asked, not yet over
 };
 std::vector<std::string> ConsoleStateNames(const ConsoleInputs& in);
 // The names as one text, separated by single blanks.
@@ -71,22 +73,20 @@ struct JogStepUnits {
 JogStepUnits JogStepInUnits(double jog_steps, double steps_per_degree,
                             double height_steps_per_micron, double focus_steps_per_micron);
 
-// The captions of the routines' normal course; any other caption on the status line is an error
-// report (a refused marking run, a failed import, a position file set aside, the uncertain
-// position after an abnormal end) and is shown in red.
-bool IsErrorCaption(const std::string& caption);
-
 struct ConsoleMessage {
   std::string time;  // "hh:mm:ss", local time
   std::string text;
-  bool error = false;
+  bool error = false;  // an error report (a refused run, a failed import, a position file set
+                       // aside, the uncertain position), shown in red
 };
 // The log of the status line: a caption is taken when it shows (visible and not empty) and
 // differs from what was showing before, or shows again after the line was hidden or empty.
 class ConsoleMessages {
  public:
-  // The status line as it stands at `now`; true when a message was added.
-  bool Observe(bool visible, const std::string& caption, std::chrono::system_clock::time_point now);
+  // The status line as it stands at `now`, `error` when the routine that showed the caption
+  // called it an error report (toolkit.h: StatusLineShowsError); true when a message was added.
+  bool Observe(bool visible, const std::string& caption, bool error,
+               std::chrono::system_clock::time_point now);
   const std::vector<ConsoleMessage>& messages() const { return messages_; }
 
  private:

@@ -1,4 +1,4 @@
-// The simulated station as the run monitor sees it: where its motors stand, its outputs and lost
+// The simulated station as the console sees it: where its motors stand, its outputs and lost
 // steps, and what its laser marked, as lines on the girdle in the machine's units. The motor
 // positions are paired with the machine's coordinates whenever the machine stands still outside
 // a run with the laser off, and at the first record of a run. Without a station (a real machine)
@@ -10,12 +10,29 @@
 #include <cstdint>
 #include <memory>
 
-#include "marking/machine_view.h"
+#include "console/machine_view.h"
 #include "pathdata/girdle_geometry.h"
 #include "pathdata/station_units.h"
 #include "platform/sim_station.h"
 
 namespace gm {
+
+// What the watch reads of a station: the simulated one itself, or what a panel published of it.
+class StationSource {
+ public:
+  virtual ~StationSource() = default;
+  virtual int32_t position(SimAxis axis) const = 0;
+  virtual bool laser_firing() const = 0;
+  virtual bool vacuum_on() const = 0;
+  virtual bool lights_on() const = 0;
+  virtual int view() const = 0;
+  virtual size_t faults() const = 0;
+  // Marks made so far, and mark `i` of them while it is still held (false once it is not).
+  virtual uint64_t marks_made() const = 0;
+  virtual bool mark(uint64_t i, SimMark* out) const = 0;
+};
+// The simulated station as a source; null for null.
+std::shared_ptr<StationSource> SourceOfStation(std::shared_ptr<SimulatedStation> station);
 
 struct StationView {
   std::array<int32_t, 3> position{};  // half-steps: rotation, height, focus
@@ -28,7 +45,7 @@ struct StationView {
 class StationWatch {
  public:
   // Marks the station made before now have no pairing with the machine and are left out.
-  explicit StationWatch(std::shared_ptr<SimulatedStation> station);
+  explicit StationWatch(std::shared_ptr<StationSource> station);
 
   bool present() const { return station_ != nullptr; }
   // At a refresh: reads the station, pairs it if the machine is at rest and takes in the new
@@ -50,12 +67,12 @@ class StationWatch {
                         const std::array<int32_t, 3>& steps) const;
   void TakeMarks(const MachineView& machine, bool running);
 
-  std::shared_ptr<SimulatedStation> station_;
+  std::shared_ptr<StationSource> station_;
   StationView view_;
   std::array<int32_t, 3> at_last_refresh_{};
   bool calibrated_ = false;
   StationCalibration calibration_;
-  size_t marks_taken_ = 0;
+  uint64_t marks_taken_ = 0;
   SimMark last_mark_{};
   GirdleLines marks_;
 };

@@ -1,5 +1,5 @@
-// Following the simulated station for the run monitor.
-#include "marking/station_watch.h"
+// Following the simulated station for the console.
+#include "console/station_watch.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,23 +16,47 @@ std::array<double, 3> Steps(const std::array<int32_t, 3>& steps) {
           static_cast<double>(steps[2])};
 }
 
+class SimulatedSource final : public StationSource {
+ public:
+  explicit SimulatedSource(std::shared_ptr<SimulatedStation> s) : s_(std::move(s)) {}
+  int32_t position(SimAxis axis) const override { return s_->position(axis); }
+  bool laser_firing() const override { return s_->laser_firing(); }
+  bool vacuum_on() const override { return s_->vacuum_on(); }
+  bool lights_on() const override { return s_->lights_on(); }
+  int view() const override { return s_->view(); }
+  size_t faults() const override { return s_->faults().size(); }
+  uint64_t marks_made() const override { return s_->marks().size(); }
+  bool mark(uint64_t i, SimMark* out) const override {
+    if (i >= s_->marks().size()) return false;
+    *out = s_->marks()[i];
+    return true;
+  }
+
+ private:
+  std::shared_ptr<SimulatedStation> s_;
+};
+
 }  // namespace
 
-StationWatch::StationWatch(std::shared_ptr<SimulatedStation> station)
-    : station_(std::move(station)) {
-  if (station_) marks_taken_ = station_->marks().size();
+std::shared_ptr<StationSource> SourceOfStation(std::shared_ptr<SimulatedStation> station) {
+  if (!station) return nullptr;
+  return std::make_shared<SimulatedSource>(std::move(station));
+}
+
+StationWatch::StationWatch(std::shared_ptr<StationSource> station) : station_(std::move(station)) {
+  if (station_) marks_taken_ = station_->marks_made();
 }
 
 void StationWatch::Follow(const MachineView& machine, bool running) {
-  const SimulatedStation& s = *station_;
+  const StationSource& s = *station_;
   StationView v;
   for (int a = 0; a < 3; ++a) v.position[a] = s.position(static_cast<SimAxis>(a));
   v.firing = s.laser_firing();
   v.vacuum = s.vacuum_on();
   v.lights = s.lights_on();
   v.view = s.view();
-  v.faults = s.faults().size();
-  v.marks = s.marks().size();
+  v.faults = s.faults();
+  v.marks = static_cast<size_t>(s.marks_made());
   view_ = v;
 
   // While nothing moves, no run is on and the laser is off, the program's position is where the
@@ -47,10 +71,11 @@ void StationWatch::Follow(const MachineView& machine, bool running) {
 }
 
 void StationWatch::TakeMarks(const MachineView& machine, bool running) {
-  const auto& marks = station_->marks();
-  if (marks_taken_ > marks.size()) marks_taken_ = 0;
-  for (size_t i = marks_taken_; i < marks.size(); ++i) {
-    const SimMark& mark = marks[i];
+  const uint64_t made = station_->marks_made();
+  if (marks_taken_ > made) marks_taken_ = 0;
+  for (uint64_t i = marks_taken_; i < made; ++i) {
+    SimMark mark;
+    if (!station_->mark(i, &mark)) continue;  // no longer held: passed over
     bool apart = i == 0 || std::abs(mark.rotation - last_mark_.rotation) > kMarkGap ||
                  std::abs(mark.height - last_mark_.height) > kMarkGap ||
                  std::abs(mark.focus - last_mark_.focus) > kMarkGap;
@@ -62,17 +87,17 @@ void StationWatch::TakeMarks(const MachineView& machine, bool running) {
       const GirdlePoint& last = marks_.lines.back().back();
       if (std::fabs(NormalisedDegree(p.degree) - last.degree) < 0.05 &&
           std::fabs(p.height - last.height) < 0.5 && std::fabs(p.focus - last.focus) < 0.5 &&
-          i + 1 < marks.size())
+          i + 1 < made)
         continue;
     }
     marks_.Add(p);
   }
-  marks_taken_ = marks.size();
+  marks_taken_ = made;
 }
 
 void StationWatch::StartRun() {
   marks_.Clear();
-  if (station_) marks_taken_ = station_->marks().size();
+  if (station_) marks_taken_ = station_->marks_made();
 }
 
 void StationWatch::PairAtRunStart(const MachineView& machine) {

@@ -1,4 +1,4 @@
-// The run monitor's model without any window: the point file and its reload, the run's progress
+// The console's model without any window: the point file and its reload, the run's progress
 // and its texts, the marked stretch from the station and from the laser bit, the pairing of the
 // station's half-steps with the machine's coordinates and the station's own truth.
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "console/progress_text.h"
+#include "console/run_watch.h"
 #include "core/laser_level.h"
 #include "core/record_writer.h"
 #include "marking/marking_progress.h"
-#include "marking/progress_text.h"
 #include "marking/run_count.h"
-#include "marking/run_watch.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
 #include "platform/paths.h"

@@ -1,5 +1,5 @@
-// Reading the machine state for the run monitor.
-#include "marking/machine_view.h"
+// Reading the machine state for the console.
+#include "console/machine_view.h"
 
 #include "core/laser_level.h"
 #include "core/machine_state.h"

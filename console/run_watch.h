@@ -1,4 +1,4 @@
-// RunWatch: what the run monitor knows, without any window. At each refresh it reads the machine
+// RunWatch: what the console knows, without any window. At each refresh it reads the machine
 // state, the point file "c:\tesk3d\abc.txt" (read again when it changes), the marking run's
 // progress and, on the simulated station, the station's motors and marks; from these it keeps
 // the planned path, the stretch marked so far, the spans the plots show and the rows of the side
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "marking/console_state.h"
-#include "marking/machine_view.h"
+#include "console/console_state.h"
+#include "console/machine_view.h"
+#include "console/planned_path.h"
+#include "console/station_watch.h"
 #include "marking/marking_progress.h"
-#include "marking/planned_path.h"
-#include "marking/station_watch.h"
 #include "pathdata/girdle_geometry.h"
 #include "pathdata/plot_scale.h"
 #include "platform/sim_station.h"
@@ -42,6 +42,11 @@ class RunWatch {
   // `station`: the simulated station behind the ports, or null on a real machine.
   // `interlock_on`: the dry run's laser interlock holds the laser off.
   RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on);
+  // The same over a station source (what a panel published of its station), or null.
+  RunWatch(std::shared_ptr<StationSource> station, bool interlock_on);
+  // The uncertain position as told, in place of this process's own record of it.
+  void TellPositionUncertain(bool uncertain) { told_uncertain_ = uncertain ? 1 : 0; }
+  void TellInterlock(bool on) { interlock_on_ = on; }
 
   // Reads the machine, the point file, the run's progress and the station as of `now`.
   void Update(std::chrono::steady_clock::time_point now);
@@ -119,8 +124,11 @@ class RunWatch {
   void SampleLaser();
   void UpdateSpans();
 
-  std::shared_ptr<SimulatedStation> sim_;  // the station itself, for its laser output
+  bool Uncertain() const;
+
+  std::shared_ptr<StationSource> sim_;  // the station itself, for its laser output
   StationWatch station_;
+  int told_uncertain_ = -1;  // -1: this process's own record
   bool interlock_on_;
   PlannedPath plan_;
   MachineView machine_;

@@ -1,0 +1,205 @@
+// girdlemark-console: the console as a program of its own. It reads only the status block of a
+// program folder (and the point file and para.txt there), shows what the panel published, and
+// sends STOP through the block. It attaches to the panel that publishes there whenever one does,
+// shows "no panel running" when none does, and can be closed and started at any time: the panel
+// never waits for it.
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "console/console_mirror.h"
+#include "panel/panel_icon.h"
+#include "panel/run_monitor.h"
+#include "platform/paths.h"
+#include "platform/status_block.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: girdlemark-console [--home DIR] [--drive-c DIR] [--place X,Y,W,H]\n"
+    "                          [--grab FILE --grab-after MS]\n"
+    "The console of the girdlemark panel of a program folder, in a window of its own: the\n"
+    "machine's state, STOP (and Esc), the planned path and what was marked, the position, the\n"
+    "run's progress and time left, the keys, the status line's messages. It reads what the\n"
+    "panel publishes in the folder's status block; without a panel it says so and attaches\n"
+    "when one starts. Closing or killing it changes nothing for the panel.\n"
+    "  --home DIR          the program folder (default: the current folder)\n"
+    "  --drive-c DIR       where c:\\ lies, for the point file (default DIR/drive_c)\n"
+    "  --place X,Y,W,H     the window's frame on the screen\n"
+    "  --grab FILE         save a picture of the window to FILE (PNG) after --grab-after MS\n"
+    "                      milliseconds (default 1000), then close\n"
+    "  --state FILE        with --grab: the banner's names then, and the panel's process\n"
+    "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), to FILE\n"
+    "  -h, --help          this text\n";
+
+constexpr int kRefreshMs = 33;     // about 30 refreshes a second
+constexpr int kAttachTryMs = 250;  // how often a console without a panel looks for one
+
+struct Options {
+  std::string home = ".";
+  std::string drive_c;
+  std::string grab, state;
+  int grab_after_ms = 1000;
+  bool placed = false;
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+bool Parse(int argc, char** argv, Options* o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) {
+        *error = a + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      std::fputs(kHelp, stdout);
+      std::exit(0);
+    } else if (a == "--home") {
+      if (!value(&o->home)) return false;
+    } else if (a == "--drive-c") {
+      if (!value(&o->drive_c)) return false;
+    } else if (a == "--grab") {
+      if (!value(&o->grab)) return false;
+    } else if (a == "--state") {
+      if (!value(&o->state)) return false;
+    } else if (a == "--grab-after") {
+      if (!value(&v)) return false;
+      o->grab_after_ms = std::atoi(v.c_str());
+    } else if (a == "--place") {
+      if (!value(&v)) return false;
+      if (std::sscanf(v.c_str(), "%d,%d,%d,%d", &o->x, &o->y, &o->w, &o->h) != 4) {
+        *error = "--place needs X,Y,W,H, not '" + v + "'";
+        return false;
+      }
+      o->placed = true;
+    } else {
+      *error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The window and what it follows.
+class Console {
+ public:
+  explicit Console(const Options& o)
+      : home_(o.home), window_(std::make_shared<gm::PublishedStation>(&record_), false, [this] {
+          view_.AskStop();
+        }) {
+    window_.setWindowIcon(gm::PanelIcon());
+    window_.setAttribute(Qt::WA_ShowWithoutActivating);  // the keyboard stays with the panel
+    no_panel_ = new QLabel(QStringLiteral("no panel running"), &window_);
+    no_panel_->setObjectName(QStringLiteral("NoPanel"));
+    QFont big = no_panel_->font();
+    big.setPointSizeF(20);
+    big.setBold(true);
+    no_panel_->setFont(big);
+    no_panel_->setAlignment(Qt::AlignCenter);
+    no_panel_->setAutoFillBackground(true);
+    if (o.placed) window_.setGeometry(o.x, o.y, o.w, o.h);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+  }
+
+  void Start() {
+    window_.show();
+    Tick();
+    timer_.start(kRefreshMs);
+  }
+  gm::RunMonitor& window() { return window_; }
+  // "console state=NAME... panel=PID", or "... panel=none" without a live panel.
+  std::string StateLine() const {
+    const pid_t pid = view_.attached() ? view_.LivePanel() : 0;
+    return "console state=" + (pid ? window_.StateLine() : std::string("NO PANEL")) +
+           " panel=" + (pid ? std::to_string(pid) : std::string("none"));
+  }
+
+ private:
+  void Tick() {
+    if (!view_.attached() || !view_.LivePanel()) {
+      // Look for a panel now and then, not at every refresh.
+      if (++idle_ticks_ * kRefreshMs >= kAttachTryMs || !seen_) {
+        idle_ticks_ = 0;
+        seen_ = true;
+        if (view_.Attach(home_) && view_.LivePanel()) {
+          captions_taken_ = 0;
+        }
+      }
+    }
+    const bool live = view_.attached() && view_.LivePanel() != 0;
+    no_panel_->setGeometry(0, 0, window_.width(), 80);
+    no_panel_->setVisible(!live);
+    if (!live) return;
+    if (!gm::ReadStatusRecord(*view_.block(), &record_)) return;  // stays torn: a panel stopped
+    gm::MirrorRecord(record_);
+    if (window_.watch().has_station()) window_.watch().CatchRunStart();
+    window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
+    const bool dry = record_.flags & gm::kStatusDryRun;
+    window_.watch().TellInterlock(dry);
+    window_.setWindowTitle(dry ? QStringLiteral("Console - DRY RUN, laser held off")
+                               : QStringLiteral("Console"));
+    for (const gm::ConsoleMessage& m : gm::NewCaptions(record_, &captions_taken_))
+      window_.AddMessage(m);
+    window_.RefreshNow();
+  }
+
+  std::string home_;
+  gm::StatusBlockView view_;
+  gm::StatusRecord record_{};
+  gm::RunMonitor window_;
+  QLabel* no_panel_ = nullptr;
+  QTimer timer_;
+  uint64_t captions_taken_ = 0;
+  int idle_ticks_ = 0;
+  bool seen_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!Parse(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "girdlemark-console: %s\nTry 'girdlemark-console --help'.\n",
+                 error.c_str());
+    return 2;
+  }
+  gm::SetProgramFolder(options.home);
+  gm::SetDriveCFolder(options.drive_c.empty() ? options.home + "/drive_c" : options.drive_c);
+  static int qt_argc = 1;
+  static char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(fusion);
+  auto console = std::make_unique<Console>(options);
+  console->Start();
+  if (!options.grab.empty()) {
+    QTimer::singleShot(options.grab_after_ms, [&] {
+      bool saved = console->window().grab().save(QString::fromStdString(options.grab), "PNG");
+      if (!saved)
+        std::fprintf(stderr, "girdlemark-console: cannot save the picture to %s\n",
+                     options.grab.c_str());
+      if (!options.state.empty()) {
+        FILE* f = std::fopen(options.state.c_str(), "w");
+        saved = f && std::fprintf(f, "%s\n", console->StateLine().c_str()) > 0 && saved;
+        if (f) std::fclose(f);
+      }
+      QApplication::exit(saved ? 0 : 1);
+    });
+  }
+  const int status = app.exec();
+  console.reset();
+  return status;
+}

@@ -1,0 +1,199 @@
+// What an open console costs a marking run: the demo's "Get Data and MARK" (its marking run on
+// the demo settings, the simulated station, the window-less toolkit) timed with no console, with
+// girdlemark-console attached to the status block (a process of its own, offscreen, at full
+// size), and with none again (the noise of two closed runs); against the time the run's count
+// gives (what `estimate` prints). During each run the interval between consecutive step writes
+// with the laser on: p50, p99, p99.9, max.
+//
+//   bench_console_run_time [--demo DIR] [--console PATH] [--runs N]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/status_publication.h"
+#include "core/machine_state.h"
+#include "marking/marking_progress.h"
+#include "marking/marking_run.h"
+#include "motion/delay.h"
+#include "pathdata/convert_export.h"
+#include "platform/headless_toolkit.h"
+#include "platform/paths.h"
+#include "platform/ports.h"
+#include "platform/runtime_error.h"
+#include "platform/sim_station.h"
+#include "platform/status_block.h"
+#include "platform/toolkit.h"
+#include "startup/startup.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The station behind a wrapper that notes the time of every motor step while the laser fires.
+class StepTimes final : public gm::PortBackend {
+ public:
+  explicit StepTimes(std::shared_ptr<gm::SimulatedStation> s) : s_(std::move(s)) {}
+  void Out(int16_t port, int16_t value) override {
+    s_->Out(port, value);
+    Note();
+  }
+  void OutW(int32_t port, int32_t value) override {
+    s_->OutW(port, value);
+    Note();
+  }
+  int32_t InpB(int32_t port) override { return s_->InpB(port); }
+  int16_t InputByte(int16_t which) override { return s_->InputByte(which); }
+  void OutPor(int16_t port, int16_t value) override {
+    s_->OutPor(port, value);
+    Note();
+  }
+  void AttachRegisterBlock(int32_t base) override { s_->AttachRegisterBlock(base); }
+  std::vector<int64_t> times;
+
+ private:
+  void Note() {
+    int64_t sum = 0;
+    for (int a = 0; a < 3; ++a) sum = sum * 100003 + s_->position(static_cast<gm::SimAxis>(a));
+    if (sum == last_) return;
+    last_ = sum;
+    if (s_->laser_firing()) times.push_back(NowNs());
+  }
+  std::shared_ptr<gm::SimulatedStation> s_;
+  int64_t last_ = 0;
+};
+
+std::shared_ptr<StepTimes> g_steps;
+std::string g_work;
+
+bool Prepare(const fs::path& demo) {
+  char pattern[] = "/tmp/girdlemark-run-time-XXXXXX";
+  if (!::mkdtemp(pattern)) return false;
+  g_work = pattern;
+  std::error_code error;
+  fs::copy(demo, g_work, fs::copy_options::recursive, error);
+  if (error) return false;
+  gm::SetProgramFolder(g_work);
+  gm::SetDriveCFolder(g_work + "/drive_c");
+  std::string reason;
+  if (!gm::OpenStatusBlock(g_work, &reason)) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    return false;
+  }
+  auto station = std::make_shared<gm::SimulatedStation>();
+  g_steps = std::make_shared<StepTimes>(station);
+  gm::InstallPortBackend(g_steps);
+  gm::InstallToolkit(std::make_shared<gm::HeadlessToolkit>());
+  gm::InstallPanelHandlers();
+  gm::StartStatusPublication(station, false);
+  try {
+    gm::Main();
+    gm::ConvertExport();
+  } catch (const gm::RuntimeError& e) {
+    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    return false;
+  }
+  return true;
+}
+
+pid_t StartConsole(const std::string& program) {
+  std::vector<std::string> args{program, "--home", g_work, "--place", "0,0,1000,1000"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // up and attached
+  return pid;
+}
+
+struct Run {
+  double seconds = 0;
+  double counted = 0;  // the run's own count (what estimate gives), in seconds
+  double p50 = 0, p99 = 0, p999 = 0, max = 0;  // microseconds
+  size_t steps = 0;
+};
+
+Run OneRun() {
+  g_steps->times.clear();
+  const int64_t begin = NowNs();
+  gm::RunMarking();
+  Run r;
+  r.seconds = static_cast<double>(NowNs() - begin) / 1e9;
+  r.counted = static_cast<double>(gm::CurrentMarkingProgress().total_passes) * gm::PassTime() / 1e9;
+  std::vector<double> gaps;
+  for (size_t i = 1; i < g_steps->times.size(); ++i)
+    gaps.push_back(static_cast<double>(g_steps->times[i] - g_steps->times[i - 1]) / 1e3);
+  std::sort(gaps.begin(), gaps.end());
+  r.steps = g_steps->times.size();
+  if (!gaps.empty()) {
+    auto at = [&](double q) { return gaps[std::min(gaps.size() - 1, size_t(q * gaps.size()))]; };
+    r.p50 = at(0.5);
+    r.p99 = at(0.99);
+    r.p999 = at(0.999);
+    r.max = gaps.back();
+  }
+  return r;
+}
+
+void Print(const char* name, const Run& r) {
+  std::printf(
+      "  %-16s %7.3f s (count %7.3f s)  steps %5zu  interval p50 %7.1f  p99 %7.1f  p99.9 %7.1f  "
+      "max %7.1f us\n",
+      name, r.seconds, r.counted, r.steps, r.p50, r.p99, r.p999, r.max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path demo = fs::path(__FILE__).parent_path().parent_path() / "demo";
+  std::string console =
+      fs::path(argv[0]).parent_path().parent_path() / "app" / "girdlemark-console";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--demo") demo = argv[i + 1];
+    if (a == "--console") console = argv[i + 1];
+  }
+  if (!Prepare(demo)) return 1;
+  gm::RunMarking();  // the path's first record reached once, as every timed run starts there
+  std::printf("The demo's marking run, %ld records, from its first record\n",
+              gm::CurrentMarkingProgress().total);
+  const Run closed = OneRun();
+  Print("no console", closed);
+  const pid_t pid = StartConsole(console);
+  if (pid == 0) std::fprintf(stderr, "cannot start %s\n", console.c_str());
+  const Run open = OneRun();
+  Print("console open", open);
+  if (pid > 0) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+  const Run closed_again = OneRun();
+  Print("no console again", closed_again);
+  std::printf("  open / closed %.4f   closed again / closed %.4f   open / estimate %.4f\n",
+              open.seconds / closed.seconds, closed_again.seconds / closed.seconds,
+              open.seconds / open.counted);
+  gm::CloseStatusBlock();
+  std::error_code ignored;
+  fs::remove_all(g_work, ignored);
+  return 0;
+}

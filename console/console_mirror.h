@@ -1,0 +1,43 @@
+// The console's process side of the status block: what a panel published, put where the
+// console's model reads it (this process's machine state, marking progress and console record,
+// none of which a panel runs in here), and the station as the panel's simulated station was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console_state.h"
+#include "console/station_watch.h"
+#include "platform/status_block.h"
+
+namespace gm {
+
+// The station as last published; reads the record it is given.
+class PublishedStation final : public StationSource {
+ public:
+  explicit PublishedStation(const StatusRecord* record) : r_(record) {}
+  int32_t position(SimAxis axis) const override {
+    return r_->station_position[static_cast<int>(axis)];
+  }
+  bool laser_firing() const override { return r_->flags & kStationFiring; }
+  bool vacuum_on() const override { return r_->flags & kStationVacuum; }
+  bool lights_on() const override { return r_->flags & kStationLights; }
+  int view() const override { return (r_->flags & kStationView) ? 1 : 0; }
+  size_t faults() const override { return static_cast<size_t>(r_->station_faults); }
+  uint64_t marks_made() const override { return r_->marks_total; }
+  bool mark(uint64_t i, SimMark* out) const override;
+
+ private:
+  const StatusRecord* r_;
+};
+
+// Puts the record into this process's machine state, marking progress and console record.
+void MirrorRecord(const StatusRecord& r);
+
+// The captions published since `*taken` (a count of captions_total), oldest first; those that
+// the ring no longer holds are passed over.
+std::vector<ConsoleMessage> NewCaptions(const StatusRecord& r, uint64_t* taken);
+
+}  // namespace gm

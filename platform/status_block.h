@@ -1,0 +1,230 @@
+// The status block: a page of POSIX shared memory beside the program folder in which the panel
+// publishes what the console shows, and through which the console sends its few requests. The
+// panel never waits on it: the record is written under a sequence lock (odd while a write is in
+// progress), and a reader copies it and retries when the sequence moved meanwhile.
+//
+// Its name comes from the folder's device and inode ("/girdlemark-DEV-INO"), so two folders never
+// share one and every name of one folder finds the same. The panel makes it at start (owner only,
+// 0600) and marks it with its process id; at a clean close it clears the id and removes the name
+// (a panel that was killed leaves it, and the next one takes it over). A console finds a panel by
+// the id and whether that process lives.
+//
+// Requests from the console, read by the panel:
+//   stop_requests    a counter the console increments for every STOP; the panel remembers the
+//                    last count it took and looks at it at every look of a Delay's wait and at
+//                    every yield (one relaxed load and a branch while nothing is asked).
+//   request slot     a control name (request_name, NUL-terminated, at most kRequestNameChars - 1
+//                    characters) and a sequence number: the console writes the name, then stores
+//                    request_sequence + 1 (release). The panel, while idle, takes a sequence it
+//                    has not taken, clicks the named control as a script's `click NAME` would if
+//                    its allow-list holds the name, and stores the sequence in request_taken
+//                    (refused names are taken too, with nothing done).
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace gm {
+
+constexpr uint32_t kStatusBlockMagic = 0x474d5342;  // "GMSB"
+constexpr uint32_t kStatusBlockLayout = 1;
+constexpr size_t kCaptionRingSize = 64;
+constexpr size_t kCaptionChars = 160;
+constexpr size_t kMarkRingSize = 4096;
+constexpr size_t kRequestNameChars = 32;
+
+// One caption of the status line Label7 as it showed.
+struct StatusCaption {
+  int64_t unix_ms;  // wall-clock time it showed
+  uint8_t error;    // an error report, not the routines' normal course
+  char text[kCaptionChars];
+};
+
+// One mark the simulated station made: its motor positions in half-steps.
+struct StatusMark {
+  int32_t rotation, height, focus;
+};
+
+// Bits of StatusRecord::flags.
+enum StatusFlag : uint32_t {
+  kStatusHoming = 1u << 0,
+  kStatusJogging = 1u << 1,
+  kStatusRotateAndMark = 1u << 2,
+  kStatusMarking = 1u << 3,
+  kStatusStopped = 1u << 4,            // the last operation ended on a stop, none started since
+  kStatusPositionUncertain = 1u << 5,  // a position marker found at start, no full homing since
+  kStatusLaserOnAtStation = 1u << 6,   // the laser output at its active level where it reaches
+  kStatusDryRun = 1u << 7,             // the interlock holds the laser off
+  kStatusHeightHomed = 1u << 8,
+  kStatusFocusHomed = 1u << 9,
+  kStatusRunOn = 1u << 10,       // the marking run's progress record says it runs
+  kStatusLaserBitOn = 1u << 11,  // OutputBits' laser bit at its on level (as the routines set it)
+  kStatusLabel7Visible = 1u << 12,
+  kStatusStation = 1u << 13,  // the simulated station is behind the ports (station fields hold)
+  kStationFiring = 1u << 14,
+  kStationVacuum = 1u << 15,
+  kStationLights = 1u << 16,
+  kStationView = 1u << 17,
+  kStatusStopHeld = 1u << 18,       // a stop from the console holds the laser off until it is off
+  kStatusStopRequested = 1u << 19,  // StopRequested is -1
+};
+
+// Everything the console shows, as the panel last published it. Plain data only, all zero in a
+// new block.
+struct StatusRecord {
+  uint64_t publications;
+  int64_t published_ns;  // monotonic clock of the publication
+  uint32_t flags;
+  uint32_t activity_changes;
+  uint8_t running[4];  // the operations running, outermost first (1 + Activity)
+  uint32_t running_count;
+
+  // The machine as the program holds it.
+  double degree, height, focus, focus_adjust;
+  double jog_speed_index, jog_steps;
+  double steps_per_unit[3];  // StepsPerDegree, HeightStepsPerMicron, FocusStepsPerMicron
+  int32_t sign[3];           // 1, or -1 where the axis's invert flag is 1
+  double rot_offset_steps;
+  int32_t output_byte;  // OutputBits as the routines hold it
+  int32_t output_sent;  // the last output byte sent to the machine (after the interlock)
+  int32_t motor_sent;   // the last motor byte the motor latch took (after the interlock)
+  uint64_t output_latches;
+
+  // The marking run.
+  int64_t record, total;
+  int64_t run_started_ns;     // monotonic
+  uint64_t total_passes;      // of the whole run, as counted before it started
+  uint64_t passes_at_record;  // of the run, by the time the record reached was reached
+  double pass_time_ns;
+  uint64_t delay_passes;  // of the process so far
+
+  // The simulated station (kStatusStation).
+  int32_t station_position[3];
+  uint64_t station_faults;
+  uint64_t marks_total;  // marks made since the block was made; ring at total % size
+
+  uint64_t captions_total;  // captions taken; the ring holds the last ones
+  StatusCaption captions[kCaptionRingSize];
+  StatusMark marks[kMarkRingSize];
+};
+
+struct StatusBlock {
+  uint32_t magic;
+  uint32_t layout;
+  uint32_t size;
+  std::atomic<int32_t> panel_pid;  // 0: no panel publishes
+  std::atomic<uint32_t> sequence;  // odd while the record is being written
+  StatusRecord record;
+  // The console's requests.
+  std::atomic<uint32_t> stop_requests;
+  std::atomic<uint32_t> request_sequence;
+  std::atomic<uint32_t> request_taken;
+  char request_name[kRequestNameChars];
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the block needs lock-free atomics");
+
+// "/girdlemark-DEV-INO" for the folder `dir`; empty when the folder cannot be read.
+std::string StatusBlockName(const std::string& dir);
+
+// The panel's side. Opens (makes) the block of `dir` and marks it with this process; false, with
+// the reason, when it cannot be (the panel then publishes into memory of its own).
+bool OpenStatusBlock(const std::string& dir, std::string* reason);
+// The block this process publishes into: the shared one once opened, else one of its own.
+StatusBlock& PublishedBlock();
+// The clean close: the process id cleared and the name removed; the mapping is kept until the
+// process ends.
+void CloseStatusBlock();
+// Back to the state of a new process (tests).
+void ResetStatusBlock();
+
+// A write of the record under the sequence lock; the record is consistent when it ends.
+class StatusWrite {
+ public:
+  StatusWrite();
+  ~StatusWrite();
+  StatusWrite(const StatusWrite&) = delete;
+  StatusWrite& operator=(const StatusWrite&) = delete;
+  StatusRecord& record() { return block_.record; }
+
+ private:
+  StatusBlock& block_;
+  uint32_t sequence_;
+};
+
+// Copies the record of `block` whole, retrying while a write is in progress; false when it
+// stayed torn for `tries` attempts (a writer killed in the middle).
+bool ReadStatusRecord(const StatusBlock& block, StatusRecord* out, int tries = 1000);
+
+// The console's side: a read-write mapping of the block of a folder.
+class StatusBlockView {
+ public:
+  StatusBlockView() = default;
+  ~StatusBlockView();
+  StatusBlockView(const StatusBlockView&) = delete;
+  StatusBlockView& operator=(const StatusBlockView&) = delete;
+
+  // Maps the block of `dir` when there is one of this layout; false otherwise.
+  bool Attach(const std::string& dir);
+  void Detach();
+  bool attached() const { return block_ != nullptr; }
+  StatusBlock* block() const { return block_; }
+  // The panel that publishes, 0 when none does (none marked, or the marked one has ended).
+  pid_t LivePanel() const;
+  void AskStop();
+  // A click on the control `name` asked of the idle panel; returns the request's sequence.
+  uint32_t AskClick(const std::string& name);
+
+ private:
+  StatusBlock* block_ = nullptr;
+};
+
+// The panel's look at the console's requests.
+namespace status_block_detail {
+extern std::atomic<uint32_t>* stop_requests;  // the published block's counter
+extern uint32_t stop_requests_seen;
+void NoticeStop(bool at_yield);
+}  // namespace status_block_detail
+
+// What a STOP from the console does, set by the layers that know the operations. `between_yields`
+// at a look of a Delay's wait, `at_yield` after a yield's events (as Esc there).
+struct ConsoleStopActions {
+  void (*between_yields)() = nullptr;
+  void (*at_yield)() = nullptr;
+};
+void SetConsoleStopActions(ConsoleStopActions actions);
+// Takes a STOP asked since the last look without acting on it (the panel is idle: it must not
+// stop the next operation).
+void DiscardConsoleStop();
+
+inline void PollConsoleStop() {
+  if (status_block_detail::stop_requests->load(std::memory_order_relaxed) !=
+      status_block_detail::stop_requests_seen)
+    status_block_detail::NoticeStop(false);
+}
+inline void PollConsoleStopAtYield() {
+  if (status_block_detail::stop_requests->load(std::memory_order_relaxed) !=
+      status_block_detail::stop_requests_seen)
+    status_block_detail::NoticeStop(true);
+}
+
+// The request slot, panel side: the name of a click asked and not yet taken (and takes it), or
+// empty.
+std::string TakeClickRequest();
+
+// Publication: the routine that fills the record (set by the layer that knows what the console
+// shows) and the call made at every routine event and output latch.
+using StatusFiller = void (*)(StatusRecord& record);
+void SetStatusFiller(StatusFiller filler);
+namespace status_block_detail {
+extern StatusFiller filler;
+void Publish();
+}  // namespace status_block_detail
+inline void PublishStatus() {
+  if (status_block_detail::filler) status_block_detail::Publish();
+}
+
+}  // namespace gm
