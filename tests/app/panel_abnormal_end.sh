@@ -12,7 +12,8 @@ PANEL="$1"
 
 home="$WORK/home"
 make_home "$home"
-sed -i 's/^0 Laser dwell/300 Laser dwell/' "$home/para.txt"
+# A dwell of about a second and a half: the kill comes while the run fires, also on a busy machine.
+sed -i 's/^0 Laser dwell/3000 Laser dwell/' "$home/para.txt"
 printf ' 1000 -500  0 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
 marker="$home/last.txt.moving"
 warning='text="The last run did not end normally: the saved position may be off. Home the machine."'
