@@ -611,7 +611,7 @@ std::vector<std::pair<std::string, QRect>> RunMonitor::Regions() const {
   const Layout l = ComputeLayout();
   std::vector<std::pair<std::string, QRect>> regions;
   auto region = [&](const char* name, const QRectF& r) {
-    if (!r.isEmpty()) regions.emplace_back(name, r.toAlignedRect());
+    if (!r.isEmpty()) regions.emplace_back(name, r.toRect());
   };
   region("banner", l.banner);
   // A plot with its title above it, its value labels left of it and its degree labels below.
