@@ -211,11 +211,9 @@ struct LegendEntry {
   const char* text;
 };
 const LegendEntry kLegend[] = {
-    {LegendKind::Plan, "planned path (abc.txt)"},
-    {LegendKind::Marked, "marked so far"},
-    {LegendKind::HeldOff, "laser commanded, held off"},
-    {LegendKind::Position, "position (program)"},
-    {LegendKind::Motors, "motors (station)"},
+    {LegendKind::Plan, "planned path (abc.txt)"},       {LegendKind::Marked, "marked so far"},
+    {LegendKind::Position, "position (program)"},       {LegendKind::Motors, "motors (station)"},
+    {LegendKind::HeldOff, "laser commanded, held off"},  // last: only a dry run shows it
 };
 
 // The legend's entries flowed into lines of `width`: each entry's left edge and line.
