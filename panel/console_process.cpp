@@ -89,9 +89,10 @@ std::string ConsoleProcess::StateLine() const {
 
 bool ConsoleProcess::Grab(const std::string& path, std::string* reason) const {
   pid_t pid = 0;
-  if (!Spawn({ConsoleProgram(), "--home", home_, "--drive-c", drive_c_, "--place",
-              PlaceText(place_), "--grab", path, "--grab-after", "400"},
-             false, &pid, reason))
+  if (!Spawn(
+          {ConsoleProgram(), "--home", home_, "--drive-c", drive_c_, "--place", PlaceText(place_),
+           "--grab", path, "--grab-after", "400", "--regions", path + ".regions"},
+          false, &pid, reason))
     return false;
   // The panel stands still meanwhile (a script's command): the guard hears it all the same.
   int status = 0;

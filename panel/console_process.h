@@ -28,7 +28,8 @@ class ConsoleProcess {
   // The banner's names as the machine stands now, one blank between them.
   std::string StateLine() const;
   // A picture of the console as it shows the machine now, made by a console of its own in the
-  // same place and saved to `path` (PNG). The panel waits for it, beating the guard's heartbeat.
+  // same place and saved to `path` (PNG), with its parts' places in `path`.regions (for the
+  // check that none overlaps). The panel waits for it, beating the guard's heartbeat.
   bool Grab(const std::string& path, std::string* reason) const;
 
  private:

@@ -125,6 +125,14 @@ void RunMonitor::PlaceChildren() {
   const Layout l = ComputeLayout();
   stop_->setGeometry(l.stop.toRect());
   messages_view_->setGeometry(l.messages.toRect());
+  if (side_widget_) side_widget_->setGeometry(l.extra.toRect());
+}
+
+void RunMonitor::AddSideWidget(QWidget* widget) {
+  side_widget_ = widget;
+  widget->setParent(this);
+  PlaceChildren();
+  widget->show();
 }
 
 std::string RunMonitor::StateLine() const {
@@ -217,7 +225,22 @@ void RunMonitor::RepaintDrawing() {
   QRegion drawn(rect());
   drawn -= stop_->geometry();
   drawn -= messages_view_->geometry();
+  if (side_widget_) drawn -= side_widget_->geometry();
+  // The side texts grow and shrink (a progress bar, a long value): the column below follows.
+  if (ComputeLayout().messages.toRect() != messages_view_->geometry()) {
+    PlaceChildren();
+    drawn = rect();
+  }
   repaint(drawn);
+}
+
+QPoint RunMonitor::PanelPlaceForConsole(const QRect& panel, const QRect& screen,
+                                        const QSize& minimum) {
+  const QRect beside = PlaceBeside(panel, screen, minimum, minimum);
+  if (!beside.intersects(panel) && screen.contains(beside)) return panel.topLeft();
+  return {screen.right() + 1 - panel.width(),
+          std::clamp(panel.top(), screen.top(),
+                     std::max(screen.top(), screen.bottom() + 1 - panel.height()))};
 }
 
 QRect RunMonitor::PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,

@@ -27,6 +27,7 @@ class QPushButton;
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/run_watch.h"
@@ -56,7 +57,8 @@ class RunMonitor : public QWidget {
   void RefreshNow();
 
   static constexpr std::chrono::milliseconds kRefreshInterval{33};
-  static constexpr int kMinimumWidth = 620, kMinimumHeight = 700;
+  // Small enough to stand beside the panel on a screen of 1024 x 768.
+  static constexpr int kMinimumWidth = 580, kMinimumHeight = 700;
 
   int refreshes() const { return refreshes_; }
   // What the window shows, as of the last refresh.
@@ -73,17 +75,28 @@ class RunMonitor : public QWidget {
   // A caption the status line showed, logged as given (a console of its own).
   void AddMessage(const ConsoleMessage& message);
   RunWatch& watch() { return watch_; }
+  // Puts `widget` (made a child of this window) in the side column, between the texts and the
+  // message list, as tall as its size hint asks; the message list keeps what is left.
+  void AddSideWidget(QWidget* widget);
+
+  // The window's parts as the layout places them, each with its name: the drawing's regions
+  // (banner, plots with their tick labels, legend, texts, keys, the message list's title) and the
+  // child widgets. None overlaps another and all lie within the window.
+  std::vector<std::pair<std::string, QRect>> Regions() const;
+
+  // `text` with a word joiner on both sides of every path separator, so that a line is never
+  // broken inside a file name such as c:\tesk3d\abc.txt (the text otherwise wraps between words).
+  static QString WithPathsKeptWhole(const QString& text);
 
   // Where the window stands next to a panel at `panel` (its frame) on a screen whose free area
   // is `screen`: to the panel's right, else below, left or above it, the first side where
   // `minimum` fits, the window as large as `preferred` allows there. With no such side, the side
   // with the most room. Returns the frame's place and size.
-  // `text` with a word joiner on both sides of every path separator, so that a line is never
-  // broken inside a file name such as c:\tesk3d\abc.txt (the text otherwise wraps between words).
-  static QString WithPathsKeptWhole(const QString& text);
-
   static QRect PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,
                            const QSize& minimum);
+  // Where the panel (its frame `panel`) goes so that a console of `minimum` fits beside it: where
+  // it stands when one side has the room, else against the screen's right edge (its top kept).
+  static QPoint PanelPlaceForConsole(const QRect& panel, const QRect& screen, const QSize& minimum);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,13 +117,20 @@ class RunMonitor : public QWidget {
   // Drawing (run_monitor_drawing.cpp). The plots' frames, grid, planned path and marked lines
   // are kept in a picture that is drawn again whole only when the size, the path, the spans or
   // the focus adjustment change; otherwise each refresh adds the new stretches of line to it.
+  // The side column, top to bottom: `side` (the run, the position, the station), `extra` (the
+  // widget of AddSideWidget, empty without one), the message list's title and the list. The
+  // plots, their legend and the keys stand left of it.
   struct Layout {
-    QRectF height_plot, focus_plot, side, banner, stop, keys, messages;
+    QRectF height_plot, focus_plot, legend, side, banner, stop, keys, extra, messages_title,
+        messages;
   };
   Layout ComputeLayout() const;
   void RenderLayer(const Layout& layout);
   void ExtendLayer(const Layout& layout);
-  void PaintSidePanel(QPainter& p, const QRectF& side);
+  // Draws the side texts in `side` (only measures them without a painter); returns their height.
+  double PaintSidePanel(QPainter* p, const QRectF& side) const;
+  void PaintLegend(QPainter& p, const QRectF& box) const;
+  double KeysHeight(double width) const;
   struct LayerState {
     QSize size;
     uint64_t plan_version = 0;
@@ -138,6 +158,7 @@ class RunMonitor : public QWidget {
   std::function<void()> stop_action_;
   QPushButton* stop_ = nullptr;
   QPlainTextEdit* messages_view_ = nullptr;
+  QWidget* side_widget_ = nullptr;
   int repaint_observer_ = 0, yield_observer_ = 0;
   std::chrono::steady_clock::time_point last_refresh_{};
   bool trailing_refresh_ = false;  // a refresh is due once the interval has passed

@@ -30,15 +30,20 @@ const QColor kPlotBackground(255, 255, 255);
 const QColor kWindowBackground(240, 240, 240);
 const QColor kSideBackground(250, 250, 250);
 
+constexpr double kMargin = 10;
 constexpr double kSideWidth = 330;
 constexpr double kNarrowSideWidth = 290;
 constexpr double kValueColumn = 118;  // where the values of the side panel start
 constexpr double kStopWidth = 200;
 constexpr double kBannerHeight = 64;
-constexpr double kBottomHeight = 178;
 constexpr double kKeysWidth = 440;
-constexpr double kTitleRoom = 22;
-constexpr double kNarrowMessagesHeight = 130;
+constexpr double kTwoKeyColumnsWidth = 400;  // narrower, the keys stand in one column
+constexpr double kMessagesTitleRoom = 24;
+constexpr double kMinimumMessagesHeight = 70;  // about three lines
+constexpr double kPlotTitleRoom = 24;          // a plot's title above its frame
+constexpr double kTickRoom = 22;               // the degree labels below a frame
+constexpr double kTickLabelRoom = 74;          // the value labels left of a frame
+constexpr double kLegendSwatch = 34, kLegendGap = 16;
 
 // The banner's colours for each state: background, text.
 struct StateColours {
@@ -161,6 +166,8 @@ void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focu
   const double value = focus ? g.focus : g.height;
   QPointF q = plot.Map(NormalisedDegree(g.degree), value);
   const QRectF& f = plot.frame;
+  // At an edge the marks are cut by the frame rather than drawn over the tick labels.
+  p.setClipRect(f.adjusted(-1, -1, 1, 1));
   int beyond = q.y() < f.top() ? -1 : q.y() > f.bottom() ? 1 : 0;
   if (beyond != 0) q.setY(beyond < 0 ? f.top() : f.bottom());
   if (ring) {
@@ -177,7 +184,7 @@ void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focu
     } else {
       // An arrow pointing out of the plot, and the value beside it.
       double d = beyond * 12.0;
-      QPointF tip(q.x(), q.y() + beyond * 2.0);
+      QPointF tip(q.x(), q.y());
       QPolygonF arrow{tip, QPointF(q.x() - 8, tip.y() - d), QPointF(q.x() + 8, tip.y() - d)};
       p.drawPolygon(arrow);
       QString text = QString::number(value, 'f', 0);
@@ -196,37 +203,89 @@ void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focu
   p.restore();
 }
 
+// The legend's entries, in the order shown; every one of them has its room in the layout, shown
+// or not, so that the plots keep their size when one appears.
+enum class LegendKind { Plan, Marked, HeldOff, Position, Motors };
+struct LegendEntry {
+  LegendKind kind;
+  const char* text;
+};
+const LegendEntry kLegend[] = {
+    {LegendKind::Plan, "planned path (abc.txt)"},       {LegendKind::Marked, "marked so far"},
+    {LegendKind::Position, "position (program)"},       {LegendKind::Motors, "motors (station)"},
+    {LegendKind::HeldOff, "laser commanded, held off"},  // last: only a dry run shows it
+};
+
+// The legend's entries flowed into lines of `width`: each entry's left edge and line.
+struct LegendSpot {
+  double x;
+  int line;
+};
+std::vector<LegendSpot> FlowLegend(const QFontMetricsF& fm, double width) {
+  std::vector<LegendSpot> spots;
+  double x = 0;
+  int line = 0;
+  for (const LegendEntry& e : kLegend) {
+    const double entry = kLegendSwatch + 8 + fm.horizontalAdvance(QString::fromUtf8(e.text));
+    if (x > 0 && x + entry > width) {
+      x = 0;
+      ++line;
+    }
+    spots.push_back({x, line});
+    x += entry + kLegendGap;
+  }
+  return spots;
+}
+
+QFont SideFont(const QFont& window_font) {
+  QFont base = window_font;
+  base.setPointSizeF(10);
+  return base;
+}
+
 }  // namespace
 
 RunMonitor::Layout RunMonitor::ComputeLayout() const {
   Layout l;
   const double w = width(), h = height();
-  // The state banner and the STOP button across the top, the keys and the messages along the
-  // bottom, the plots and the side panel between.
-  l.stop = QRectF(w - kStopWidth - 10, 10, kStopWidth, kBannerHeight);
-  l.banner = QRectF(10, 10, l.stop.left() - 20, kBannerHeight);
-  double bottom_top = h - 10 - kBottomHeight;
-  if (w < 800) {
-    // Narrow (a small screen beside the panel): the messages under the keys, across.
-    const double messages_top = h - 10 - kNarrowMessagesHeight;
-    l.messages = QRectF(10, messages_top, w - 20, kNarrowMessagesHeight);
-    bottom_top = messages_top - kTitleRoom - 8 - kBottomHeight;
-    l.keys = QRectF(10, bottom_top, std::min(w - 20, kKeysWidth), kBottomHeight);
-  } else {
-    l.keys = QRectF(10, bottom_top, kKeysWidth, kBottomHeight);
-    l.messages = QRectF(l.keys.right() + 10, bottom_top + kTitleRoom, w - l.keys.right() - 20,
-                        kBottomHeight - kTitleRoom);
-  }
-  const double top = l.banner.bottom() + 10, bottom = bottom_top - 8;
-  // A narrow console (a small screen beside the panel) gives its side panel less room.
+  // The state banner and the STOP button across the top; below them the side column on the
+  // right and, left of it, the plots, their legend and the keys.
+  const double stop_width = std::min(kStopWidth, w * 0.3);
+  l.stop = QRectF(w - stop_width - kMargin, kMargin, stop_width, kBannerHeight);
+  l.banner = QRectF(kMargin, kMargin, l.stop.left() - 2 * kMargin, kBannerHeight);
+  const double top = l.banner.bottom() + kMargin, bottom = h - kMargin;
+
+  // The side column: the texts as tall as they are, the added widget, the messages the rest.
   const double side_width = w < 800 ? kNarrowSideWidth : kSideWidth;
-  l.side = QRectF(w - side_width - 10, top, side_width, bottom - top);
-  const double left = 84, right = l.side.left() - 18;
-  const double title_room = 24, tick_room = 22;
-  const double free_height = bottom - top - 2 * (title_room + tick_room);
+  const double column = w - side_width - kMargin;
+  l.side =
+      QRectF(column, top, side_width, PaintSidePanel(nullptr, QRectF(column, top, side_width, 0)));
+  double y = l.side.bottom() + kMargin;
+  if (side_widget_) {
+    const double room = bottom - y - kMessagesTitleRoom - kMinimumMessagesHeight - kMargin;
+    const double wanted = std::min<double>(side_widget_->sizeHint().height(), room);
+    l.extra = QRectF(column, y, side_width,
+                     std::max<double>(wanted, side_widget_->minimumSizeHint().height()));
+    y = l.extra.bottom() + kMargin;
+  }
+  l.messages_title = QRectF(column, y, side_width, kMessagesTitleRoom);
+  l.messages = QRectF(column, l.messages_title.bottom(), side_width,
+                      std::max(0.0, bottom - l.messages_title.bottom()));
+
+  // Left of the column, from the bottom up: the keys, the legend, the plots.
+  const double left_width = column - 2 * kMargin;
+  const double keys_width = std::min(kKeysWidth, left_width);
+  const double keys_height = KeysHeight(keys_width);
+  l.keys = QRectF(kMargin, bottom - keys_height, keys_width, keys_height);
+  const QFontMetricsF fm(SideFont(font()));
+  const double legend_line = fm.height() + 6;
+  const double legend_height = (FlowLegend(fm, left_width).back().line + 1) * legend_line;
+  l.legend = QRectF(kMargin, l.keys.top() - 6 - legend_height, left_width, legend_height);
+  const double left = kMargin + kTickLabelRoom, right = column - 18;
+  const double free_height = l.legend.top() - top - 2 * (kPlotTitleRoom + kTickRoom);
   const double upper = free_height * 0.56;
-  l.height_plot = QRectF(left, top + title_room, right - left, upper);
-  l.focus_plot = QRectF(left, l.height_plot.bottom() + tick_room + title_room, right - left,
+  l.height_plot = QRectF(left, top + kPlotTitleRoom, right - left, upper);
+  l.focus_plot = QRectF(left, l.height_plot.bottom() + kTickRoom + kPlotTitleRoom, right - left,
                         free_height - upper);
   return l;
 }
@@ -320,12 +379,13 @@ void RunMonitor::paintEvent(QPaintEvent*) {
         WithPathsKeptWhole(QString::fromStdString("No planned path: " + watch_.plan_status())));
     p.setFont(base);
   }
-  PaintSidePanel(p, l.side);
+  PaintSidePanel(&p, l.side);
+  PaintLegend(p, l.legend);
   PaintBanner(p, l.banner);
   DrawKeys(p, l.keys);
   p.setFont(bold);
   p.setPen(Qt::black);
-  p.drawText(QPointF(l.messages.left(), l.messages.top() - 6),
+  p.drawText(QPointF(l.messages_title.left(), l.messages_title.bottom() - 6),
              QStringLiteral("Messages (status line)"));
 }
 
@@ -383,6 +443,16 @@ void RunMonitor::DrawKeys(QPainter& p, const QRectF& box) {
   p.drawPixmap(box.topLeft(), keys_picture_);
 }
 
+// The legend of keys in two columns where the box is wide enough, else in one.
+double RunMonitor::KeysHeight(double width) const {
+  const QFontMetricsF fm(SideFont(font()));
+  const double row_h = fm.height() + 1;
+  const size_t keys = std::size(kKeyLegend);
+  const size_t rows = width >= kTwoKeyColumnsWidth ? (keys + 1) / 2 : keys;
+  return 6 + row_h + 3 + row_h * static_cast<double>(rows) + 6 +
+         row_h * static_cast<double>(watch_.JogRows().size()) + 6;
+}
+
 void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
   p.save();
   QFont base = p.font();
@@ -393,23 +463,26 @@ void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
   p.drawRect(box);
   QFontMetrics fm(base);
   const double row_h = fm.height() + 1;
+  const bool two_columns = box.width() >= kTwoKeyColumnsWidth;
   double y = box.top() + 6;
   p.setFont(bold);
   p.setPen(Qt::black);
   p.drawText(QPointF(box.left() + 8, y + fm.ascent()),
-             QStringLiteral("Keys on the panel (focused button or key labels)"));
+             two_columns ? QStringLiteral("Keys on the panel (focused button or key labels)")
+                         : QStringLiteral("Keys on the panel"));
   y += row_h + 3;
   const double column = box.width() / 2;
-  const int rows = static_cast<int>(std::size(kKeyLegend) + 1) / 2;
-  for (size_t i = 0; i < std::size(kKeyLegend); ++i) {
-    const double x = box.left() + 8 + (i < static_cast<size_t>(rows) ? 0 : column);
+  const size_t keys = std::size(kKeyLegend);
+  const size_t rows = two_columns ? (keys + 1) / 2 : keys;
+  for (size_t i = 0; i < keys; ++i) {
+    const double x = box.left() + 8 + (i < rows ? 0 : column);
     const double ry = y + row_h * static_cast<double>(i % rows);
     p.setFont(bold);
     p.drawText(QPointF(x, ry + fm.ascent()), QString::fromUtf8(kKeyLegend[i][0]));
     p.setFont(base);
     p.drawText(QPointF(x + 74, ry + fm.ascent()), QString::fromUtf8(kKeyLegend[i][1]));
   }
-  y += row_h * rows + 6;
+  y += row_h * static_cast<double>(rows) + 6;
   for (const WatchRow& r : watch_.JogRows()) {
     p.setPen(QColor(70, 70, 70));
     p.drawText(QPointF(box.left() + 8, y + fm.ascent()), QString::fromStdString(r.label));
@@ -420,99 +493,142 @@ void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
   p.restore();
 }
 
-// The side panel: the run, the position, the station, the legend.
-void RunMonitor::PaintSidePanel(QPainter& p, const QRectF& side) {
-  QFont base = p.font();
+// The side panel: the run, the position, the station. Without a painter it only measures.
+double RunMonitor::PaintSidePanel(QPainter* p, const QRectF& side) const {
+  const QFont base = SideFont(font());
   QFont bold = base;
   bold.setBold(true);
-  p.fillRect(side, kSideBackground);
-  p.setPen(QPen(QColor(160, 160, 160), 1));
-  p.drawRect(side);
-  QFontMetrics fm(base);
-  const double row_h = fm.height() + 3;
+  if (p) {
+    p->fillRect(side, kSideBackground);
+    p->setPen(QPen(QColor(160, 160, 160), 1));
+    p->drawRect(side);
+  }
+  const QFontMetricsF fm(base), bold_metrics(bold);
+  const double row_h = fm.height() + 2;
   double y = side.top() + 8;
   const double label_x = side.left() + 10, value_x = side.left() + kValueColumn;
   const double value_w = side.right() - value_x - 8;
   auto heading = [&](const QString& text) {
-    p.setFont(bold);
-    p.setPen(Qt::black);
-    p.drawText(QPointF(label_x, y + fm.ascent()), text);
+    if (p) {
+      p->setFont(bold);
+      p->setPen(Qt::black);
+      p->drawText(QPointF(label_x, y + fm.ascent()), text);
+    }
     y += row_h + 2;
-    p.setFont(base);
   };
-  const QFontMetrics bold_metrics(bold);
   auto rows = [&](const std::vector<WatchRow>& list) {
     for (const WatchRow& r : list) {
-      p.setPen(QColor(70, 70, 70));
-      p.setFont(base);
-      p.drawText(QPointF(label_x, y + fm.ascent()), QString::fromStdString(r.label));
-      if (r.alert) p.setFont(bold);
-      p.setPen(r.alert ? kAlertColour : QColor(Qt::black));
-      QString value = WithPathsKeptWhole(QString::fromStdString(r.value));
-      const QFontMetrics& vm = r.alert ? bold_metrics : fm;
-      if (vm.horizontalAdvance(value) <= value_w) {
-        p.drawText(QPointF(value_x, y + fm.ascent()), value);
-        y += row_h;
-        continue;
-      }
+      const QString value = WithPathsKeptWhole(QString::fromStdString(r.value));
+      const QFontMetricsF& vm = r.alert ? bold_metrics : fm;
       // A long value (a point file problem) wraps onto the lines below, up to four, between
       // words, never inside a file name.
-      QRectF box(value_x, y, value_w, row_h * 4);
-      QTextOption wrap;
-      wrap.setWrapMode(QTextOption::WordWrap);
-      QRectF used = p.boundingRect(box, value, wrap);
-      p.drawText(box, value, wrap);
-      y += std::min(used.height(), row_h * 4) + 3;
+      const QRectF box(value_x, y, value_w, row_h * 4);
+      const double height =
+          vm.horizontalAdvance(value) <= value_w
+              ? row_h
+              : std::min(vm.boundingRect(box, Qt::TextWordWrap, value).height(), row_h * 4) + 3;
+      if (p) {
+        p->setPen(QColor(70, 70, 70));
+        p->setFont(base);
+        p->drawText(QPointF(label_x, y + fm.ascent()), QString::fromStdString(r.label));
+        p->setFont(r.alert ? bold : base);
+        p->setPen(r.alert ? kAlertColour : QColor(Qt::black));
+        if (height == row_h)
+          p->drawText(QPointF(value_x, y + fm.ascent()), value);
+        else
+          p->drawText(QRectF(value_x, y, value_w, height), Qt::TextWordWrap, value);
+      }
+      y += height;
     }
-    y += 8;
+    y += 6;
   };
   heading(QStringLiteral("Marking run and position"));
   rows(watch_.RunRows());
   const MarkingProgress& progress = watch_.progress();
   if (progress.running && progress.total > 0) {
     // A bar of the records reached.
-    QRectF bar(label_x, y - 4, side.width() - 20, 12);
-    double done = std::clamp(static_cast<double>(progress.record) / progress.total, 0.0, 1.0);
-    p.setPen(QPen(QColor(120, 120, 120), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(bar);
-    p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * done, bar.height()), kMarkedColour);
+    if (p) {
+      QRectF bar(label_x, y - 2, side.width() - 20, 12);
+      double done = std::clamp(static_cast<double>(progress.record) / progress.total, 0.0, 1.0);
+      p->setPen(QPen(QColor(120, 120, 120), 1));
+      p->setBrush(Qt::white);
+      p->drawRect(bar);
+      p->fillRect(QRectF(bar.left(), bar.top(), bar.width() * done, bar.height()), kMarkedColour);
+    }
     y += 18;
   }
   if (watch_.has_station()) {
     heading(QStringLiteral("Simulated station"));
     rows(watch_.StationRows());
   }
-  heading(QStringLiteral("Legend"));
-  auto legend = [&](const QPen& pen, const QString& text, int kind) {
-    double cy = y + fm.height() / 2.0;
-    p.save();
-    if (kind == 0) {
-      p.setPen(pen);
-      p.drawLine(QPointF(label_x, cy), QPointF(label_x + 34, cy));
-    } else if (kind == 1) {
-      p.setPen(QPen(Qt::black, 1));
-      p.setBrush(kPositionColour);
-      p.drawEllipse(QPointF(label_x + 17, cy), 6, 6);
-    } else {
-      p.setPen(QPen(kStationColour, 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QPointF(label_x + 17, cy), 8, 8);
-    }
-    p.restore();
-    p.setPen(Qt::black);
-    p.drawText(QPointF(label_x + 44, y + fm.ascent()), text);
-    y += row_h + 2;
-  };
+  return y + 2 - side.top();
+}
+
+// What the plots' lines and marks mean, flowed across the room under the plots.
+void RunMonitor::PaintLegend(QPainter& p, const QRectF& box) const {
+  p.save();
+  const QFont base = SideFont(font());
+  p.setFont(base);
+  const QFontMetricsF fm(base);
+  const double line_h = fm.height() + 6;
   bool marked = false, held_off = false;
   for (const Stretch& s : watch_.Stretches())
     (s.kind == StretchKind::Marked ? marked : held_off) = true;
-  legend(PlanPen(), QStringLiteral("planned path (abc.txt)"), 0);
-  if (marked) legend(StretchPen(StretchKind::Marked), QStringLiteral("marked so far"), 0);
-  if (held_off)
-    legend(StretchPen(StretchKind::HeldOff), QStringLiteral("laser commanded, held off"), 0);
-  legend(QPen(), QStringLiteral("position (program)"), 1);
-  if (watch_.has_station()) legend(QPen(), QStringLiteral("motors (station)"), 2);
+  const std::vector<LegendSpot> spots = FlowLegend(fm, box.width());
+  for (size_t i = 0; i < spots.size(); ++i) {
+    const LegendKind kind = kLegend[i].kind;
+    if ((kind == LegendKind::Marked && !marked) || (kind == LegendKind::HeldOff && !held_off) ||
+        (kind == LegendKind::Motors && !watch_.has_station()))
+      continue;
+    const double x = box.left() + spots[i].x, y = box.top() + line_h * spots[i].line;
+    const double cy = y + line_h / 2.0;
+    p.save();
+    if (kind == LegendKind::Position) {
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(kPositionColour);
+      p.drawEllipse(QPointF(x + kLegendSwatch / 2, cy), 6, 6);
+    } else if (kind == LegendKind::Motors) {
+      p.setPen(QPen(kStationColour, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(x + kLegendSwatch / 2, cy), 8, 8);
+    } else {
+      p.setPen(kind == LegendKind::Plan     ? PlanPen()
+               : kind == LegendKind::Marked ? StretchPen(StretchKind::Marked)
+                                            : StretchPen(StretchKind::HeldOff));
+      p.drawLine(QPointF(x, cy), QPointF(x + kLegendSwatch, cy));
+    }
+    p.restore();
+    p.setPen(Qt::black);
+    p.drawText(QPointF(x + kLegendSwatch + 8, cy - fm.height() / 2 + fm.ascent()),
+               QString::fromUtf8(kLegend[i].text));
+  }
+  p.restore();
+}
+
+std::vector<std::pair<std::string, QRect>> RunMonitor::Regions() const {
+  const Layout l = ComputeLayout();
+  std::vector<std::pair<std::string, QRect>> regions;
+  auto region = [&](const char* name, const QRectF& r) {
+    if (!r.isEmpty()) regions.emplace_back(name, r.toRect());
+  };
+  region("banner", l.banner);
+  // A plot with its title above it, its value labels left of it and its degree labels below.
+  QFont small = font();
+  small.setPointSizeF(8.5);
+  const double tick_height = QFontMetricsF(small).height() + 2;
+  for (const QRectF* plot : {&l.height_plot, &l.focus_plot})
+    region(plot == &l.height_plot ? "height plot" : "focus plot",
+           plot->adjusted(-kTickLabelRoom, -kPlotTitleRoom, 0, tick_height));
+  region("legend", l.legend);
+  region("side texts", l.side);
+  region("keys", l.keys);
+  region("messages title", l.messages_title);
+  for (const QObject* child : children()) {
+    const auto* widget = qobject_cast<const QWidget*>(child);
+    if (widget && widget->isVisibleTo(this))
+      regions.emplace_back(widget->objectName().toStdString(), widget->geometry());
+  }
+  return regions;
 }
 
 QString RunMonitor::WithPathsKeptWhole(const QString& text) {

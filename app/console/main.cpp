@@ -37,6 +37,8 @@ const char kHelp[] =
     "                      milliseconds (default 1000), then close\n"
     "  --state FILE        with --grab: the banner's names then, and the panel's process\n"
     "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), to FILE\n"
+    "  --regions FILE      with --grab: the window's size and its parts' places then, to FILE\n"
+    "                      (\"window W H\", then \"NAME X Y W H\" a line)\n"
     "  -h, --help          this text\n";
 
 constexpr int kRefreshMs = 33;     // about 30 refreshes a second
@@ -45,7 +47,7 @@ constexpr int kAttachTryMs = 250;  // how often a console without a panel looks 
 struct Options {
   std::string home = ".";
   std::string drive_c;
-  std::string grab, state;
+  std::string grab, state, regions;
   int grab_after_ms = 1000;
   bool placed = false;
   int x = 0, y = 0, w = 0, h = 0;
@@ -74,6 +76,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
       if (!value(&o->grab)) return false;
     } else if (a == "--state") {
       if (!value(&o->state)) return false;
+    } else if (a == "--regions") {
+      if (!value(&o->regions)) return false;
     } else if (a == "--grab-after") {
       if (!value(&v)) return false;
       o->grab_after_ms = std::atoi(v.c_str());
@@ -166,6 +170,18 @@ class Console {
   bool seen_ = false;
 };
 
+// The window's size, then each part's name and place, one a line.
+bool SaveRegions(const gm::RunMonitor& window, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  bool written = std::fprintf(f, "window %d %d\n", window.width(), window.height()) > 0;
+  for (const auto& [name, r] : window.Regions())
+    written = std::fprintf(f, "%s %d %d %d %d\n", name.c_str(), r.x(), r.y(), r.width(),
+                           r.height()) > 0 &&
+              written;
+  return std::fclose(f) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +212,8 @@ int main(int argc, char** argv) {
         saved = f && std::fprintf(f, "%s\n", console->StateLine().c_str()) > 0 && saved;
         if (f) std::fclose(f);
       }
+      if (!options.regions.empty())
+        saved = SaveRegions(console->window(), options.regions) && saved;
       QApplication::exit(saved ? 0 : 1);
     });
   }

@@ -346,8 +346,12 @@ int Run(int argc, char** argv) {
     if (MarkingPanel* panel = toolkit->panel()) {
       const QScreen* screen = panel->screen();
       const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-      place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(),
-                                      QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight));
+      const QSize minimum(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight);
+      // On a small screen the panel steps aside so that the console has its room.
+      const QPoint panel_at =
+          RunMonitor::PanelPlaceForConsole(panel->frameGeometry(), free, minimum);
+      if (panel_at != panel->frameGeometry().topLeft()) panel->move(panel_at);
+      place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(), minimum);
     }
     std::string why;
     if (!monitor->Start(ProgramFolder(), DriveCFolder(), place, &why))

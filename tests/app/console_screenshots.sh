@@ -143,4 +143,52 @@ place=$(awk '$1 == "monitor" && $2 == "place" {
     found = 1 }
   END { if (!found) print "no place line" }' before.txt)
 if [ -z "$place" ]; then pass; else fail "$place"; fi
+
+# regions FILE: the parts the console listed lie within its window and none overlaps another.
+regions() {
+  local bad
+  bad=$(awk '$1 == "window" { W = $2; H = $3; next }
+    { n++; x[n] = $(NF - 3); y[n] = $(NF - 2); w[n] = $(NF - 1); h[n] = $NF
+      name[n] = $1; for (i = 2; i <= NF - 4; i++) name[n] = name[n] " " $i
+      if (x[n] < 0 || y[n] < 0 || x[n] + w[n] > W || y[n] + h[n] > H)
+        print name[n] " lies outside the window" }
+    END {
+      if (n < 8) print "only " n " parts listed"
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+          print name[i] " overlaps " name[j] }' "$1" 2>&1)
+  if [ -s "$1" ] && [ -z "$bad" ]; then pass; else fail "$1: ${bad:-no regions}"; fi
+}
+# The same run on each screen, on a server of that size of its own.
+for size in 1024x768 1366x768 1280x1024 1920x1080; do
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  start_xvfb 121 160 "$size"
+  fresh_home "$WORK/home"
+  cat >sized.txt <<SCRIPT
+grab-console $A/console-$size-before.png
+snapshot $size-before.txt
+click Command2
+@yield 800 grab-console $A/console-$size-during.png
+grab-console $A/console-$size-after.png
+SCRIPT
+  console --commands sized.txt >out.txt 2>err.txt
+  status=$?
+  [ "$status" -eq 0 ] && pass || fail "$size: exit $status ($(cat err.txt))"
+  for when in before during after; do
+    [ -s "$A/console-$size-$when.png" ] && pass || fail "no picture console-$size-$when.png"
+    regions "$A/console-$size-$when.png.regions"
+  done
+  place=$(awk -v W="${size%x*}" -v H="${size#*x}" '$1 == "monitor" && $2 == "place" {
+      split(substr($3, 9), c, ","); split(substr($4, 7), p, ",")
+      if (c[1] < p[1] + p[3] && p[1] < c[1] + c[3] && c[2] < p[2] + p[4] && p[2] < c[2] + c[4])
+        print "the console " $3 " overlaps the panel " $4
+      if (c[1] < 0 || c[2] < 0 || c[1] + c[3] > W || c[2] + c[4] > H)
+        print "the console " $3 " is off the screen"
+      if (p[1] < 0 || p[2] < 0 || p[1] + p[3] > W || p[2] + p[4] > H)
+        print "the panel " $4 " is off the screen"
+      found = 1 }
+    END { if (!found) print "no place line" }' "$size-before.txt")
+  if [ -z "$place" ]; then pass; else fail "$size: $place"; fi
+done
 finish

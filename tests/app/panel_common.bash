@@ -77,9 +77,9 @@ finish() {
   [ "$failed" -eq 0 ]
 }
 
-# start_xvfb FIRST LAST: a virtual X server of 1280 x 1024 at 96 dpi on the first free display
-# number from FIRST to LAST (tests that run side by side take ranges of their own); sets
-# `display` and `xvfb`, and stops it on exit. Without Xvfb the test fails and ends here.
+# start_xvfb FIRST LAST [WxH]: a virtual X server of WxH (1280x1024 unless told) at 96 dpi on the
+# first free display number from FIRST to LAST (tests that run side by side take ranges of their
+# own); sets `display` and `xvfb`, and stops it on exit. Without Xvfb the test fails and ends here.
 start_xvfb() {
   if ! command -v Xvfb >/dev/null; then
     fail "Xvfb is not installed (scripts/install-deps.sh installs it)"
@@ -91,7 +91,7 @@ start_xvfb() {
   for n in $(seq "$1" "$2"); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
   done
-  Xvfb ":$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$display" -screen 0 "${3:-1280x1024}x24" -dpi 96 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; remove_work' EXIT
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -276,6 +277,59 @@ TEST_F(ConsoleTest, LogsEveryStatusCaptionWithItsTimeErrorsInRed) {
   EXPECT_EQ(error.begin().fragment().charFormat().foreground().color(), QColor(200, 0, 0));
 }
 
+// From the smallest console (beside the panel on 1024 x 768) up, with the station's rows, a
+// point file problem that wraps, and a widget of six lines added to the side column: every part
+// has its own place within the window, and the message list keeps some lines.
+TEST_F(RunMonitorTest, EverySizeHoldsItsPartsApart) {
+  RunMonitor monitor(station, false);  // no point file: its problem wraps in the side texts
+  auto* added = new QLabel(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"));
+  added->setObjectName(QStringLiteral("Added"));
+  monitor.AddSideWidget(added);
+  monitor.show();
+  for (const QSize size :
+       {QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight), QSize(602, 768),
+        QSize(706, 768), QSize(642, 1000), QSize(1000, 1000), QSize(1000, 1080)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    monitor.resize(size);
+    monitor.RefreshNow();
+    const auto regions = monitor.Regions();
+    ASSERT_GE(regions.size(), 10u);  // banner, plots, legend, texts, keys, title, 3 widgets
+    for (size_t i = 0; i < regions.size(); ++i) {
+      SCOPED_TRACE(regions[i].first);
+      EXPECT_TRUE(monitor.rect().contains(regions[i].second));
+      for (size_t j = i + 1; j < regions.size(); ++j)
+        EXPECT_FALSE(regions[i].second.intersects(regions[j].second)) << regions[j].first;
+    }
+    EXPECT_EQ(added->height(), added->sizeHint().height());
+    EXPECT_GE(monitor.message_list()->height(), 60);
+  }
+}
+
+// The position's dot at a corner of a plot is cut by the frame: nothing of it lies on the tick
+// labels beside and below the frame.
+TEST_F(RunMonitorTest, ThePositionNeverCoversTheTickLabels) {
+  WritePlan({{3200, 0, 0}, {3240, 100, 180}, {3220, 50, 360}});
+  RunMonitor monitor(nullptr, false);
+  monitor.resize(1000, 1000);
+  monitor.show();
+  m().CurDegree = 0;
+  m().CurFocus = 3200;
+  for (const double height : {0.0, 100.0}) {  // the lower and the upper corner
+    m().CurHeight = height;
+    monitor.RefreshNow();
+    const QImage image = monitor.grab().toImage();
+    for (const auto& [name, region] : monitor.Regions()) {
+      if (name != "height plot" && name != "focus plot") continue;
+      SCOPED_TRACE(name);
+      // The labels left of the frame, the degrees below it: a strip around the frame's corner.
+      const QImage labels = image.copy(region.left(), region.top(), 70, region.height());
+      EXPECT_EQ(CountColour(labels, QColor(0, 170, 0), 40), 0);
+      const QImage degrees = image.copy(region.left(), region.bottom() - 12, 120, 13);
+      EXPECT_EQ(CountColour(degrees, QColor(0, 170, 0), 40), 0);
+    }
+  }
+}
+
 TEST(ConsolePlaceTest, BesideThePanelNeverOverIt) {
   const QSize preferred(1000, 1000), minimum(620, 700);
   struct Case {
@@ -295,6 +349,31 @@ TEST(ConsolePlaceTest, BesideThePanelNeverOverIt) {
     EXPECT_EQ(got, c.want);
     EXPECT_FALSE(got.intersects(c.panel));
     EXPECT_TRUE(c.screen.contains(got));
+  }
+}
+
+// Where no side of the panel has the console's room, the panel moves against the screen's right
+// edge, and the console then stands on its left, whole, on screens from 1024 x 768 up.
+TEST(ConsolePlaceTest, ThePanelStepsAsideOnlyWhenTheConsoleHasNoRoom) {
+  const QSize minimum(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight);
+  struct Case {
+    QRect panel, screen;
+    QPoint want;
+  };
+  const std::vector<Case> cases = {
+      {{305, 211, 414, 345}, {0, 0, 1024, 768}, {610, 211}},     // centred on 1024 x 768
+      {{458, 317, 414, 345}, {0, 0, 1024, 768}, {610, 317}},     // where start-up put it
+      {{714, 317, 414, 345}, {0, 0, 1366, 768}, {714, 317}},     // room on its left already
+      {{1130, 551, 414, 345}, {0, 0, 1920, 1080}, {1130, 551}},  // room on both sides
+  };
+  for (const Case& c : cases) {
+    const QPoint at = RunMonitor::PanelPlaceForConsole(c.panel, c.screen, minimum);
+    EXPECT_EQ(at, c.want);
+    const QRect panel(at, c.panel.size());
+    const QRect console = RunMonitor::PlaceBeside(panel, c.screen, QSize(1000, 1000), minimum);
+    EXPECT_FALSE(console.intersects(panel));
+    EXPECT_TRUE(c.screen.contains(console));
+    EXPECT_GE(console.width(), minimum.width());
   }
 }
 
