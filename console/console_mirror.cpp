@@ -53,7 +53,8 @@ void MirrorRecord(const StatusRecord& r) {
   ConsoleActivity& a = CurrentConsoleActivity();
   a.running.clear();
   for (uint32_t i = 0; i < r.running_count && i < sizeof r.running; ++i)
-    if (r.running[i] >= 1 && r.running[i] <= 4) a.running.push_back(Activity(r.running[i] - 1));
+    if (r.running[i] >= 1 && r.running[i] <= 1 + static_cast<int>(Activity::Framing))
+      a.running.push_back(Activity(r.running[i] - 1));
   a.stopped = r.flags & kStatusStopped;
   a.height_homed = r.flags & kStatusHeightHomed;
   a.focus_homed = r.flags & kStatusFocusHomed;

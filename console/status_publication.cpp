@@ -122,8 +122,12 @@ void Fill(StatusRecord& r) {
   const ConsoleActivity& a = CurrentConsoleActivity();
   r.activity_changes = static_cast<uint32_t>(a.changes);
   r.running_count = 0;
+  // One per Activity; a frame has no flag of its own (it is named in `running`).
   static constexpr uint32_t kActivityFlag[] = {kStatusHoming, kStatusJogging, kStatusRotateAndMark,
-                                               kStatusMarking};
+                                               kStatusMarking, 0};
+  static_assert(
+      sizeof kActivityFlag / sizeof kActivityFlag[0] == static_cast<size_t>(Activity::Framing) + 1,
+      "a flag for every activity");
   for (Activity running : a.running) {
     r.flags |= kActivityFlag[static_cast<int>(running)];
     if (r.running_count < sizeof r.running)
@@ -133,12 +137,14 @@ void Fill(StatusRecord& r) {
   if (a.height_homed) r.flags |= kStatusHeightHomed;
   if (a.focus_homed) r.flags |= kStatusFocusHomed;
   if (PositionUncertain()) r.flags |= kStatusPositionUncertain;
-  if (p.interlock_on) r.flags |= kStatusDryRun;
+  // The dry run's interlock, or a frame's hold for its one run.
+  const bool laser_held_off = p.interlock_on || LaserHeldOff();
+  if (laser_held_off) r.flags |= kStatusDryRun;
   if (LaserHeldUntilOff()) r.flags |= kStatusStopHeld;
   if (Whole(m.StopRequested) == -1) r.flags |= kStatusStopRequested;
   const bool laser_bit = LaserBitOn(m);
   if (laser_bit) r.flags |= kStatusLaserBitOn;
-  if (!p.station && laser_bit && !p.interlock_on) r.flags |= kStatusLaserOnAtStation;
+  if (!p.station && laser_bit && !laser_held_off) r.flags |= kStatusLaserOnAtStation;
 
   r.degree = Number(m.CurDegree);
   r.height = Number(m.CurHeight);

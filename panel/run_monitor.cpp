@@ -125,6 +125,25 @@ void RunMonitor::PlaceChildren() {
   const Layout l = ComputeLayout();
   stop_->setGeometry(l.stop.toRect());
   messages_view_->setGeometry(l.messages.toRect());
+  if (commands_) {
+    const QRectF side = l.side, rows = SideRowsArea(side);
+    commands_->setGeometry(
+        QRectF(side.left(), rows.bottom() + 8, side.width(), side.bottom() - rows.bottom() - 8)
+            .toRect());
+  }
+}
+
+void RunMonitor::SetCommands(QWidget* commands) {
+  commands_ = commands;
+  commands_->setParent(this);
+  commands_->show();
+  PlaceChildren();
+}
+
+QRectF RunMonitor::SideRowsArea(const QRectF& side) const {
+  if (!commands_) return side;
+  // The commands take the lower half of the side panel.
+  return QRectF(side.left(), side.top(), side.width(), side.height() * 0.5);
 }
 
 std::string RunMonitor::StateLine() const {

@@ -73,6 +73,8 @@ class RunMonitor : public QWidget {
   // A caption the status line showed, logged as given (a console of its own).
   void AddMessage(const ConsoleMessage& message);
   RunWatch& watch() { return watch_; }
+  // A widget of commands placed at the foot of the side panel (the window takes it over).
+  void SetCommands(QWidget* commands);
 
   // Where the window stands next to a panel at `panel` (its frame) on a screen whose free area
   // is `screen`: to the panel's right, else below, left or above it, the first side where
@@ -97,6 +99,8 @@ class RunMonitor : public QWidget {
   void Refresh(std::chrono::steady_clock::time_point now);
   void TakeStatusLine();
   void PlaceChildren();
+  // The side panel's rows, above the commands' widget if there is one.
+  QRectF SideRowsArea(const QRectF& side) const;
   void PaintBanner(QPainter& p, const QRectF& banner);
   void DrawKeys(QPainter& p, const QRectF& box);
   void PaintKeys(QPainter& p, const QRectF& box);
@@ -138,6 +142,7 @@ class RunMonitor : public QWidget {
   std::function<void()> stop_action_;
   QPushButton* stop_ = nullptr;
   QPlainTextEdit* messages_view_ = nullptr;
+  QWidget* commands_ = nullptr;
   int repaint_observer_ = 0, yield_observer_ = 0;
   std::chrono::steady_clock::time_point last_refresh_{};
   bool trailing_refresh_ = false;  // a refresh is due once the interval has passed

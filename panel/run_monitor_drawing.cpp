@@ -320,7 +320,7 @@ void RunMonitor::paintEvent(QPaintEvent*) {
         WithPathsKeptWhole(QString::fromStdString("No planned path: " + watch_.plan_status())));
     p.setFont(base);
   }
-  PaintSidePanel(p, l.side);
+  PaintSidePanel(p, SideRowsArea(l.side));
   PaintBanner(p, l.banner);
   DrawKeys(p, l.keys);
   p.setFont(bold);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/console_mirror.h"
+#include "panel/console_commands.h"
 #include "panel/panel_icon.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"
@@ -30,6 +31,15 @@ const char kHelp[] =
     "run's progress and time left, the keys, the status line's messages. It reads what the\n"
     "panel publishes in the folder's status block; without a panel it says so and attaches\n"
     "when one starts. Closing or killing it changes nothing for the panel.\n"
+    "Its commands, beside the machine's state:\n"
+    "  Check export        what \"Get Data and MARK\" would do with the planning export now:\n"
+    "                      its path in the plots instead of abc.txt's, the record count, the\n"
+    "                      verdicts, the estimate and every refusal; files read only, nothing\n"
+    "                      written. Clicked again, or when a run starts: abc.txt's path again\n"
+    "  Frame               the idle panel runs the marking path once with the laser held off\n"
+    "  Resume at record N  shown while a stopped run can be resumed: the idle panel marks on\n"
+    "                      from the record the stop cut\n"
+    "  Runs                the last runs of journal.csv, newest first\n"
     "  --home DIR          the program folder (default: the current folder)\n"
     "  --drive-c DIR       where c:\\ lies, for the point file (default DIR/drive_c)\n"
     "  --place X,Y,W,H     the window's frame on the screen\n"
@@ -109,6 +119,9 @@ class Console {
     no_panel_->setFont(big);
     no_panel_->setAlignment(Qt::AlignCenter);
     no_panel_->setAutoFillBackground(true);
+    commands_ = new gm::ConsoleCommands(&window_.watch(),
+                                        [this](const std::string& name) { view_.AskClick(name); });
+    window_.SetCommands(commands_);
     if (o.placed) window_.setGeometry(o.x, o.y, o.w, o.h);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
   }
@@ -141,7 +154,10 @@ class Console {
     const bool live = view_.attached() && view_.LivePanel() != 0;
     no_panel_->setGeometry(0, 0, window_.width(), 80);
     no_panel_->setVisible(!live);
-    if (!live) return;
+    if (!live) {
+      commands_->Update(nullptr);
+      return;
+    }
     if (!gm::ReadStatusRecord(*view_.block(), &record_)) return;  // stays torn: a panel stopped
     gm::MirrorRecord(record_);
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
@@ -153,6 +169,7 @@ class Console {
     for (const gm::ConsoleMessage& m : gm::NewCaptions(record_, &captions_taken_))
       window_.AddMessage(m);
     window_.RefreshNow();
+    commands_->Update(&record_);
   }
 
   std::string home_;
@@ -160,6 +177,7 @@ class Console {
   gm::StatusRecord record_{};
   gm::RunMonitor window_;
   QLabel* no_panel_ = nullptr;
+  gm::ConsoleCommands* commands_ = nullptr;
   QTimer timer_;
   uint64_t captions_taken_ = 0;
   int idle_ticks_ = 0;
