@@ -320,7 +320,10 @@ void RunMonitor::paintEvent(QPaintEvent*) {
         WithPathsKeptWhole(QString::fromStdString("No planned path: " + watch_.plan_status())));
     p.setFont(base);
   }
+  p.save();
+  p.setClipRect(SideRowsArea(l.side).adjusted(-1, -1, 1, 1));  // the commands' widget lies below
   PaintSidePanel(p, SideRowsArea(l.side));
+  p.restore();
   PaintBanner(p, l.banner);
   DrawKeys(p, l.keys);
   p.setFont(bold);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console_mirror.h"
 #include "panel/console_commands.h"
@@ -25,7 +27,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: girdlemark-console [--home DIR] [--drive-c DIR] [--place X,Y,W,H]\n"
-    "                          [--grab FILE --grab-after MS]\n"
+    "                          [--grab FILE --grab-after MS] [--click NAME[@MS]]\n"
     "The console of the girdlemark panel of a program folder, in a window of its own: the\n"
     "machine's state, STOP (and Esc), the planned path and what was marked, the position, the\n"
     "run's progress and time left, the keys, the status line's messages. It reads what the\n"
@@ -47,6 +49,9 @@ const char kHelp[] =
     "                      milliseconds (default 1000), then close\n"
     "  --state FILE        with --grab: the banner's names then, and the panel's process\n"
     "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), to FILE\n"
+    "  --click NAME[@MS]   click the console's button NAME (CheckExportButton, FrameButton,\n"
+    "                      ResumeButton) MS milliseconds after the start (default 200); may be\n"
+    "                      given again, for a demonstration or a picture\n"
     "  -h, --help          this text\n";
 
 constexpr int kRefreshMs = 33;     // about 30 refreshes a second
@@ -57,6 +62,11 @@ struct Options {
   std::string drive_c;
   std::string grab, state;
   int grab_after_ms = 1000;
+  struct Click {
+    std::string name;
+    int after_ms = 200;
+  };
+  std::vector<Click> clicks;
   bool placed = false;
   int x = 0, y = 0, w = 0, h = 0;
 };
@@ -87,6 +97,17 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
     } else if (a == "--grab-after") {
       if (!value(&v)) return false;
       o->grab_after_ms = std::atoi(v.c_str());
+    } else if (a == "--click") {
+      if (!value(&v)) return false;
+      Options::Click click;
+      const size_t at = v.find('@');
+      click.name = v.substr(0, at);
+      if (at != std::string::npos) click.after_ms = std::atoi(v.c_str() + at + 1);
+      if (click.name.empty()) {
+        *error = "--click needs a button's name";
+        return false;
+      }
+      o->clicks.push_back(click);
     } else if (a == "--place") {
       if (!value(&v)) return false;
       if (std::sscanf(v.c_str(), "%d,%d,%d,%d", &o->x, &o->y, &o->w, &o->h) != 4) {
@@ -203,6 +224,15 @@ int main(int argc, char** argv) {
     QApplication::setStyle(fusion);
   auto console = std::make_unique<Console>(options);
   console->Start();
+  for (const Options::Click& click : options.clicks) {
+    QTimer::singleShot(click.after_ms, [&console, name = click.name] {
+      auto* button = console->window().findChild<QPushButton*>(QString::fromStdString(name));
+      if (button && button->isEnabled() && button->isVisible())
+        button->click();
+      else
+        std::fprintf(stderr, "girdlemark-console: no button %s to click now\n", name.c_str());
+    });
+  }
   if (!options.grab.empty()) {
     QTimer::singleShot(options.grab_after_ms, [&] {
       bool saved = console->window().grab().save(QString::fromStdString(options.grab), "PNG");
