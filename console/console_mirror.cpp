@@ -30,6 +30,7 @@ void MirrorRecord(const StatusRecord& r) {
   m.HeightInvert = Loose::Real(r.sign[1] < 0 ? 1 : 0);
   m.FocusInvert = Loose::Real(r.sign[2] < 0 ? 1 : 0);
   m.RotOffsetSteps = Loose::Real(r.rot_offset_steps);
+  m.FocusSteps = static_cast<int>(r.focus_steps);  // the travel check's start counter
   // The laser's bit as the routines hold it, at the polarity 0 puts it.
   m.LaserInverted = Loose::Real(0);
   m.OutputBits = Loose::Real((r.flags & kStatusLaserBitOn) ? 64 : 0);

@@ -159,6 +159,7 @@ void Fill(StatusRecord& r) {
   r.sign[1] = Number(m.HeightInvert) == 1 ? -1 : 1;
   r.sign[2] = Number(m.FocusInvert) == 1 ? -1 : 1;
   r.rot_offset_steps = Number(m.RotOffsetSteps);
+  r.focus_steps = m.FocusSteps.value();
   r.output_byte = Whole(m.OutputBits);
   r.output_sent = LatchedOutputByte();
   r.motor_sent = LatchedMotorByte();

@@ -108,6 +108,15 @@ TEST_F(ConsoleCommandsTest, CheckExportShowsTheCheckedPathAndWritesNothing) {
   EXPECT_EQ(watch().planned().size(), 2u);
   EXPECT_TRUE(commands().report()->toPlainText().isEmpty());
 
+  // The focus step counter as published: a path that would take it beyond 16 bits is refused.
+  record.focus_steps = 32767;
+  commands().Update(&record);
+  commands().check_button()->click();
+  const std::string counter = commands().report()->toPlainText().toStdString();
+  EXPECT_NE(counter.find("takes the focus step counter to "), std::string::npos) << counter;
+  commands().check_button()->click();
+  record.focus_steps = 0;
+
   // While the position is uncertain the button's refusal is named first.
   record.flags = kStatusPositionUncertain;
   commands().Update(&record);
