@@ -11,6 +11,7 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "marking/marking_progress.h"
+#include "marking/run_settings.h"
 #include "motion/delay.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -160,6 +161,10 @@ void Fill(StatusRecord& r) {
   r.sign[2] = Number(m.FocusInvert) == 1 ? -1 : 1;
   r.rot_offset_steps = Number(m.RotOffsetSteps);
   r.focus_steps = m.FocusSteps.value();
+  const MarkingRunSettings& settings = CurrentMarkingRunSettings();
+  r.height_travel = settings.height_travel;
+  r.focus_travel = settings.focus_travel;
+  r.segment_rounding = static_cast<int32_t>(settings.rounding);
   r.output_byte = Whole(m.OutputBits);
   r.output_sent = LatchedOutputByte();
   r.motor_sent = LatchedMotorByte();

@@ -90,7 +90,10 @@ struct StatusRecord {
   int32_t sign[3];           // 1, or -1 where the axis's invert flag is 1
   double rot_offset_steps;
   int32_t focus_steps;  // FocusSteps, the focus motor's 16-bit step counter
-  int32_t output_byte;  // OutputBits as the routines hold it
+  // The marking run's settings from the command line (marking/run_settings.h).
+  double height_travel, focus_travel;  // microns
+  int32_t segment_rounding;            // SegmentRounding
+  int32_t output_byte;                 // OutputBits as the routines hold it
   int32_t output_sent;  // the last output byte sent to the machine (after the interlock)
   int32_t motor_sent;   // the last motor byte the motor latch took (after the interlock)
   uint64_t output_latches;

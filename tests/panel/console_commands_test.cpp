@@ -22,6 +22,7 @@
 #include "marking/marking_progress.h"
 #include "marking/resume_file.h"
 #include "marking/run_journal.h"
+#include "marking/run_settings.h"
 #include "panel/commands/position_lock.h"
 #include "panel/console_commands.h"
 #include "panel_fixture.h"
@@ -116,6 +117,17 @@ TEST_F(ConsoleCommandsTest, CheckExportShowsTheCheckedPathAndWritesNothing) {
   EXPECT_NE(counter.find("takes the focus step counter to "), std::string::npos) << counter;
   commands().check_button()->click();
   record.focus_steps = 0;
+  // The panel's travel setting as published: the square lies beyond 1 micron of the start.
+  record.height_travel = 1;
+  record.focus_travel = 50000;
+  commands().Update(&record);
+  commands().check_button()->click();
+  const std::string travel = commands().report()->toPlainText().toStdString();
+  EXPECT_NE(travel.find("verdict refused"), std::string::npos) << travel;
+  EXPECT_EQ(travel.find("travel within"), std::string::npos) << travel;
+  commands().check_button()->click();
+  record.height_travel = record.focus_travel = 0;
+  CurrentMarkingRunSettings() = {};
 
   // While the position is uncertain the button's refusal is named first.
   record.flags = kStatusPositionUncertain;
