@@ -5,6 +5,7 @@
 
 #include "core/machine_state.h"
 #include "marking/marking_progress.h"
+#include "marking/run_settings.h"
 
 namespace gm {
 
@@ -30,6 +31,15 @@ void MirrorRecord(const StatusRecord& r) {
   m.HeightInvert = Loose::Real(r.sign[1] < 0 ? 1 : 0);
   m.FocusInvert = Loose::Real(r.sign[2] < 0 ? 1 : 0);
   m.RotOffsetSteps = Loose::Real(r.rot_offset_steps);
+  m.FocusSteps = static_cast<int>(r.focus_steps);  // the travel check's start counter
+  // The panel's run settings, for a check of a path as the panel's run would check it; a record
+  // with none (all zero) leaves the defaults.
+  if (r.height_travel > 0 && r.focus_travel > 0) {
+    MarkingRunSettings& settings = CurrentMarkingRunSettings();
+    settings.height_travel = r.height_travel;
+    settings.focus_travel = r.focus_travel;
+    settings.rounding = static_cast<SegmentRounding>(r.segment_rounding);
+  }
   // The laser's bit as the routines hold it, at the polarity 0 puts it.
   m.LaserInverted = Loose::Real(0);
   m.OutputBits = Loose::Real((r.flags & kStatusLaserBitOn) ? 64 : 0);
@@ -53,7 +63,8 @@ void MirrorRecord(const StatusRecord& r) {
   ConsoleActivity& a = CurrentConsoleActivity();
   a.running.clear();
   for (uint32_t i = 0; i < r.running_count && i < sizeof r.running; ++i)
-    if (r.running[i] >= 1 && r.running[i] <= 4) a.running.push_back(Activity(r.running[i] - 1));
+    if (r.running[i] >= 1 && r.running[i] <= 1 + static_cast<int>(Activity::Framing))
+      a.running.push_back(Activity(r.running[i] - 1));
   a.stopped = r.flags & kStatusStopped;
   a.height_homed = r.flags & kStatusHeightHomed;
   a.focus_homed = r.flags & kStatusFocusHomed;

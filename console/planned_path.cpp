@@ -12,6 +12,7 @@ namespace gm {
 PlannedPath::PlannedPath() : path_(MapWindowsPath(kAbcPath)) {}
 
 void PlannedPath::ReloadIfChanged() {
+  if (other_) return;
   std::error_code error;
   auto time = std::filesystem::last_write_time(path_, error);
   bool exists = !error;
@@ -33,6 +34,23 @@ void PlannedPath::ReloadIfChanged() {
   }
   Read();
   for (const GirdlePoint& p : records_) lines_.Add(p);
+}
+
+void PlannedPath::ShowInstead(const std::vector<GirdlePoint>& records, const std::string& status) {
+  other_ = true;
+  records_ = records;
+  lines_.Clear();
+  for (const GirdlePoint& p : records_) lines_.Add(p);
+  status_ = status;
+  problem_ = records_.empty();
+  ++version_;
+}
+
+void PlannedPath::ShowFile() {
+  if (!other_) return;
+  other_ = false;
+  looked_ = false;
+  ReloadIfChanged();
 }
 
 void PlannedPath::Read() {

@@ -17,8 +17,13 @@ class PlannedPath {
  public:
   PlannedPath();  // the point file in the drive folder set now
 
-  // Reads the file again if it changed since the last look.
+  // Reads the file again if it changed since the last look (not while another path is shown).
   void ReloadIfChanged();
+  // Shows `records` (a path checked in memory) in place of the file's until ShowFile.
+  void ShowInstead(const std::vector<GirdlePoint>& records, const std::string& status);
+  // Back to the point file, read afresh.
+  void ShowFile();
+  bool showing_other() const { return other_; }
 
   // Degree, height, and the radius as focus (before FocusAdjust).
   const std::vector<GirdlePoint>& records() const { return records_; }
@@ -42,6 +47,7 @@ class PlannedPath {
   uint64_t version_ = 0;
   std::string status_;
   bool problem_ = false;
+  bool other_ = false;
 };
 
 }  // namespace gm

@@ -60,6 +60,8 @@ void RunWatch::Update(Clock::time_point now) {
   key_ = CurrentKey();
   now_ = now;
   machine_ = ReadMachineView();
+  // A run marks the point file: a checked path shown instead gives way to it.
+  if (CurrentMarkingProgress().running) plan_.ShowFile();
   plan_.ReloadIfChanged();
   FollowRun(now);
   if (has_station()) station_.Follow(machine_, progress_.running);

@@ -66,6 +66,13 @@ class RunWatch {
   uint64_t plan_version() const { return plan_.version(); }
   const std::string& plan_status() const { return plan_.status(); }
   double focus_adjust() const { return machine_.focus_adjust; }
+  // A path checked in memory shown in place of the point file's, until ShowPointFile or the
+  // next marking run's start.
+  void ShowCheckedPath(const std::vector<GirdlePoint>& records, const std::string& status) {
+    plan_.ShowInstead(records, status);
+  }
+  void ShowPointFile() { plan_.ShowFile(); }
+  bool showing_checked_path() const { return plan_.showing_other(); }
 
   // The stretch marked so far, as lines on the girdle (station marks, or on a real machine the
   // places where the laser bit stood at its on level).

@@ -11,6 +11,7 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "marking/marking_progress.h"
+#include "marking/run_settings.h"
 #include "motion/delay.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -122,8 +123,12 @@ void Fill(StatusRecord& r) {
   const ConsoleActivity& a = CurrentConsoleActivity();
   r.activity_changes = static_cast<uint32_t>(a.changes);
   r.running_count = 0;
+  // One per Activity; a frame has no flag of its own (it is named in `running`).
   static constexpr uint32_t kActivityFlag[] = {kStatusHoming, kStatusJogging, kStatusRotateAndMark,
-                                               kStatusMarking};
+                                               kStatusMarking, 0};
+  static_assert(
+      sizeof kActivityFlag / sizeof kActivityFlag[0] == static_cast<size_t>(Activity::Framing) + 1,
+      "a flag for every activity");
   for (Activity running : a.running) {
     r.flags |= kActivityFlag[static_cast<int>(running)];
     if (r.running_count < sizeof r.running)
@@ -133,12 +138,14 @@ void Fill(StatusRecord& r) {
   if (a.height_homed) r.flags |= kStatusHeightHomed;
   if (a.focus_homed) r.flags |= kStatusFocusHomed;
   if (PositionUncertain()) r.flags |= kStatusPositionUncertain;
-  if (p.interlock_on) r.flags |= kStatusDryRun;
+  // The dry run's interlock, or a frame's hold for its one run.
+  const bool laser_held_off = p.interlock_on || LaserHeldOff();
+  if (laser_held_off) r.flags |= kStatusDryRun;
   if (LaserHeldUntilOff()) r.flags |= kStatusStopHeld;
   if (Whole(m.StopRequested) == -1) r.flags |= kStatusStopRequested;
   const bool laser_bit = LaserBitOn(m);
   if (laser_bit) r.flags |= kStatusLaserBitOn;
-  if (!p.station && laser_bit && !p.interlock_on) r.flags |= kStatusLaserOnAtStation;
+  if (!p.station && laser_bit && !laser_held_off) r.flags |= kStatusLaserOnAtStation;
 
   r.degree = Number(m.CurDegree);
   r.height = Number(m.CurHeight);
@@ -153,6 +160,11 @@ void Fill(StatusRecord& r) {
   r.sign[1] = Number(m.HeightInvert) == 1 ? -1 : 1;
   r.sign[2] = Number(m.FocusInvert) == 1 ? -1 : 1;
   r.rot_offset_steps = Number(m.RotOffsetSteps);
+  r.focus_steps = m.FocusSteps.value();
+  const MarkingRunSettings& settings = CurrentMarkingRunSettings();
+  r.height_travel = settings.height_travel;
+  r.focus_travel = settings.focus_travel;
+  r.segment_rounding = static_cast<int32_t>(settings.rounding);
   r.output_byte = Whole(m.OutputBits);
   r.output_sent = LatchedOutputByte();
   r.motor_sent = LatchedMotorByte();

@@ -3,15 +3,13 @@
 
 #include <QTimer>
 
-#include <algorithm>
 #include <array>
 
 #include "motion/console_stop.h"
 #include "panel/commands/command_keys.h"
+#include "panel/commands/frame_resume.h"
 #include "panel/error_report.h"
 #include "panel/marking_panel.h"
-#include "panel/operator_input.h"
-#include "platform/controls.h"
 #include "platform/status_block.h"
 #include "platform/termination.h"
 
@@ -19,8 +17,22 @@ namespace gm {
 
 namespace {
 
-// The controls the console may click on the idle panel; nothing else it names is done.
-constexpr std::array<const char*, 0> kConsoleClicks{};
+// The controls the console may click on the idle panel; nothing else it names is done. They are
+// the console's own buttons, which the panel's window does not have.
+struct ConsoleClick {
+  const char* name;
+  void (*click)();
+};
+constexpr std::array<ConsoleClick, 2> kConsoleClicks{{
+    {kFrameButtonName, FrameButtonClick},
+    {kResumeButtonName, ResumeButtonClick},
+}};
+
+const ConsoleClick* AllowedClick(const std::string& name) {
+  for (const ConsoleClick& allowed : kConsoleClicks)
+    if (name == allowed.name) return &allowed;
+  return nullptr;
+}
 
 // How often the idle panel looks at the request slot.
 constexpr int kRequestPollMs = 20;
@@ -33,8 +45,7 @@ void EscOfThePanel() {
 }  // namespace
 
 bool ConsoleMayClick(const std::string& name) {
-  return std::any_of(kConsoleClicks.begin(), kConsoleClicks.end(),
-                     [&](const char* allowed) { return name == allowed; });
+  return AllowedClick(name) != nullptr;
 }
 
 void AskConsoleStop() {
@@ -48,15 +59,13 @@ void InstallConsoleStopOfThePanel() {
 void StartConsoleLink(MarkingPanel& panel) {
   InstallConsoleStopOfThePanel();
   auto* timer = new QTimer(&panel);
-  QObject::connect(timer, &QTimer::timeout, &panel, [&panel] {
+  QObject::connect(timer, &QTimer::timeout, &panel, [] {
     // Inside an operation the timer fires at its yields: the requests wait for it to end, but
     // for STOP, which the yields and Delays take themselves.
     if (StoppableOperationRunning() || TerminationNoticed()) return;
     DiscardConsoleStop();  // nothing runs: a STOP now must not stop the next operation
-    const std::string name = TakeClickRequest();
-    if (name.empty() || !ConsoleMayClick(name)) return;
-    const ControlId id = ControlByName(name);
-    if (id != ControlId::None) ClickControl(panel, id);
+    const ConsoleClick* click = AllowedClick(TakeClickRequest());
+    if (click) RunGuarded(click->click);
   });
   timer->start(kRequestPollMs);
 }

@@ -9,6 +9,10 @@ namespace gm {
 
 class MarkingPanel;
 
+// The console's own buttons, by the names a request (and a script's `click`) gives them.
+constexpr const char* kFrameButtonName = "FrameButton";
+constexpr const char* kResumeButtonName = "ResumeButton";
+
 // Installs STOP's Esc and starts the idle poll of the request slot (a Qt timer of the panel's
 // event loop). Once, after the panel's window stands.
 void StartConsoleLink(MarkingPanel& panel);

@@ -227,7 +227,9 @@ void RunMonitor::RepaintDrawing() {
   drawn -= messages_view_->geometry();
   if (side_widget_) drawn -= side_widget_->geometry();
   // The side texts grow and shrink (a progress bar, a long value): the column below follows.
-  if (ComputeLayout().messages.toRect() != messages_view_->geometry()) {
+  const Layout l = ComputeLayout();
+  if (l.messages.toRect() != messages_view_->geometry() ||
+      (side_widget_ && l.extra.toRect() != side_widget_->geometry())) {
     PlaceChildren();
     drawn = rect();
   }

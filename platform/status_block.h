@@ -31,7 +31,7 @@
 namespace gm {
 
 constexpr uint32_t kStatusBlockMagic = 0x474d5342;  // "GMSB"
-constexpr uint32_t kStatusBlockLayout = 1;
+constexpr uint32_t kStatusBlockLayout = 2;
 constexpr size_t kCaptionRingSize = 64;
 constexpr size_t kCaptionChars = 160;
 constexpr size_t kMarkRingSize = 4096;
@@ -89,7 +89,11 @@ struct StatusRecord {
   double steps_per_unit[3];  // StepsPerDegree, HeightStepsPerMicron, FocusStepsPerMicron
   int32_t sign[3];           // 1, or -1 where the axis's invert flag is 1
   double rot_offset_steps;
-  int32_t output_byte;  // OutputBits as the routines hold it
+  int32_t focus_steps;  // FocusSteps, the focus motor's 16-bit step counter
+  // The marking run's settings from the command line (marking/run_settings.h).
+  double height_travel, focus_travel;  // microns
+  int32_t segment_rounding;            // SegmentRounding
+  int32_t output_byte;                 // OutputBits as the routines hold it
   int32_t output_sent;  // the last output byte sent to the machine (after the interlock)
   int32_t motor_sent;   // the last motor byte the motor latch took (after the interlock)
   uint64_t output_latches;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console_mirror.h"
+#include "panel/console_commands.h"
 #include "panel/panel_icon.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"
@@ -24,12 +27,21 @@ namespace {
 
 const char kHelp[] =
     "Usage: girdlemark-console [--home DIR] [--drive-c DIR] [--place X,Y,W,H]\n"
-    "                          [--grab FILE --grab-after MS]\n"
+    "                          [--grab FILE --grab-after MS] [--click NAME[@MS]]\n"
     "The console of the girdlemark panel of a program folder, in a window of its own: the\n"
     "machine's state, STOP (and Esc), the planned path and what was marked, the position, the\n"
     "run's progress and time left, the keys, the status line's messages. It reads what the\n"
     "panel publishes in the folder's status block; without a panel it says so and attaches\n"
     "when one starts. Closing or killing it changes nothing for the panel.\n"
+    "Its commands, beside the machine's state:\n"
+    "  Check export        what \"Get Data and MARK\" would do with the planning export now:\n"
+    "                      its path in the plots instead of abc.txt's, the record count, the\n"
+    "                      verdicts, the estimate and every refusal; files read only, nothing\n"
+    "                      written. Clicked again, or when a run starts: abc.txt's path again\n"
+    "  Frame               the idle panel runs the marking path once with the laser held off\n"
+    "  Resume at record N  shown while a stopped run can be resumed: the idle panel marks on\n"
+    "                      from the record the stop cut\n"
+    "  Runs                the last runs of journal.csv, newest first\n"
     "  --home DIR          the program folder (default: the current folder)\n"
     "  --drive-c DIR       where c:\\ lies, for the point file (default DIR/drive_c)\n"
     "  --place X,Y,W,H     the window's frame on the screen\n"
@@ -39,6 +51,9 @@ const char kHelp[] =
     "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), to FILE\n"
     "  --regions FILE      with --grab: the window's size and its parts' places then, to FILE\n"
     "                      (\"window W H\", then \"NAME X Y W H\" a line)\n"
+    "  --click NAME[@MS]   click the console's button NAME (CheckExportButton, FrameButton,\n"
+    "                      ResumeButton) MS milliseconds after the start (default 200); may be\n"
+    "                      given again, for a demonstration or a picture\n"
     "  -h, --help          this text\n";
 
 constexpr int kRefreshMs = 33;     // about 30 refreshes a second
@@ -49,6 +64,11 @@ struct Options {
   std::string drive_c;
   std::string grab, state, regions;
   int grab_after_ms = 1000;
+  struct Click {
+    std::string name;
+    int after_ms = 200;
+  };
+  std::vector<Click> clicks;
   bool placed = false;
   int x = 0, y = 0, w = 0, h = 0;
 };
@@ -81,6 +101,17 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
     } else if (a == "--grab-after") {
       if (!value(&v)) return false;
       o->grab_after_ms = std::atoi(v.c_str());
+    } else if (a == "--click") {
+      if (!value(&v)) return false;
+      Options::Click click;
+      const size_t at = v.find('@');
+      click.name = v.substr(0, at);
+      if (at != std::string::npos) click.after_ms = std::atoi(v.c_str() + at + 1);
+      if (click.name.empty()) {
+        *error = "--click needs a button's name";
+        return false;
+      }
+      o->clicks.push_back(click);
     } else if (a == "--place") {
       if (!value(&v)) return false;
       if (std::sscanf(v.c_str(), "%d,%d,%d,%d", &o->x, &o->y, &o->w, &o->h) != 4) {
@@ -113,6 +144,9 @@ class Console {
     no_panel_->setFont(big);
     no_panel_->setAlignment(Qt::AlignCenter);
     no_panel_->setAutoFillBackground(true);
+    commands_ = new gm::ConsoleCommands(&window_.watch(),
+                                        [this](const std::string& name) { view_.AskClick(name); });
+    window_.AddSideWidget(commands_);
     if (o.placed) window_.setGeometry(o.x, o.y, o.w, o.h);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
   }
@@ -145,7 +179,10 @@ class Console {
     const bool live = view_.attached() && view_.LivePanel() != 0;
     no_panel_->setGeometry(0, 0, window_.width(), 80);
     no_panel_->setVisible(!live);
-    if (!live) return;
+    if (!live) {
+      commands_->Update(nullptr);
+      return;
+    }
     if (!gm::ReadStatusRecord(*view_.block(), &record_)) return;  // stays torn: a panel stopped
     gm::MirrorRecord(record_);
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
@@ -157,6 +194,7 @@ class Console {
     for (const gm::ConsoleMessage& m : gm::NewCaptions(record_, &captions_taken_))
       window_.AddMessage(m);
     window_.RefreshNow();
+    commands_->Update(&record_);
   }
 
   std::string home_;
@@ -164,6 +202,7 @@ class Console {
   gm::StatusRecord record_{};
   gm::RunMonitor window_;
   QLabel* no_panel_ = nullptr;
+  gm::ConsoleCommands* commands_ = nullptr;
   QTimer timer_;
   uint64_t captions_taken_ = 0;
   int idle_ticks_ = 0;
@@ -201,6 +240,15 @@ int main(int argc, char** argv) {
     QApplication::setStyle(fusion);
   auto console = std::make_unique<Console>(options);
   console->Start();
+  for (const Options::Click& click : options.clicks) {
+    QTimer::singleShot(click.after_ms, [&console, name = click.name] {
+      auto* button = console->window().findChild<QPushButton*>(QString::fromStdString(name));
+      if (button && button->isEnabled() && button->isVisible())
+        button->click();
+      else
+        std::fprintf(stderr, "girdlemark-console: no button %s to click now\n", name.c_str());
+    });
+  }
   if (!options.grab.empty()) {
     QTimer::singleShot(options.grab_after_ms, [&] {
       bool saved = console->window().grab().save(QString::fromStdString(options.grab), "PNG");

@@ -3,11 +3,13 @@
 # pictures of the panel and the console kept under the build folder (artifacts/console-*.png,
 # artifacts/panel-*.png) before, during and after a marking run, after a STOP, in a dry run and
 # after a kill -9 mid-run and a restart; the console's banner read from the snapshots, and the
-# two windows checked not to overlap.
+# two windows checked not to overlap. Then girdlemark-console, the console as a program of its
+# own, beside an idle panel: its Check export, Frame and Resume before, during and after.
 # Usage: console_screenshots.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
 set -u
 PANEL="$1"
 SOURCE="$3"
+CONSOLE="$(dirname "$PANEL")/girdlemark-console"
 # shellcheck source=panel_common.bash
 . "$(dirname "$0")/panel_common.bash"
 ARTIFACTS="$(cd "$(dirname "$PANEL")/.." && pwd)/artifacts"
@@ -124,6 +126,93 @@ console --commands restart.txt >out.txt 2>err.txt
 shots restarted
 state restarted.txt "IDLE POSITION UNCERTAIN"
 state homed.txt "IDLE"
+
+# girdlemark-console's commands beside an idle panel, on the point files the run above made.
+commands_home() { rm -rf "$WORK/home" && cp -r "$WORK/marked" "$WORK/home"; }
+# idle_panel ARGS...: the panel without a script, in the background, until end_panel.
+idle_panel() {
+  DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
+    --drive-c "$WORK/home/drive_c" "$@" >idle-out.txt 2>idle-err.txt &
+  idle=$!
+  local block
+  block="/dev/shm/girdlemark-$(stat -c '%d-%i' "$WORK/home")"
+  for _ in $(seq 100); do [ -e "$block" ] && break; sleep 0.1; done
+  sleep 0.5
+}
+end_panel() {
+  kill -TERM "$idle" 2>/dev/null
+  wait "$idle" 2>/dev/null
+}
+# program NAME ARGS...: girdlemark-console's picture console-NAME.png and its state in NAME.txt.
+program() {
+  local name="$1"
+  shift
+  DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$CONSOLE" --home "$WORK/home" --place 0,0,1100,900 \
+    --grab "$A/console-$name.png" --state "$name.txt" "$@" >program-out.txt 2>program-err.txt
+  local status=$?
+  [ "$status" -eq 0 ] && pass || fail "console $name: exit $status ($(cat program-err.txt))"
+  [ -s "$A/console-$name.png" ] && pass || fail "no picture console-$name.png"
+}
+# program_state FILE NAMES: the console program's banner names exactly these states.
+program_state() {
+  if grep -qE -- "^console state=$2 panel=[0-9]+$" "$1"; then pass; else
+    fail "$1: wanted [console state=$2], got [$(cat "$1")]"
+  fi
+}
+# journal_has TEXT: journal.csv gets a line holding TEXT within 30 seconds.
+journal_has() {
+  for _ in $(seq 300); do grep -qF -- "$1" "$WORK/home/journal.csv" 2>/dev/null && break; sleep 0.1; done
+  has "$WORK/home/journal.csv" "$1"
+}
+# files_state: every file under the drive folder with its size, time and bytes' sum.
+files_state() {
+  find "$WORK/home/drive_c" -type f -printf '%p %s %T@\n' | sort
+  find "$WORK/home/drive_c" -type f -exec md5sum {} + | sort
+}
+
+# Check export: the export's path in the plots with its report, nothing written; clicked again,
+# abc.txt's path.
+commands_home
+idle_panel
+files_state >files-before.txt
+program check-before --grab-after 700
+program_state check-before.txt "IDLE"
+program check-during --click CheckExportButton@300 --grab-after 1000
+program check-after --click CheckExportButton@300 --click CheckExportButton@600 --grab-after 1000
+files_state >files-after.txt
+if cmp -s files-before.txt files-after.txt; then pass; else
+  fail "Check export changed files: $(diff files-before.txt files-after.txt | head -5)"
+fi
+end_panel
+
+# Frame: the marking path once with the laser held off.
+commands_home
+idle_panel
+program frame-before --grab-after 700
+program frame-during --click FrameButton@300 --grab-after 800
+program_state frame-during.txt "FRAMING DRY RUN"
+journal_has ',frame,'
+for _ in $(seq 300); do grep -q ',frame,.*completed' "$WORK/home/journal.csv" && break; sleep 0.1; done
+program frame-after --grab-after 700
+program_state frame-after.txt "IDLE"
+end_panel
+
+# Resume: a run stopped at a yield, offered and resumed from the console.
+commands_home
+printf '%s\n' "click Command6" "@yield 400 click StopButton" >stop-only.txt
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
+  --drive-c "$WORK/home/drive_c" --commands stop-only.txt >out.txt 2>err.txt
+[ -s "$WORK/home/resume.txt" ] && pass || fail "no resume offer after STOP ($(cat err.txt))"
+idle_panel
+program resume-before --grab-after 700
+program_state resume-before.txt "IDLE"
+program resume-during --click ResumeButton@300 --grab-after 800
+program_state resume-during.txt "MARKING( LASER ON)?"
+journal_has ',resume,'
+for _ in $(seq 600); do grep -q ',resume,.*completed' "$WORK/home/journal.csv" && break; sleep 0.1; done
+program resume-after --grab-after 700
+program_state resume-after.txt "IDLE"
+end_panel
 
 # A script that names the console's parts is refused without it, naming the line.
 printf 'key 5\ngrab-console no.png\n' >no-console.txt

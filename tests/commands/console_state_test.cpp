@@ -13,6 +13,7 @@
 #include "console/status_publication.h"
 #include "motion/focus_adjust.h"
 #include "panel/commands/button_clicks.h"
+#include "panel/commands/frame_resume.h"
 #include "platform/status_block.h"
 #include "support/para_file.h"
 
@@ -136,6 +137,29 @@ TEST_F(CaptionFlagTest, AFocusAdjustmentTypedIsPublishedAtOnce) {
   EXPECT_EQ(PublishedBlock().record.focus_adjust, 25);
   Text4Changed("x");  // not a number: the adjustment stays
   EXPECT_EQ(PublishedBlock().record.focus_adjust, 25);
+}
+
+// A frame reaches the console as FRAMING with its laser held off (DRY RUN), and only while it
+// runs: the frame's hold is for that run alone.
+TEST_F(CaptionFlagTest, AFrameIsPublishedAsFramingWithItsLaserHeldOff) {
+  WriteFile("para.txt", ParaText());
+  StartStatusPublication(station, false);
+  Command1Click();
+  Command3Click();
+  m().CurDegree = 0;
+  m().CurHeight = -500;
+  m().CurFocus = 1000;
+  WriteFile(DrivePath("c:\\tesk3d\\abc.txt"), " 1000 -500  0 \r\n 1000 -500  9 \r\n");
+  std::optional<StatusRecord> during;
+  AtYield(3, [&] { during = PublishedBlock().record; });
+  FrameButtonClick();
+  ASSERT_TRUE(during);
+  EXPECT_TRUE(during->flags & kStatusDryRun);
+  ASSERT_EQ(during->running_count, 1u);
+  EXPECT_EQ(during->running[0], 1 + static_cast<int>(Activity::Framing));
+  const StatusRecord& after = PublishedBlock().record;
+  EXPECT_FALSE(after.flags & kStatusDryRun);
+  EXPECT_EQ(after.running_count, 0u);
 }
 
 // The record as the command routines keep it.
