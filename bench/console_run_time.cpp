@@ -35,6 +35,7 @@
 #include "platform/status_block.h"
 #include "platform/toolkit.h"
 #include "startup/startup.h"
+#include "station_tap.h"
 
 extern char** environ;
 
@@ -49,35 +50,20 @@ int64_t NowNs() {
 }
 
 // The station behind a wrapper that notes the time of every motor step while the laser fires.
-class StepTimes final : public gm::PortBackend {
+class StepTimes final : public gm::bench::StationTap {
  public:
-  explicit StepTimes(std::shared_ptr<gm::SimulatedStation> s) : s_(std::move(s)) {}
-  void Out(int16_t port, int16_t value) override {
-    s_->Out(port, value);
-    Note();
-  }
-  void OutW(int32_t port, int32_t value) override {
-    s_->OutW(port, value);
-    Note();
-  }
-  int32_t InpB(int32_t port) override { return s_->InpB(port); }
-  int16_t InputByte(int16_t which) override { return s_->InputByte(which); }
-  void OutPor(int16_t port, int16_t value) override {
-    s_->OutPor(port, value);
-    Note();
-  }
-  void AttachRegisterBlock(int32_t base) override { s_->AttachRegisterBlock(base); }
+  using StationTap::StationTap;
   std::vector<int64_t> times;
 
  private:
-  void Note() {
+  void AfterWrite() override {
     int64_t sum = 0;
-    for (int a = 0; a < 3; ++a) sum = sum * 100003 + s_->position(static_cast<gm::SimAxis>(a));
+    for (int a = 0; a < 3; ++a)
+      sum = sum * 100003 + station().position(static_cast<gm::SimAxis>(a));
     if (sum == last_) return;
     last_ = sum;
-    if (s_->laser_firing()) times.push_back(NowNs());
+    if (station().laser_firing()) times.push_back(NowNs());
   }
-  std::shared_ptr<gm::SimulatedStation> s_;
   int64_t last_ = 0;
 };
 

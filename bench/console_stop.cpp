@@ -40,6 +40,7 @@
 #include "platform/status_block.h"
 #include "platform/toolkit.h"
 #include "startup/startup.h"
+#include "station_tap.h"
 
 namespace {
 
@@ -52,42 +53,26 @@ int64_t NowNs() {
 }
 
 // The station behind a wrapper that notes when each motor last stepped.
-class StepClock final : public gm::PortBackend {
+class StepClock final : public gm::bench::StationTap {
  public:
-  explicit StepClock(std::shared_ptr<gm::SimulatedStation> s) : s_(std::move(s)) {}
-  void Out(int16_t port, int16_t value) override {
-    s_->Out(port, value);
-    Note();
-  }
-  void OutW(int32_t port, int32_t value) override {
-    s_->OutW(port, value);
-    Note();
-  }
-  int32_t InpB(int32_t port) override { return s_->InpB(port); }
-  int16_t InputByte(int16_t which) override { return s_->InputByte(which); }
-  void OutPor(int16_t port, int16_t value) override {
-    s_->OutPor(port, value);
-    Note();
-  }
-  void AttachRegisterBlock(int32_t base) override { s_->AttachRegisterBlock(base); }
+  using StationTap::StationTap;
   // The last step of the height and the focus, and when the laser last stopped firing.
   int64_t LastStepNs() const { return std::max(last_ns_[1], last_ns_[2]); }
   int64_t LaserOffNs() const { return laser_off_ns_; }
 
  private:
-  void Note() {
-    const bool firing = s_->laser_firing();
+  void AfterWrite() override {
+    const bool firing = station().laser_firing();
     if (firing_ && !firing) laser_off_ns_ = NowNs();
     firing_ = firing;
     for (int a = 0; a < 3; ++a) {
-      const int32_t p = s_->position(static_cast<gm::SimAxis>(a));
+      const int32_t p = station().position(static_cast<gm::SimAxis>(a));
       if (p != last_[a]) {
         last_[a] = p;
         last_ns_[a] = NowNs();
       }
     }
   }
-  std::shared_ptr<gm::SimulatedStation> s_;
   int32_t last_[3] = {};
   int64_t last_ns_[3] = {};
   bool firing_ = false;
