@@ -23,6 +23,7 @@
 
 #include "console/status_publication.h"
 #include "core/machine_state.h"
+#include "demo_copy.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "motion/delay.h"
@@ -71,14 +72,8 @@ std::shared_ptr<StepTimes> g_steps;
 std::string g_work;
 
 bool Prepare(const fs::path& demo) {
-  char pattern[] = "/tmp/girdlemark-run-time-XXXXXX";
-  if (!::mkdtemp(pattern)) return false;
-  g_work = pattern;
-  std::error_code error;
-  fs::copy(demo, g_work, fs::copy_options::recursive, error);
-  if (error) return false;
-  gm::SetProgramFolder(g_work);
-  gm::SetDriveCFolder(g_work + "/drive_c");
+  g_work = gm::bench::UseDemoCopy(demo, "run-time");
+  if (g_work.empty()) return false;
   std::string reason;
   if (!gm::OpenStatusBlock(g_work, &reason)) {
     std::fprintf(stderr, "%s\n", reason.c_str());
@@ -90,14 +85,7 @@ bool Prepare(const fs::path& demo) {
   gm::InstallToolkit(std::make_shared<gm::HeadlessToolkit>());
   gm::InstallPanelHandlers();
   gm::StartStatusPublication(station, false);
-  try {
-    gm::Main();
-    gm::ConvertExport();
-  } catch (const gm::RuntimeError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
-    return false;
-  }
-  return true;
+  return gm::bench::StartAndConvert();
 }
 
 pid_t StartConsole(const std::string& program) {

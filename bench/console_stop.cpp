@@ -27,6 +27,7 @@
 
 #include "console/status_publication.h"
 #include "core/machine_state.h"
+#include "demo_copy.h"
 #include "motion/console_stop.h"
 #include "motion/show_position.h"
 #include "panel/commands/button_clicks.h"
@@ -84,14 +85,8 @@ std::shared_ptr<StepClock> g_clock;
 std::string g_work;
 
 bool Prepare(const fs::path& demo) {
-  char pattern[] = "/tmp/girdlemark-console-stop-XXXXXX";
-  if (!::mkdtemp(pattern)) return false;
-  g_work = pattern;
-  std::error_code error;
-  fs::copy(demo, g_work, fs::copy_options::recursive, error);
-  if (error) return false;
-  gm::SetProgramFolder(g_work);
-  gm::SetDriveCFolder(g_work + "/drive_c");
+  g_work = gm::bench::UseDemoCopy(demo, "console-stop");
+  if (g_work.empty()) return false;
   std::string reason;
   if (!gm::OpenStatusBlock(g_work, &reason)) {
     std::fprintf(stderr, "%s\n", reason.c_str());
@@ -104,14 +99,7 @@ bool Prepare(const fs::path& demo) {
   gm::InstallPanelHandlers();
   gm::StartStatusPublication(g_station, false);
   gm::InstallConsoleStop([] { gm::ForwardKeyToCommands(27); });
-  try {
-    gm::Main();
-    gm::ConvertExport();
-  } catch (const gm::RuntimeError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
-    return false;
-  }
-  return true;
+  return gm::bench::StartAndConvert();
 }
 
 void BM_Publish(benchmark::State& state) {

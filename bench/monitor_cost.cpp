@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "demo_copy.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "panel/qt_toolkit.h"
@@ -42,29 +43,13 @@ std::string g_work;
 
 // A working copy of the demo settings, the machine started on it and the export converted.
 bool Prepare(const fs::path& demo) {
-  char pattern[] = "/tmp/girdlemark-monitor-cost-XXXXXX";
-  if (!::mkdtemp(pattern)) return false;
-  g_work = pattern;
-  std::error_code error;
-  fs::copy(demo, g_work, fs::copy_options::recursive, error);
-  if (error) {
-    std::fprintf(stderr, "cannot copy %s: %s\n", demo.c_str(), error.message().c_str());
-    return false;
-  }
-  gm::SetProgramFolder(g_work);
-  gm::SetDriveCFolder(g_work + "/drive_c");
+  g_work = gm::bench::UseDemoCopy(demo, "monitor-cost");
+  if (g_work.empty()) return false;
   g_station = std::make_shared<gm::SimulatedStation>();
   gm::InstallPortBackend(g_station);
   gm::InstallToolkit(std::make_shared<gm::QtToolkit>());
   gm::InstallPanelHandlers();
-  try {
-    gm::Main();
-    gm::ConvertExport();
-  } catch (const gm::RuntimeError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
-    return false;
-  }
-  return true;
+  return gm::bench::StartAndConvert();
 }
 
 void BM_MarkingRun(benchmark::State& state) {
