@@ -31,7 +31,7 @@
 namespace gm {
 
 constexpr uint32_t kStatusBlockMagic = 0x474d5342;  // "GMSB"
-constexpr uint32_t kStatusBlockLayout = 2;
+constexpr uint32_t kStatusBlockLayout = 3;
 constexpr size_t kCaptionRingSize = 64;
 constexpr size_t kCaptionChars = 160;
 constexpr size_t kMarkRingSize = 4096;
@@ -128,7 +128,13 @@ struct StatusBlock {
   std::atomic<uint32_t> request_sequence;
   std::atomic<uint32_t> request_taken;
   char request_name[kRequestNameChars];
+  // Left by the guard when the panel ended without closing and it latched the laser off at the
+  // port: kGuardLatchedOff, with the wall-clock time of that latch. 0 while a panel publishes
+  // (a new panel clears both when it takes the block over).
+  std::atomic<uint32_t> guard_word;
+  std::atomic<int64_t> guard_latched_unix_ms;
 };
+constexpr uint32_t kGuardLatchedOff = 0x4c41544f;  // "LATO": the laser latched off by the guard
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the block needs lock-free atomics");
 
 // "/girdlemark-DEV-INO" for the folder `dir`; empty when the folder cannot be read.
