@@ -30,6 +30,8 @@
 
 namespace gm {
 
+const char* const kFramingStatus = "Framing in Progress... LASER HELD OFF";
+
 namespace {
 
 std::string g_problem;
@@ -158,15 +160,18 @@ struct PathRun {
   long cut_number;
   PathPoint cut_point;
   std::chrono::steady_clock::time_point laser_on{};
+  bool frame = false;  // the laser held off at the port for the whole path
 };
 
 // The path with the laser on, from the first record to the end of the data, a stop request or a
 // record that cannot be read or run; true when a record could not.
 bool MarkPath(RecordReader& file, PathRun* run) {
   MachineState& m = Machine();
-  Status("Marking in Progress... LASER ON!!!  ");
+  // A frame switches the laser bit as a run does, but the port holds it off: the panel shows no
+  // laser that does not fire.
+  Status(run->frame ? kFramingStatus : "Marking in Progress... LASER ON!!!  ");
   SwitchLaserOnForPath([run] {
-    SetVisible(ControlId::Label6, true);
+    if (!run->frame) SetVisible(ControlId::Label6, true);
     RepaintNow();
     run->laser_on = std::chrono::steady_clock::now();
   });
@@ -327,7 +332,8 @@ void RunPath(RunKind kind, long from) {
   counted_from.focus.s = positioning.focus.s - skipped_focus;
   if (!stopped_positioning) CurrentMarkingProgress().record = from;
 
-  PathRun run{std::move(planner), start.at, settings, first, 0, from, from, first, {}};
+  PathRun run{std::move(planner),    start.at, settings, first, 0, from, from, first, {},
+              kind == RunKind::Frame};
   bool read_failed = false;
   if (stopped_positioning) {
     run.last = last;

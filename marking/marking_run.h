@@ -15,6 +15,9 @@ void RunMarking();
 // run only: the motors move as in a run, no laser-on byte reaches the machine. It leaves the
 // resume offer as it stands. The delay's pass time is the frame's (SetFramePassTime) meanwhile.
 void RunFrame();
+// The status line of a frame while a run would show "LASER ON!!!": the laser indicator Label6
+// stays hidden meanwhile.
+extern const char* const kFramingStatus;
 // The path from record `record` on: positions there as a run positions on its first record, then
 // marks to the end and returns as a run does. The segments are planned as the whole run plans
 // them, so they make the same steps.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,26 @@ bool g_unloaded = false;  // the unload has run (or is running)
 bool g_ended = false;
 int g_handler_depth = 0;  // RunGuarded calls in progress
 
+// How often an open error box looks for a termination signal.
+constexpr int kBoxSignalLookMs = 50;
+
+// The report in a box, where an operator is at the display and no termination signal ends the
+// program. A signal that comes while the box waits for its click closes it: nobody is to click
+// it for the program to end.
+void ShowErrorBox(const std::string& report) {
+  PollTermination();
+  if (!g_dialogs || !QApplication::instance() || TerminationNoticed()) return;
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("girdlemark"),
+                  QString::fromStdString(report), QMessageBox::Ok);
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &box, [&box] {
+    PollTermination();
+    if (TerminationNoticed()) box.reject();
+  });
+  look.start(kBoxSignalLookMs);
+  box.exec();
+}
+
 struct HandlerScope {
   HandlerScope() { ++g_handler_depth; }
   ~HandlerScope() { --g_handler_depth; }
@@ -55,8 +76,13 @@ void ReportRuntimeError(const RuntimeError& error, const std::string& advice) {
   }
   std::fflush(stderr);
   // A signal's ending waits for nobody: its report goes to the standard error stream only.
-  if (g_dialogs && QApplication::instance() && !TerminationNoticed())
-    QMessageBox::critical(nullptr, QStringLiteral("girdlemark"), QString::fromStdString(report));
+  ShowErrorBox(report);
+}
+
+void ReportStartRefusal(const std::string& words) {
+  std::fprintf(stderr, "girdlemark: %s\n", words.c_str());
+  std::fflush(stderr);
+  ShowErrorBox(words);
 }
 
 void NoteFailure() {

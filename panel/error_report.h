@@ -15,7 +15,12 @@ namespace gm {
 void SetErrorDialogs(bool on);
 // After a termination signal there is no message box: nobody is to click it while the program
 // ends. `advice`, when given, is a second line of the report: what to do about it.
+// The box closes at a termination signal, so that the program goes on ending.
 void ReportRuntimeError(const RuntimeError& error, const std::string& advice = {});
+// A start refused (another panel holds the folder or the port, a lock that cannot be taken):
+// "girdlemark: " and `words` on the standard error stream, and the words in a message box as a
+// report is shown.
+void ReportStartRefusal(const std::string& words);
 
 // Ends the process at once with `status`, open files flushed and the files still being written
 // removed. Nothing that runs after this call is allowed to reach the machine: a running operation

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -388,7 +389,29 @@ void MarkingPanel::closeEvent(QCloseEvent* event) {
 
 bool MarkingPanel::eventFilter(QObject* watched, QEvent* event) {
   if (TerminationNoticed() && IsOperatorInput(event->type())) return true;
+  if (event->type() == QEvent::KeyPress && watched == KeyReceiver() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ForwardsKeys(watched)) {
+    // Esc stops whatever runs, wherever the focus is: on the focus box, on "&Reset
+    // Parameters" or on no control at all it is the dispatcher's Esc too. The control still
+    // gets the key.
+    RunGuarded([] { ForwardKeyToCommands(27); });
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+QObject* MarkingPanel::KeyReceiver() {
+  // A key goes to the control with the focus, else to the window; propagated to the parents
+  // it is seen here again, but not as theirs.
+  QWidget* focused = focusWidget();
+  return focused ? focused : this;
+}
+
+bool MarkingPanel::ForwardsKeys(const QObject* receiver) const {
+  // These buttons pass every key to the dispatcher themselves.
+  for (ControlId id :
+       {ControlId::Command1, ControlId::Command2, ControlId::Command3, ControlId::Command6})
+    if (receiver == controls_.at(id)) return true;
+  return false;
 }
 
 }  // namespace gm

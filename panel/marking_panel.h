@@ -59,6 +59,7 @@ class MarkingPanel : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   // Once a termination signal is noticed the operator's input goes nowhere: no command starts
   // while the program stops and closes.
+  // Esc typed anywhere in the window reaches the dispatcher.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -66,6 +67,9 @@ class MarkingPanel : public QWidget {
   QWidget* MakeControl(const ControlDesign& design);
   void WireEvents();
   void SetTabOrder();
+  // Where a key typed now goes first, and whether that control forwards keys to the dispatcher.
+  QObject* KeyReceiver();
+  bool ForwardsKeys(const QObject* receiver) const;
 
   double dpi_x_ = 96, dpi_y_ = 96;
   std::map<ControlId, QWidget*> controls_;

@@ -160,7 +160,11 @@ std::shared_ptr<SimulatedStation> PrepareMachine(const Options& o) {
   SetProgramFolder(home);
   SetDriveCFolder(o.drive_c.empty() ? ProgramFile("drive_c") : o.drive_c);
   // Before any port is touched or any output file truncated: one panel per folder and port.
-  if (!LockStation(o)) EndProcess(kStationInUse);
+  std::string refusal;
+  if (!LockStation(o, &refusal)) {
+    ReportStartRefusal(refusal);
+    EndProcess(kStationInUse);
+  }
   // The console's view of this panel, and its requests; without it the panel runs as it does.
   std::string block_problem;
   if (!OpenStatusBlock(home, &block_problem))

@@ -5,7 +5,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -80,20 +79,17 @@ std::vector<StationPart> PartsToLock(const Options& o) {
 
 }  // namespace
 
-bool LockStation(const Options& options) {
+bool LockStation(const Options& options, std::string* refusal) {
   for (const StationPart& part : PartsToLock(options)) {
     const LockOutcome outcome = LockForLife(part.lock_file);
     if (outcome.taken) continue;
     if (!outcome.error.empty()) {
-      std::fprintf(stderr, "girdlemark: cannot lock %s (%s): %s\n", part.named.c_str(),
-                   part.lock_file.c_str(), outcome.error.c_str());
+      *refusal = "cannot lock " + part.named + " (" + part.lock_file + "): " + outcome.error;
     } else {
       const std::string holder = outcome.holder > 0 ? "process " + std::to_string(outcome.holder)
                                                     : "a process not visible here";
-      std::fprintf(stderr,
-                   "girdlemark: %s is in use by another girdlemark (%s); one panel per "
-                   "station\n",
-                   part.named.c_str(), holder.c_str());
+      *refusal =
+          part.named + " is in use by another girdlemark (" + holder + "); one panel per station";
     }
     return false;
   }

@@ -3,6 +3,8 @@
 // the I/O space); a second panel on either is refused, naming it and the panel that holds it.
 #pragma once
 
+#include <string>
+
 #include "options.h"
 
 namespace gm::app {
@@ -10,8 +12,8 @@ namespace gm::app {
 // The exit status of a panel refused because another one holds its folder or its port.
 constexpr int kStationInUse = 3;
 
-// Takes the locks for `options` (the program and drive folders already set). False after saying
-// on the standard error stream what is in use, and by which process, or why it cannot be locked.
-bool LockStation(const Options& options);
+// Takes the locks for `options` (the program and drive folders already set). False with the
+// refusal's words in `refusal`: what is in use, and by which process, or why it cannot be locked.
+bool LockStation(const Options& options, std::string* refusal);
 
 }  // namespace gm::app

@@ -10,6 +10,7 @@
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/journal_scope.h"
+#include "panel/commands/operation_gate.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 
@@ -25,12 +26,16 @@ void PressKey(char key) {
 }  // namespace
 
 void Command1Click() {
+  OperationStart park(Operation::Park);
+  if (park.refused()) return;
   JournalScope journal(JournalOperation::Park);
   ParkMotors();
   NoteParked();
 }
 
 void Command3Click() {
+  OperationStart home(Operation::Home);
+  if (home.refused()) return;
   JournalScope journal(JournalOperation::Home);
   // One click homes twice in a row.
   for (int i = 0; i < 2; ++i) {

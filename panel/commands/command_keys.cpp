@@ -10,6 +10,7 @@
 #include "core/machine_state.h"
 #include "panel/commands/jog.h"
 #include "panel/commands/journal_scope.h"
+#include "panel/commands/operation_gate.h"
 #include "panel/commands/position_lock.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
@@ -30,6 +31,17 @@ bool ManualControlOn() {
   bool on = false;
   ResumeNext([&] { on = Machine().ManualControlEnabled == 1; });
   return on;
+}
+
+// Rotate-and-mark as a journaled command, refused while the position is uncertain.
+void RotateAndMarkJournaled() {
+  JournalScope journal(JournalOperation::RotateAndMark);
+  if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
+    journal.Refused(kHomeFirstStatus);
+  } else {
+    ActivityScope turning(Activity::RotateAndMark);
+    RotateAndMark();
+  }
 }
 
 }  // namespace
@@ -64,13 +76,8 @@ void HandleCommandKey(const int16_t& key) {
   if (ResumeNextTest([&] { return key == '2' || key == kSpace; })) ToggleVacuum();
   if (ResumeNextTest([&] { return key == 'e'; })) ToggleCameraView();
   if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn()) {
-    JournalScope journal(JournalOperation::RotateAndMark);
-    if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
-      journal.Refused(kHomeFirstStatus);
-    } else {
-      ActivityScope turning(Activity::RotateAndMark);
-      RotateAndMark();
-    }
+    OperationStart start(Operation::RotateAndMark);
+    if (!start.refused()) RotateAndMarkJournaled();
   }
   if (ResumeNextTest([&] { return key == '!'; })) ToggleLights();
 

@@ -8,6 +8,7 @@
 #include "marking/resume_file.h"
 #include "panel/commands/frame_resume.h"
 #include "panel/commands/journal_scope.h"
+#include "panel/commands/operation_gate.h"
 #include "panel/commands/position_lock.h"
 #include "platform/paths.h"
 #include "platform/position_marker.h"
@@ -19,6 +20,8 @@ const char* const kNothingToResumeStatus =
     "Nothing to resume: no marking run was stopped since the last complete run or import";
 
 void FrameButtonClick() {
+  OperationStart start(Operation::Frame);
+  if (start.refused()) return;
   // A frame shows where the marks would go: with the position uncertain it would show a wrong
   // place.
   JournalScope journal(JournalOperation::Frame, "", kAbcPath);
@@ -52,6 +55,8 @@ std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
 }
 
 void ResumeButtonClick() {
+  OperationStart start(Operation::Resume);
+  if (start.refused()) return;
   JournalScope journal(JournalOperation::Resume, "", kAbcPath);
   std::string why_not;
   const std::optional<ResumeOffer> offer = ResumeOfferNow(&why_not);

@@ -5,6 +5,7 @@
 #include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/journal_scope.h"
+#include "panel/commands/operation_gate.h"
 #include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
 #include "platform/paths.h"
@@ -15,6 +16,8 @@
 namespace gm {
 
 void Command6Click() {
+  OperationStart mark(Operation::Mark);
+  if (mark.refused()) return;
   JournalScope journal(JournalOperation::Mark, "", kAbcPath);
   if (RefusedUntilHomed()) {
     journal.Refused(kHomeFirstStatus);
@@ -26,6 +29,10 @@ void Command6Click() {
 }
 
 void Command2Click() {
+  // Refused inside another run before anything is converted: the point file stays the running
+  // run's.
+  OperationStart mark(Operation::GetDataAndMark);
+  if (mark.refused()) return;
   JournalScope journal(JournalOperation::GetDataAndMark, ExportStoneId(MapWindowsPath(kExportPath)),
                        kAbcPath);
   if (RefusedUntilHomed()) {  // nothing converted either

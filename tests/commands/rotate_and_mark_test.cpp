@@ -1,5 +1,5 @@
 // Rotate and mark "8": one turn of the spindle with the laser on, a yield after every step, the
-// stop key, nested re-entry, and the labels before, during and after.
+// stop key, a second "8" refused inside the turn, and the labels before, during and after.
 #include <gtest/gtest.h>
 
 #include "commands/command_fixture.h"
@@ -95,32 +95,30 @@ TEST_F(CommandTest, StaleEscDoesNotStopTheTurn) {
   EXPECT_EQ(m().StopRequested.value(), 0);
 }
 
-// A second "8" at a yield runs a whole turn nested in the first; the first then makes its
-// remaining steps.
-TEST_F(CommandTest, SecondEightAtAYieldRunsANestedTurn) {
+// A second "8" at a yield is refused: the one turn makes its 1600 steps, and the status line says
+// what runs and how it stops.
+TEST_F(CommandTest, SecondEightAtAYieldIsRefusedAndTheTurnGoesOn) {
   m().CurDegree = 100;
   AtYield(10, [this] { toolkit->Post([] { ForwardKeyToCommands('8'); }); });
   Key('8');
-  EXPECT_EQ(YieldsSinceStart(), 3200u);
-  EXPECT_EQ(Position(SimAxis::Rotation), 3200);
+  EXPECT_EQ(YieldsSinceStart(), 1600u);
+  EXPECT_EQ(Position(SimAxis::Rotation), 1600);
   EXPECT_TRUE(station->faults().empty());
   EXPECT_NEAR(m().CurDegree.ToDouble(), 100, 1e-9);
-  EXPECT_EQ(
-      toolkit->CaptionHistory(ControlId::Label10),
-      (std::vector<std::string>{"PLEASE WAIT", "PLEASE WAIT", "ROTATE MOTOR", "ROTATE MOTOR"}));
+  EXPECT_EQ(toolkit->CaptionHistory(ControlId::Label10),
+            (std::vector<std::string>{"PLEASE WAIT", "ROTATE MOTOR"}));
+  EXPECT_EQ(toolkit->Caption(ControlId::Label7),
+            "Rotate and mark refused: rotate and mark in progress - Esc stops it");
   EXPECT_FALSE(station->laser_firing());
   EXPECT_EQ(m().LaserState.ToDouble(), 1);
 }
 
-// Esc in the nested turn stops it; the outer turn sees the request at its next yield and stops
-// too, each with its own count of steps.
-TEST_F(CommandTest, EscInANestedTurnStopsBothWithTheirOwnCounts) {
+// Esc after a refused second "8" stops the turn at its own count of steps.
+TEST_F(CommandTest, EscAfterARefusedSecondEightStopsTheTurn) {
   m().CurDegree = 0;
   AtYield(10, [this] { toolkit->Post([] { ForwardKeyToCommands('8'); }); });
   AtYield(30, [this] { toolkit->Post([] { ForwardKeyToCommands(27); }); });
   Key('8');
-  // Nested: yields 11 to 30, 20 steps. Outer: 10 steps before, its 10th yield is where the
-  // nested turn ran, so it stops there: 10 steps.
   EXPECT_EQ(Position(SimAxis::Rotation), 30);
   EXPECT_NEAR(m().CurDegree.ToDouble(), 30 * 360.0 / 1600, 1e-9);
 }

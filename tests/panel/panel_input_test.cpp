@@ -60,6 +60,7 @@ TEST_F(PanelTest, TabWalksTheDesignedOrderAndSkipsHiddenAndDisabledControls) {
   }
 }
 
+// Esc alone reaches the dispatcher from "&Reset Parameters" too.
 TEST_F(PanelTest, KeysOnTheFourCommandButtonsReachTheDispatcherButNotOnReset) {
   const struct {
     ControlId button;
@@ -77,8 +78,8 @@ TEST_F(PanelTest, KeysOnTheFourCommandButtonsReachTheDispatcherButNotOnReset) {
     PressKey(panel(), "Esc");
     EXPECT_EQ(m().JogSpeedIndex, c.forwards ? 2 : 1);
     EXPECT_EQ(qt->Caption(ControlId::Label18), c.forwards ? "2" : "1");
-    EXPECT_EQ(m().StopRequested.value(), c.forwards ? -1 : 0);
-    EXPECT_EQ(qt->Focused(), c.button);  // the key changed nothing about the button
+    EXPECT_EQ(m().StopRequested.value(), -1);  // Esc stops from every control
+    EXPECT_EQ(qt->Focused(), c.button);        // the key changed nothing about the button
   }
 }
 
