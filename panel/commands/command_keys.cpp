@@ -66,7 +66,7 @@ void HandleCommandKey(const int16_t& key) {
   if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn()) {
     JournalScope journal(JournalOperation::RotateAndMark);
     if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
-      journal.Refused(kHomeFirstStatus);
+      journal.Refused(PositionLockStatus());
     } else {
       ActivityScope turning(Activity::RotateAndMark);
       RotateAndMark();

@@ -17,7 +17,7 @@ namespace gm {
 void Command6Click() {
   JournalScope journal(JournalOperation::Mark, "", kAbcPath);
   if (RefusedUntilHomed()) {
-    journal.Refused(kHomeFirstStatus);
+    journal.Refused(PositionLockStatus());
     return;
   }
   ActivityScope marking(Activity::Marking);
@@ -29,7 +29,7 @@ void Command2Click() {
   JournalScope journal(JournalOperation::GetDataAndMark, ExportStoneId(MapWindowsPath(kExportPath)),
                        kAbcPath);
   if (RefusedUntilHomed()) {  // nothing converted either
-    journal.Refused(kHomeFirstStatus);
+    journal.Refused(PositionLockStatus());
     return;
   }
   ShowStatus("");
