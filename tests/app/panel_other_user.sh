@@ -169,6 +169,13 @@ for option in --trace --marks; do
   has err.txt "$WORK/open/out.txt (symbolic link not followed: it belongs to user $other_uid)"
   secret_untouched "$option"
 done
+# A script's snapshot to another user's link: not written, said, the exit status 1.
+fresh
+plant "$WORK/open/snap.txt"
+printf 'snapshot %s\nclose\n' "$WORK/open/snap.txt" >snap-link.cmd
+run 1 --home "$home" --commands snap-link.cmd
+has err.txt "symbolic link not followed: it belongs to user $other_uid"
+secret_untouched "snapshot"
 # A named pipe with no reader: refused at once, the start not held up.
 fresh
 mkfifo "$WORK/open/trace.fifo"
