@@ -94,6 +94,9 @@ pid_t StartConsole(const std::string& program) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The console shows a block only while a girdlemark publishes there; here this benchmark does.
+  setenv("GIRDLEMARK_PANEL_PROGRAM", fs::read_symlink("/proc/self/exe").filename().string().c_str(),
+         1);
   pid_t pid = 0;
   if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
   std::this_thread::sleep_for(std::chrono::seconds(2));  // up and attached

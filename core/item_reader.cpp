@@ -61,8 +61,9 @@ const char* FindStop(const char* p, const char* end, bool blanks) {
 }
 }  // namespace
 
-ItemReader::ItemReader(const std::string& path, Mode mode) : path_(path), mode_(mode) {
-  int fd = OpenRegularFileForReading(path);
+ItemReader::ItemReader(const std::string& path, Mode mode, bool follow_links)
+    : path_(path), mode_(mode) {
+  int fd = OpenRegularFileForReading(path, follow_links);
   file_ = ::fdopen(fd, "rb");
   if (!file_) {
     int error = errno;

@@ -23,7 +23,9 @@ class ItemReader {
 
   // Opens `path` for reading: file not found (53), path not found (76) or access error (75), also
   // for anything but a regular file (a folder, a named pipe, a device), which is never waited on.
-  explicit ItemReader(const std::string& path, Mode mode = Mode::Numbers);
+  // With `follow_links` false a link at `path` itself is refused (the caller has followed the
+  // links it trusts).
+  explicit ItemReader(const std::string& path, Mode mode = Mode::Numbers, bool follow_links = true);
   ~ItemReader();
   ItemReader(const ItemReader&) = delete;
   ItemReader& operator=(const ItemReader&) = delete;

@@ -61,6 +61,17 @@ Loose ValueOf(const ItemReader::Item& read, const ParameterItem& parameter, cons
     return SettingItemError(code, path, parameter.number, parameter.name, line, QuotedValue(read),
                             detail);
   };
+  // An editor that saved the file as "UTF-8 with BOM" put three bytes before the first value,
+  // which no message could show: they are named, and the value is shown without them.
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  if (parameter.number == 1 && read.text.rfind(kByteOrderMark, 0) == 0) {
+    ItemReader::Item rest = read;
+    rest.text.erase(0, sizeof kByteOrderMark - 1);
+    throw SettingItemError(ErrorCode::TypeMismatch, path, parameter.number, parameter.name, line,
+                           QuotedValue(rest),
+                           "the file begins with a UTF-8 byte-order mark (the bytes EF BB BF); "
+                           "save it as plain text without one");
+  }
   if (parameter.kind == ParameterKind::Int16) {
     if (!read.numeric) {
       if (!read.quoted && read.text.empty()) return Loose::Int16(0);

@@ -16,6 +16,7 @@
 #include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
+#include "platform/position_marker.h"
 #include "platform/replace_file.h"
 #include "platform/runtime_error.h"
 
@@ -44,14 +45,14 @@ constexpr double kLargestDegree = 483183820;
 // Keeps a copy of the damaged position file beside it, with the file's own permissions (it may be
 // another's, linked there), for whoever looks into what damaged it; the file itself is replaced
 // by the next close. Says in the report's words what became of it.
-std::string KeepDamaged(const std::string& path) {
+std::string KeepDamaged(const std::string& path, const std::string& file) {
   const std::string kept = path + ".damaged";
   const std::string kept_name = std::string(kPositionFileName) + ".damaged";
   const std::string not_kept = " (the file could not be kept as " + kept_name + ")";
   std::string bytes;
   struct stat st;
   try {
-    int fd = OpenRegularFileForReading(path);
+    int fd = OpenRegularFileForReading(file, false);
     bool read = ::fstat(fd, &st) == 0;
     char chunk[1 << 14];
     for (ssize_t n; read && (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
@@ -136,21 +137,37 @@ std::string ReadPositionFile() {
     if (notes.empty() || report.empty()) return notes + report;
     return notes + "; " + report;
   };
-  if (!FileExists(path)) {
-    const std::string kind = NotRegularFileAt(path);
+  NotePositionUnknown(false);
+  // Read under the rule it is written by: a link that another user may have planted is not
+  // followed, and nothing of where it leads is read or said.
+  std::string file;
+  try {
+    file = TrustedEndOfLinks(path);
+  } catch (const RuntimeError& e) {
+    NotePositionUnknown(true);
+    return with_notes(std::string(kPositionFileName) + " is not read (" + e.detail() +
+                      "): position unknown");
+  }
+  if (!FileExists(file)) {
+    const std::string kind = NotRegularFileAt(file);
     if (kind.empty()) return notes;
+    NotePositionUnknown(true);
     return with_notes(NotARegularFile(kPositionFileName, kind) + ": not read, position unknown");
   }
   // A value that fails to read leaves its field, and the fields after it, as they were. A value
   // that reads but is not a number is set aside: it would end the program at the first move
   // that computes with it.
   std::string report;
+  size_t positions_read = 0;  // of the three position values, read or set aside
+  bool position_set_aside = false;
   ResumeNext([&] {
-    ItemReader file(path);
+    ItemReader file_items(file, ItemReader::Mode::Numbers, false);
     ItemReader::Item item;
     for (const PositionField& position : kPositionFields) {
-      long line = file.line();
-      file.Next(item);
+      long line = file_items.line();
+      file_items.Next(item);
+      const bool is_position = position.field != &MachineState::FocusAdjust;
+      if (is_position) ++positions_read;
       std::optional<Loose> value = SettingValue(item);
       const bool is_degree = &position == &kPositionFields[0];
       const bool in_range =
@@ -160,6 +177,7 @@ std::string ReadPositionFile() {
         m.*position.field = *value;
         continue;
       }
+      if (is_position) position_set_aside = true;
       report += report.empty() ? std::string(kPositionFileName) + " " : "; ";
       report += "line " + std::to_string(line) + ": value " + QuotedValue(item) + " set aside";
       if (!in_range)
@@ -168,8 +186,21 @@ std::string ReadPositionFile() {
       report += std::string(", ") + position.unknown;
     }
   });
+  // A file that ends before the focus (an empty one, one cut short) or cannot be read leaves the
+  // position at the defaults, which are no position the machine stands at.
+  const bool short_file = positions_read < 3 && !position_set_aside;
+  if (position_set_aside || short_file) NotePositionUnknown(true);
+  if (short_file) {
+    const std::string shortfall =
+        std::string(kPositionFileName) +
+        (positions_read == 0 ? " gives no position"
+                             : " gives only " + std::to_string(positions_read) + " of its values") +
+        ": position unknown";
+    report = report.empty() ? shortfall : report + "; " + shortfall;
+  }
   if (report.empty()) return notes;
-  return with_notes(report + KeepDamaged(path));
+  if (short_file && !position_set_aside) return with_notes(report);
+  return with_notes(report + KeepDamaged(path, file));
 }
 
 void WritePositionFile() {

@@ -5,11 +5,17 @@
 #include <QRect>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/machine_state.h"
+#include "platform/replace_file.h"
+#include "platform/runtime_error.h"
 
 namespace gm {
 
@@ -75,9 +81,27 @@ std::vector<std::string> GeometryLines(const MarkingPanel& panel) {
 namespace {
 bool AppendLines(const std::vector<std::string>& lines, const std::string& path,
                  std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "a");
+  // The panel may run as root: a link is followed only by the rule of the files it replaces, the
+  // file it gives is opened without following one, and only a regular file is appended to.
+  std::string end;
+  try {
+    end = TrustedEndOfLinks(path);
+  } catch (const RuntimeError& e) {
+    *error = e.detail();
+    return false;
+  }
+  const int fd = ::open(end.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = fd < 0 ? std::strerror(errno) : "not a regular file";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::FILE* file = ::fdopen(fd, "a");
   if (!file) {
     *error = std::strerror(errno);
+    ::close(fd);
     return false;
   }
   for (const std::string& line : lines) {

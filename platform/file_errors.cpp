@@ -52,11 +52,12 @@ RuntimeError NotRegularFileError(const std::string& path, const std::string& kin
   return RuntimeError(ErrorCode::PathFileAccessError, path, kind + ", not a regular file");
 }
 
-int OpenRegularFileForReading(const std::string& path) {
+int OpenRegularFileForReading(const std::string& path, bool follow_links) {
   std::string kind = NotRegularFileAt(path);
   if (!kind.empty()) throw NotRegularFileError(path, kind);
   // O_NONBLOCK: should a named pipe have taken the file's place since, the open returns at once.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(path.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
   if (fd < 0) throw OpenError(path, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {

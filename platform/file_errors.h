@@ -30,7 +30,8 @@ RuntimeError NotRegularFileError(const std::string& path, const std::string& kin
 // Opens `path` for reading and returns the descriptor (blocking reads from then on). Anything but
 // a regular file is refused before it is opened, and again after, should it have been swapped
 // in between: the open itself does not wait for a named pipe's writer nor lock up on a device.
-// Failures as OpenError and NotRegularFileError.
-int OpenRegularFileForReading(const std::string& path);
+// Failures as OpenError and NotRegularFileError. With `follow_links` false a link at `path`
+// itself is not followed (ELOOP, "Too many levels of symbolic links").
+int OpenRegularFileForReading(const std::string& path, bool follow_links = true);
 
 }  // namespace gm

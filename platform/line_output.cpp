@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/guard_page.h"
+#include "platform/replace_file.h"
 #include "platform/runtime_error.h"
 
 namespace gm {
@@ -35,6 +36,37 @@ std::vector<LineOutput*>& OpenOutputs() {
 bool g_output_lost = false;
 std::string g_lost_to_caption;  // what the next caption of the status line names
 
+// Opens an output file as the files the program replaces are opened: a link is followed only by
+// the rule of platform/replace_file.h (another user's link is refused, and so is the file it
+// leads to), the file it gives is opened without following a link, and nothing is truncated
+// before it is known to be a regular file. A named pipe with no reader is refused at once (the
+// open does not wait for one); the writes to a pipe or a device block as they always do.
+int OpenForWriting(const std::string& path) {
+  const std::string file = TrustedEndOfLinks(path);
+  const int fd = ::open(file.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    if (error == ENXIO && ::lstat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+      throw RuntimeError(ErrorCode::PathFileAccessError, path, "a named pipe with no reader");
+    if (error == ELOOP)
+      throw RuntimeError(ErrorCode::PathFileAccessError, path,
+                         "symbolic link not followed: it appeared after the check");
+    throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(error));
+  }
+  struct stat st;
+  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (error == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) error = errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+  if (error != 0) {
+    ::close(fd);
+    throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(error));
+  }
+  return fd;
+}
+
 }  // namespace
 
 LineOutput::LineOutput(std::string what, const std::string& path, std::string closing_line)
@@ -43,8 +75,7 @@ LineOutput::LineOutput(std::string what, const std::string& path, std::string cl
       closing_line_(std::move(closing_line)),
       own_buffer_(new char[kBufferSize]),
       buffer_(own_buffer_.get()) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw RuntimeError(ErrorCode::PathFileAccessError, path, std::strerror(errno));
+  fd_ = OpenForWriting(path);
   OpenOutputs().push_back(this);
 }
 

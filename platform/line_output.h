@@ -17,8 +17,10 @@ struct GuardPage;
 
 class LineOutput {
  public:
-  // Opens (creates or truncates) `path`; raises RuntimeError (PathFileAccessError, naming the
-  // file) when it cannot be opened. `what` names it in reports ("the trace"). `closing_line`,
+  // Opens (creates or truncates) `path`, following a link only by the rule of the files the
+  // program replaces (platform/replace_file.h) and refusing a named pipe that has no reader
+  // instead of waiting for one; raises RuntimeError (PathFileAccessError, naming the file) when
+  // it cannot be opened. `what` names it in reports ("the trace"). `closing_line`,
   // when not empty, ends a file that was written completely.
   LineOutput(std::string what, const std::string& path, std::string closing_line = {});
   ~LineOutput();  // Close()

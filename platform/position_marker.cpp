@@ -29,6 +29,7 @@ std::string g_marker;      // empty until start-up names it
 bool g_inherited = false;  // found at start
 bool g_homed = false;      // both switches found since
 bool g_accepted = false;   // the operator vouches for the saved position
+bool g_unknown = false;    // the position file gave no position at start
 
 void SyncFolderOf(const std::string& path) {
   int fd = ::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -87,9 +88,14 @@ std::string ArmPositionMarker() {
   // Whatever stands there already (a marker, or something planted) is judged at the first step.
   if (g_marker.empty() || ::lstat(g_marker.c_str(), &st) == 0) return {};
   // A folder that is read-only or full is found now, before anything moves, not at the first
-  // step of an operation.
-  const int error = WriteSynced(g_marker);
-  if (error != EEXIST) ::unlink(g_marker.c_str());  // only what this made
+  // step of an operation. The probe has a name of its own: a reader that looks for the marker
+  // (a test, the next start after a kill in between) must never take the probe for it.
+  const std::string probe = ParentFolder(g_marker) + "/.girdlemark-probe";
+  if (::lstat(probe.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    ::unlink(
+        probe.c_str());  // a probe a killed panel left, or a name planted there (never followed)
+  const int error = WriteSynced(probe);
+  if (error != EEXIST) ::unlink(probe.c_str());  // only what this made
   return error == 0 ? std::string() : std::strerror(error);
 }
 
@@ -129,12 +135,28 @@ void AcceptSavedPosition(bool accept) {
   g_accepted = accept;
 }
 
+void NotePositionUnknown(bool unknown) {
+  g_unknown = unknown;
+}
+
+bool PositionUnknown() {
+  return g_unknown && !g_homed;
+}
+
 bool PositionUncertain() {
-  return g_inherited && !g_homed && !g_accepted;
+  return (g_inherited && !g_homed && !g_accepted) || PositionUnknown();
 }
 
 void ClosePositionMarker() {
-  if (g_marker.empty() || PositionUncertain()) return;
+  if (g_marker.empty()) return;
+  if (PositionUnknown()) {
+    // The position file now saved holds the defaults, not a position: the marker tells the next
+    // start so.
+    struct stat st;
+    if (::lstat(g_marker.c_str(), &st) != 0 && WriteSynced(g_marker) == 0) SyncFolderOf(g_marker);
+    return;
+  }
+  if (PositionUncertain()) return;
   if (::unlink(g_marker.c_str()) != 0) {
     if (errno != ENOENT) Warn("remove", errno);
     return;
@@ -147,6 +169,7 @@ void ResetPositionMarker() {
   g_inherited = false;
   g_homed = false;
   g_accepted = false;
+  g_unknown = false;
   position_marker_detail::armed = false;
 }
 

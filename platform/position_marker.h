@@ -42,11 +42,18 @@ inline void BeforeAxisStep(int axis) {
 
 // A homing found both switches: the position is known again.
 void NotePositionHomed();
+// The position file gave no position to trust (empty, damaged, not a regular file, a link not
+// followed): until a homing finds both switches the saved position is as uncertain as after an
+// abnormal end, whatever --accept-saved-position says, and a clean close leaves the marker so
+// that the next start does not take the defaults it saves for a position.
+void NotePositionUnknown(bool unknown);
+// A position unknown at start, no homing since that found both switches.
+bool PositionUnknown();
 // The operator vouches for the saved position (--accept-saved-position): a marker found at start
 // leaves it certain.
 void AcceptSavedPosition(bool accept);
-// The saved position may be off: a marker was found at start, not accepted, and no homing has
-// found both switches since.
+// The saved position may be off: a marker was found at start and not accepted, or the position
+// was unknown at start (PositionUnknown), and no homing has found both switches since.
 bool PositionUncertain();
 // The position file was written at a clean close: the marker goes, unless the position is still
 // uncertain (so that the next start warns again).

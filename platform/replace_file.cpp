@@ -276,6 +276,10 @@ void ReplacementFile::Discard() {
   slot_ = -1;
 }
 
+std::string TrustedEndOfLinks(const std::string& target) {
+  return EndOfLinks(target);
+}
+
 void ReplaceFileWith(const std::string& target, std::string_view bytes, int mode) {
   ReplacementFile file(target, mode);
   file.Write(bytes);

@@ -67,6 +67,12 @@ class ReplacementFile {
   size_t used_ = 0;
 };
 
+// The file at the end of the links that start at `target` (`target` itself when it is no link),
+// when the rule above lets them be followed; else raises the refusal, as ReplacementFile does.
+// The readers of the files the program writes follow links by the same rule, and open the file
+// it gives without following a link of its own.
+std::string TrustedEndOfLinks(const std::string& target);
+
 // Replaces `target` by a file holding `bytes`, as ReplacementFile does.
 void ReplaceFileWith(const std::string& target, std::string_view bytes, int mode = -1);
 

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/runtime_folder.h"
 
 namespace gm {
 
@@ -25,7 +28,7 @@ StatusBlock& OwnBlock() {
 }
 
 StatusBlock* g_shared = nullptr;
-std::string g_name;  // the shared block's, while this process publishes there
+std::string g_path;  // the shared block's, while this process publishes there
 ConsoleStopActions g_stop_actions;
 uint32_t g_request_taken = 0;
 
@@ -59,34 +62,49 @@ void Publish() {
 }
 }  // namespace status_block_detail
 
-std::string StatusBlockName(const std::string& dir) {
+std::string StatusBlockPath(const std::string& dir, std::string* why) {
+  std::string reason;
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return {};
-  return "/girdlemark-" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
-         std::to_string(static_cast<unsigned long long>(st.st_ino));
+  std::string path;
+  if (::stat(dir.c_str(), &st) != 0) {
+    reason = "the program folder " + dir + " cannot be read: " + std::strerror(errno);
+  } else {
+    const std::string folder = RuntimeFolder(&reason);
+    if (!folder.empty())
+      path = folder + "/girdlemark-" + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
+             "-" + std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".status";
+    else
+      reason = "no runtime folder of this user's own: " + reason;
+  }
+  if (why) *why = reason;
+  return path;
 }
 
 bool OpenStatusBlock(const std::string& dir, std::string* reason) {
-  const std::string name = StatusBlockName(dir);
-  if (name.empty()) {
-    *reason = "the program folder " + dir + " cannot be read: " + std::strerror(errno);
+  const std::string path = StatusBlockPath(dir, reason);
+  if (path.empty()) return false;
+  // Only this user can make names in the runtime folder: what stands there is a block a killed
+  // panel of this folder left (this one holds the folder's lock), made new so that no console
+  // keeps reading the old one's record as this panel's.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    *reason = "the status block " + path +
+              " left by an earlier panel cannot be removed: " + std::strerror(errno);
     return false;
   }
-  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *reason = "shm_open " + name + ": " + std::strerror(errno);
+    *reason = "the status block " + path + " cannot be made: " + std::strerror(errno);
     return false;
   }
   struct stat st;
-  // Only a block of this user's, of this layout's size: another one is made over.
-  bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
-  if (ok && static_cast<size_t>(st.st_size) != sizeof(StatusBlock))
-    ok = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, sizeof(StatusBlock)) == 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::ftruncate(fd, sizeof(StatusBlock)) == 0;
   StatusBlock* block = ok ? Map(fd, PROT_READ | PROT_WRITE) : nullptr;
   const int saved = errno;
   ::close(fd);
   if (!block) {
-    *reason = "the status block " + name + " cannot be mapped: " + std::strerror(saved);
+    ::unlink(path.c_str());
+    *reason = "the status block " + path + " cannot be mapped: " + std::strerror(saved);
     return false;
   }
   // A console may read while the header is set: it checks the magic last written.
@@ -102,8 +120,9 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
   block->request_taken.store(g_request_taken, std::memory_order_release);
   status_block_detail::stop_requests_seen = block->stop_requests.load(std::memory_order_acquire);
   status_block_detail::stop_requests = &block->stop_requests;
+  if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
   g_shared = block;
-  g_name = name;
+  g_path = path;
   block->panel_pid.store(static_cast<int32_t>(::getpid()), std::memory_order_release);
   return true;
 }
@@ -116,14 +135,14 @@ void CloseStatusBlock() {
   if (!g_shared) return;
   g_shared->panel_pid.store(0, std::memory_order_release);
   // Gone from the name: a console still mapping it sees no panel and looks for the next one.
-  if (!g_name.empty()) ::shm_unlink(g_name.c_str());
-  g_name.clear();
+  if (!g_path.empty()) ::unlink(g_path.c_str());
+  g_path.clear();
 }
 
 void ResetStatusBlock() {
   if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
   g_shared = nullptr;
-  g_name.clear();
+  g_path.clear();
   StatusBlock& own = OwnBlock();
   own.sequence.store(0);
   own.stop_requests.store(0);
@@ -193,13 +212,25 @@ StatusBlockView::~StatusBlockView() {
 
 bool StatusBlockView::Attach(const std::string& dir) {
   Detach();
-  const std::string name = StatusBlockName(dir);
-  if (name.empty()) return false;
-  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
-  if (fd < 0) return false;
+  refusal_.clear();
+  const std::string path = StatusBlockPath(dir);
+  if (path.empty()) return false;
+  // Never through a link, never a pipe's open that waits.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) refusal_ = "the status block " + path + " is a symbolic link: not read";
+    return false;
+  }
   struct stat st;
   StatusBlock* block = nullptr;
-  if (::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == sizeof(StatusBlock))
+  if (::fstat(fd, &st) != 0)
+    refusal_ = "the status block " + path + " cannot be read: " + std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    refusal_ = "the status block " + path + " is not a regular file: not read";
+  else if (st.st_uid != ::geteuid())
+    refusal_ = "the status block " + path + " belongs to user " + std::to_string(st.st_uid) +
+               ", not to this user (" + std::to_string(::geteuid()) + "): not read";
+  else if (static_cast<size_t>(st.st_size) == sizeof(StatusBlock))
     block = Map(fd, PROT_READ | PROT_WRITE);
   ::close(fd);
   if (!block) return false;
@@ -217,11 +248,35 @@ void StatusBlockView::Detach() {
   block_ = nullptr;
 }
 
+namespace {
+// The program a panel runs: girdlemark, or what GIRDLEMARK_PANEL_PROGRAM names (a benchmark that
+// publishes as the panel does; the console trusts only its own user's blocks either way).
+bool RunsThePanel(pid_t pid) {
+  if (IsGirdlemarkProcess(pid)) return true;
+  const char* other = std::getenv("GIRDLEMARK_PANEL_PROGRAM");
+  if (!other || !*other) return false;
+  char target[4096];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  const std::string path(target, static_cast<size_t>(length));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return name == other;
+}
+}  // namespace
+
 pid_t StatusBlockView::LivePanel() const {
   if (!block_) return 0;
   const pid_t pid = block_->panel_pid.load(std::memory_order_acquire);
   if (pid <= 0) return 0;
-  return ::kill(pid, 0) == 0 || errno == EPERM ? pid : 0;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return 0;
+  if (!RunsThePanel(pid)) {
+    refusal_ = "the status block names process " + std::to_string(pid) +
+               ", which is not a girdlemark: not shown";
+    return 0;
+  }
+  refusal_.clear();
+  return pid;
 }
 
 void StatusBlockView::AskStop() {

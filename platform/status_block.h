@@ -1,13 +1,16 @@
-// The status block: a page of POSIX shared memory beside the program folder in which the panel
-// publishes what the console shows, and through which the console sends its few requests. The
+// The status block: a page of shared memory (a file mapped by the panel and the console) in
+// which the panel publishes what the console shows, and through which the console sends its few
+// requests. The
 // panel never waits on it: the record is written under a sequence lock (odd while a write is in
 // progress), and a reader copies it and retries when the sequence moved meanwhile.
 //
-// Its name comes from the folder's device and inode ("/girdlemark-DEV-INO"), so two folders never
-// share one and every name of one folder finds the same. The panel makes it at start (owner only,
-// 0600) and marks it with its process id; at a clean close it clears the id and removes the name
-// (a panel that was killed leaves it, and the next one takes it over). A console finds a panel by
-// the id and whether that process lives.
+// It lies in the program's runtime folder (platform/runtime_folder.h), where no other user can
+// make or replace a name, as "girdlemark-DEV-INO.status" after the program folder's device and
+// inode, so two folders never share one and every name of one folder finds the same. The panel
+// makes it new at start (owner only, 0600, never through a link; one a killed panel left is
+// removed first) and marks it with its process id; at a clean close it clears the id and removes
+// the name. A console takes only a regular file of its own user's (root's when it runs as root)
+// and finds a panel by the id: that process must live and run girdlemark.
 //
 // Requests from the console, read by the panel:
 //   stop_requests    a counter the console increments for every STOP; the panel remembers the
@@ -137,8 +140,9 @@ struct StatusBlock {
 constexpr uint32_t kGuardLatchedOff = 0x4c41544f;  // "LATO": the laser latched off by the guard
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the block needs lock-free atomics");
 
-// "/girdlemark-DEV-INO" for the folder `dir`; empty when the folder cannot be read.
-std::string StatusBlockName(const std::string& dir);
+// RUNTIME/girdlemark-DEV-INO.status for the folder `dir`; empty, with the reason in `why` when
+// given, when the folder cannot be read or there is no runtime folder.
+std::string StatusBlockPath(const std::string& dir, std::string* why = nullptr);
 
 // The panel's side. Opens (makes) the block of `dir` and marks it with this process; false, with
 // the reason, when it cannot be (the panel then publishes into memory of its own).
@@ -177,19 +181,25 @@ class StatusBlockView {
   StatusBlockView(const StatusBlockView&) = delete;
   StatusBlockView& operator=(const StatusBlockView&) = delete;
 
-  // Maps the block of `dir` when there is one of this layout; false otherwise.
+  // Maps the block of `dir` when there is one of this layout that this user may trust; false
+  // otherwise, with refusal() saying why when a block stood there and was not taken.
   bool Attach(const std::string& dir);
   void Detach();
   bool attached() const { return block_ != nullptr; }
   StatusBlock* block() const { return block_; }
-  // The panel that publishes, 0 when none does (none marked, or the marked one has ended).
+  // The panel that publishes, 0 when none does (none marked, the marked one has ended, or the
+  // process of that id does not run girdlemark: refusal() then says so).
   pid_t LivePanel() const;
+  // Why the last Attach or LivePanel refused what it found ("the status block ... belongs to user
+  // 1001"); empty when nothing was refused.
+  const std::string& refusal() const { return refusal_; }
   void AskStop();
   // A click on the control `name` asked of the idle panel; returns the request's sequence.
   uint32_t AskClick(const std::string& name);
 
  private:
   StatusBlock* block_ = nullptr;
+  mutable std::string refusal_;
 };
 
 // The panel's look at the console's requests.

@@ -177,6 +177,7 @@ class Console {
       }
     }
     const bool live = view_.attached() && view_.LivePanel() != 0;
+    if (!live) SayRefusal(view_.refusal());
     no_panel_->setGeometry(0, 0, window_.width(), 80);
     no_panel_->setVisible(!live);
     if (!live) {
@@ -197,7 +198,19 @@ class Console {
     commands_->Update(&record_);
   }
 
+  // A block that stood there and was not taken (another user's, a link, a dead panel's id now
+  // someone else's) is named on the banner and, once, on the standard error stream.
+  void SayRefusal(const std::string& refusal) {
+    if (refusal == refusal_said_) return;
+    refusal_said_ = refusal;
+    no_panel_->setText(refusal.empty() ? QStringLiteral("no panel running")
+                                       : QStringLiteral("no panel running\n") +
+                                             QString::fromStdString(refusal));
+    if (!refusal.empty()) std::fprintf(stderr, "girdlemark-console: %s\n", refusal.c_str());
+  }
+
   std::string home_;
+  std::string refusal_said_;
   gm::StatusBlockView view_;
   gm::StatusRecord record_{};
   gm::RunMonitor window_;

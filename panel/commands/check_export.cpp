@@ -15,7 +15,8 @@ ExportCheck CheckExportNow() {
   // The button refuses before it converts anything while the position is uncertain.
   if (PositionUncertain())
     check.refusals.insert(check.refusals.begin(),
-                          {ProgramFile(kPositionFileName) + ".moving", 0, "", kHomeFirstStatus});
+                          {ProgramFile(kPositionFileName) + (PositionUnknown() ? "" : ".moving"), 0,
+                           "", PositionLockStatus()});
   return check;
 }
 

@@ -37,7 +37,7 @@ bool ManualControlOn() {
 void RotateAndMarkJournaled() {
   JournalScope journal(JournalOperation::RotateAndMark);
   if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
-    journal.Refused(kHomeFirstStatus);
+    journal.Refused(PositionLockStatus());
   } else {
     ActivityScope turning(Activity::RotateAndMark);
     RotateAndMark();

@@ -26,7 +26,7 @@ void FrameButtonClick() {
   // place.
   JournalScope journal(JournalOperation::Frame, "", kAbcPath);
   if (RefusedUntilHomed()) {
-    journal.Refused(kHomeFirstStatus);
+    journal.Refused(PositionLockStatus());
     return;
   }
   ActivityScope framing(Activity::Framing);
@@ -37,7 +37,7 @@ void FrameButtonClick() {
 std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
   why_not->clear();
   if (PositionUncertain()) {
-    *why_not = kHomeFirstStatus;
+    *why_not = PositionLockStatus();
     return std::nullopt;
   }
   std::string problem;

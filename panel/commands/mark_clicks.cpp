@@ -20,7 +20,7 @@ void Command6Click() {
   if (mark.refused()) return;
   JournalScope journal(JournalOperation::Mark, "", kAbcPath);
   if (RefusedUntilHomed()) {
-    journal.Refused(kHomeFirstStatus);
+    journal.Refused(PositionLockStatus());
     return;
   }
   ActivityScope marking(Activity::Marking);
@@ -36,7 +36,7 @@ void Command2Click() {
   JournalScope journal(JournalOperation::GetDataAndMark, ExportStoneId(MapWindowsPath(kExportPath)),
                        kAbcPath);
   if (RefusedUntilHomed()) {  // nothing converted either
-    journal.Refused(kHomeFirstStatus);
+    journal.Refused(PositionLockStatus());
     return;
   }
   ShowStatus("");

@@ -8,10 +8,16 @@ namespace gm {
 
 const char* const kHomeFirstStatus =
     "Position uncertain after an abnormal end: Home the machine first";
+const char* const kPositionUnknownStatus =
+    "Position unknown (last.txt gave none): Home the machine first";
+
+const char* PositionLockStatus() {
+  return PositionUnknown() ? kPositionUnknownStatus : kHomeFirstStatus;
+}
 
 bool RefusedUntilHomed() {
   if (!PositionUncertain()) return false;
-  ShowErrorStatus(kHomeFirstStatus);
+  ShowErrorStatus(PositionLockStatus());
   return true;
 }
 

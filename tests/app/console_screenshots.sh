@@ -135,7 +135,7 @@ idle_panel() {
     --drive-c "$WORK/home/drive_c" "$@" >idle-out.txt 2>idle-err.txt &
   idle=$!
   local block
-  block="/dev/shm/girdlemark-$(stat -c '%d-%i' "$WORK/home")"
+  block="$(status_block "$WORK/home")"
   for _ in $(seq 100); do [ -e "$block" ] && break; sleep 0.1; done
   sleep 0.5
 }

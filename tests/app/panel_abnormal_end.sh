@@ -26,7 +26,12 @@ absent "$marker"
 
 # Killed in the middle of a marking run.
 printf 'click Command6\nclose\n' >mark.txt
+# The run starts away from its first record's height and focus: its positioning steps (the marker
+# comes with the first) come before the dwell, so the marker stands through the second and a half
+# the kill waits for. From the first record itself the run's first step would come after the
+# dwell, with only the short path and the close left to find the marker in.
 kill_mid_run() {
+  printf ' 0 -600  1100 \r\n' >"$home/last.txt"
   "$PANEL" --home "$home" --commands mark.txt >out.txt 2>err.txt &
   local pid=$!
   for ((i = 0; i < 10000; i++)); do

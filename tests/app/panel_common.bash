@@ -2,19 +2,19 @@
 # the exit status, stdout and stderr, and checks that count what passed and failed.
 # Needs PANEL (the girdlemark executable) set by the sourcing script.
 WORK="$(mktemp -d /tmp/girdlemark-panel-XXXXXX)"
-# The scratch folder goes, and with it the status blocks that panels killed in it left behind
-# (named after each program folder's device and inode, platform/status_block.h).
+# The scratch folder goes, and with it the status blocks and port locks that panels killed in it
+# left behind: they lie in the runtime folder the tests give the panels (platform/runtime_folder.h),
+# inside it, so that no test leaves any in /run/girdlemark and parallel runs never meet there.
 remove_work() {
-  local d
-  while IFS= read -r d; do
-    rm -f "/dev/shm/girdlemark-$(stat -c '%d-%i' "$d")"
-  done < <(find "$WORK" -type d 2>/dev/null)
   rm -rf "$WORK"
 }
 trap remove_work EXIT
 cd "$WORK" || exit 1
 export XDG_RUNTIME_DIR="$WORK/runtime"
+export GIRDLEMARK_RUNTIME_DIR="$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# status_block DIR: where the status block of the program folder DIR lies.
+status_block() { echo "$GIRDLEMARK_RUNTIME_DIR/girdlemark-$(stat -c '%d-%i' "$1").status"; }
 passed=0
 failed=0
 

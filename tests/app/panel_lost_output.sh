@@ -52,11 +52,23 @@ for option in --trace --trace-routines --marks; do
       pipe)
         path="$WORK/fifo" reason="Broken pipe"
         mkfifo "$path"
+        # A pipe with no reader is refused at the start: this shell holds it open until the
+        # panel has opened its end, then closes it.
+        exec 3<>"$path"
         (trap '' PIPE XFSZ && exec "$PANEL" --home "$WORK/home" --drive-c "$WORK/drive_c" \
-          "$option" "$path" --commands mark.txt) >out.txt 2>err.txt &
+          "$option" "$path" --commands mark.txt) >out.txt 2>err.txt 3<&- &
         pid=$!
-        # The reader's open returns once the panel has opened its end; it closes at once.
-        timeout 60 bash -c 'exec 3<"$1"' reader "$path" || fail "$option: the fifo was not opened"
+        opened=0
+        for _ in $(seq 6000); do
+          if readlink /proc/"$pid"/fd/* 2>/dev/null | grep -qxF "$path"; then
+            opened=1
+            break
+          fi
+          kill -0 "$pid" 2>/dev/null || break
+          sleep 0.01
+        done
+        exec 3<&-
+        [ "$opened" -eq 1 ] || fail "$option: the fifo was not opened"
         wait "$pid"
         status=$?
         ;;

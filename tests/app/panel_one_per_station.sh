@@ -70,4 +70,21 @@ for mode in block 769; do
     --commands close.txt
 done
 
+# Register blocks that share a port are one station: a block at 887 (its control register at 889)
+# meets the one at 888; one at 891, after 888's three registers, does not.
+printf '888\r\n' >"$WORK/one/drive_c/windows/pci.dll"
+hold --home "$WORK/one" --drive-c "$WORK/one/drive_c" --ports "dev-port:$WORK/io-space.bin"
+for base in 887 891; do
+  printf '%s\r\n' "$base" >"$WORK/two/drive_c/windows/pci.dll"
+  if [ "$base" = 887 ]; then
+    run 3 --home "$WORK/two" --drive-c "$WORK/two/drive_c" --ports "dev-port:$WORK/io-space.bin" \
+      --commands close.txt
+    has err.txt "girdlemark: the register block at port 887 of $WORK/io-space.bin is in use by another girdlemark (process $first)"
+  else
+    run 0 --home "$WORK/two" --drive-c "$WORK/two/drive_c" --ports "dev-port:$WORK/io-space.bin" \
+      --commands close.txt
+  fi
+done
+end_first
+
 finish

@@ -85,6 +85,10 @@ TEST_F(ParameterFileTest, ReaderHandsBackTheValuesAndWhereItStopped) {
        "line 6"},
       {"item 9 beyond single precision", with(9, "1e300"), 8, ErrorCode::Overflow, 9, false, 9,
        " item 9 (FocusStepsPerMicron) '1e300' on line 9 (beyond single precision)"},
+      // Saved "with BOM": the three bytes are named, never shown.
+      {"a byte-order mark", "\xEF\xBB\xBF" + full, 0, kMismatch, 1, false, 1,
+       " item 1 (LaserDwell) '0' on line 1 (the file begins with a UTF-8 byte-order mark (the "
+       "bytes EF BB BF); save it as plain text without one)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

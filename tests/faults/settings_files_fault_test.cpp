@@ -3,6 +3,7 @@
 // the status line and the error stream name the file, the line and the value, the damaged file is
 // kept beside it, and the close writes numbers only. A damaged parameter or port file ends the
 // start at once with an error naming the file, the item and what it held.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,7 @@ TEST_F(DamagedSettingsTest, PositionFileValuesThatAreNoNumbersAreSetAside) {
     InstallToolkit(toolkit = std::make_shared<HeadlessToolkit>());
     InstallPanelHandlers();
     const std::string last = WriteFile("last.txt", c.content);
+    std::remove(ProgramFile("last.txt.moving").c_str());  // each case a station of its own
     testing::internal::CaptureStderr();
     Main();
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -72,6 +74,11 @@ TEST_F(DamagedSettingsTest, PositionFileValuesThatAreNoNumbersAreSetAside) {
     const std::string written = ReadFile(last);
     EXPECT_EQ(written.find_first_not_of(" -.0123456789,\r\n"), std::string::npos) << written;
     EXPECT_EQ(ReadPositionFile(), "");
+    // The numbers saved are no position found: the marker makes the next start home first. An
+    // unknown focus adjustment alone leaves the position known.
+    const bool position_unknown =
+        std::string(c.report).find("position unknown") != std::string::npos;
+    EXPECT_EQ(FileExists(ProgramFile("last.txt.moving")), position_unknown);
     EXPECT_FALSE(laser_ever_fired());
   }
 }

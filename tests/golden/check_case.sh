@@ -28,7 +28,7 @@ mkdir -p "$work/drive_c"
 [ -d "$case_dir/drive_c" ] && cp -r "$case_dir/drive_c/." "$work/drive_c/"
 # An empty ".keep" stands for a folder that must exist empty (git keeps no empty folder).
 find "$work/home" "$work/drive_c" -name .keep -type f -delete
-export XDG_RUNTIME_DIR="$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" GIRDLEMARK_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
