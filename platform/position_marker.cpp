@@ -29,6 +29,7 @@ std::string g_marker;      // empty until start-up names it
 bool g_inherited = false;  // found at start
 bool g_homed = false;      // both switches found since
 bool g_accepted = false;   // the operator vouches for the saved position
+bool g_lost = false;       // a homing failed to find a switch since
 
 void SyncFolderOf(const std::string& path) {
   int fd = ::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -123,6 +124,11 @@ void WriteMarker() {
 
 void NotePositionHomed() {
   g_homed = true;
+  g_lost = false;
+}
+
+void NotePositionLost() {
+  g_lost = true;
 }
 
 void AcceptSavedPosition(bool accept) {
@@ -130,7 +136,7 @@ void AcceptSavedPosition(bool accept) {
 }
 
 bool PositionUncertain() {
-  return g_inherited && !g_homed && !g_accepted;
+  return (g_inherited && !g_homed && !g_accepted) || g_lost;
 }
 
 void ClosePositionMarker() {
@@ -147,6 +153,7 @@ void ResetPositionMarker() {
   g_inherited = false;
   g_homed = false;
   g_accepted = false;
+  g_lost = false;
   position_marker_detail::armed = false;
 }
 

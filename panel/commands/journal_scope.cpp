@@ -104,6 +104,11 @@ void JournalScope::Refused(const std::string& reason) {
   result_set_ = true;
 }
 
+void JournalScope::Failed(const std::string& reason) {
+  end_.result = "failed: " + reason;
+  result_set_ = true;
+}
+
 void JournalScope::TakeMarkingOutcome() {
   const MarkingRunOutcome& o = LastMarkingRunOutcome();
   result_set_ = true;
