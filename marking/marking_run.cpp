@@ -112,11 +112,11 @@ void TakeCountedHeightAndFocus(const PathPoint& start, const SegmentSteps& posit
 }
 
 // The spindle's degree counted the same way, within half a turn of the start degree (the turns
-// the path made are no position).
-Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning) {
+// the path made are no position); `offset` the half-steps of the rotation offset still applied.
+Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning, const Loose& offset) {
   const MachineState& m = Machine();
   const Loose per_turn = Round(m.StepsPerDegree * 360);
-  Loose steps = positioning.rotation.s + CoordinateSteps(m.RotSteps, m.RotInvert);
+  Loose steps = offset + positioning.rotation.s + CoordinateSteps(m.RotSteps, m.RotInvert);
   if (per_turn > 0) steps = steps - per_turn * Round(steps / per_turn);
   return MovedBy(start.degree, steps, m.StepsPerDegree);
 }
@@ -215,6 +215,18 @@ const std::string& MarkingRunProblem() {
 
 const MarkingRunOutcome& LastMarkingRunOutcome() {
   return g_outcome;
+}
+
+std::string StoppedRunText(const MarkingRunOutcome& outcome) {
+  switch (outcome.stopped_in) {
+    case MarkingRunOutcome::Phase::Positioning:
+      return "stopped during positioning";
+    case MarkingRunOutcome::Phase::Return:
+      return "stopped during the return";
+    default:
+      return "stopped at record " + std::to_string(outcome.stopped_at) + " of " +
+             std::to_string(outcome.records);
+  }
 }
 
 void SetFramePassTime(std::optional<double> nanoseconds) {
@@ -351,12 +363,20 @@ void RunPath(RunKind kind, long from) {
 
   Status("Going to Initial Position");
   const bool stopped = m.StopRequested.value() != 0 || read_failed;
-  if (!stopped) ReturnByCounters();
+  // A STOP, or an Esc typed meanwhile, ends the return and the final rotation at the next step:
+  // the axes stay where it found them, the offset is not taken back.
+  const uint64_t stops_before_return = StopsTakenBetweenYields();
+  const auto stopped_in_return = [stops_before_return] {
+    TakeEscTypedMeanwhile();
+    return StopsTakenBetweenYields() != stops_before_return;
+  };
+  bool return_cut = false;
+  if (!stopped) return_cut = !ReturnByCounters(stopped_in_return);
 
   // After a stop the axes stand short of the record, or between records: the panel shows, and
   // the close saves, what the steps made say.
   TakePosition(last);
-  if (stopped) {
+  if (stopped || return_cut) {
     TakeCountedHeightAndFocus(start.at, counted_from);
     ShowPosition();
   }
@@ -364,10 +384,14 @@ void RunPath(RunKind kind, long from) {
   // After a stop the spindle also makes up what its cut-short segment left undone, so that it
   // ends where CurDegree says.
   const Loose turn = back.s + run.rotation_undone;
-  Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
-  FinalRotation(turn);
-  if (stopped) {
-    m.CurDegree = CountedDegree(start.at, counted_from);
+  if (!return_cut) {
+    Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
+    return_cut = !(FinalRotation(turn, stopped_in_return) == turn);
+  }
+  const Loose offset_kept = return_cut ? Loose(m.RotOffsetSteps) : Loose(0);
+  if (stopped || return_cut) {
+    TakeCountedHeightAndFocus(start.at, counted_from);
+    m.CurDegree = CountedDegree(start.at, counted_from, offset_kept);
   } else {
     // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to
     // ShowPosition, which brings it into the turn.
@@ -375,14 +399,23 @@ void RunPath(RunKind kind, long from) {
     if (m.CurDegree < 0.2 && m.CurDegree > -0.2) m.CurDegree = 0;
   }
   ShowPosition();
-  OffsetMove(false);
+  if (!return_cut) OffsetMove(false);
 
   if (read_failed) {
     g_outcome.end = MarkingRunOutcome::End::Failed;
     g_outcome.problem = g_problem;
     ReportProblem("Marking stopped, " + g_problem + " - LASER OFF");
+  } else if (return_cut && !stopped) {
+    // The path was marked whole; the machine is not back where a run ends, and the line says so.
+    g_outcome.end = MarkingRunOutcome::End::Stopped;
+    g_outcome.stopped_in = MarkingRunOutcome::Phase::Return;
+    g_outcome.stopped_at = g_outcome.records;
+    Status("Marking Interrupted - Stopped during the return");
   } else {
     g_outcome.end = stopped ? MarkingRunOutcome::End::Stopped : MarkingRunOutcome::End::Completed;
+    if (stopped)
+      g_outcome.stopped_in = stopped_positioning ? MarkingRunOutcome::Phase::Positioning
+                                                 : MarkingRunOutcome::Phase::Path;
     SetVisible(ControlId::Label7, false);
     RepaintNow();
   }

@@ -130,7 +130,7 @@ void JournalScope::TakeMarkingOutcome() {
       end_.result = "completed";
       return;
     case MarkingRunOutcome::End::Stopped: {
-      const std::string at = "stopped at record " + std::to_string(o.stopped_at);
+      const std::string at = StoppedRunText(o);
       end_.result = TerminationNoticed() ? SignalEnding() + " (" + at + ")" : at;
       return;
     }
