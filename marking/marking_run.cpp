@@ -3,6 +3,7 @@
 #include "marking/marking_run.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -243,7 +244,26 @@ void ResetMarkingRunState() {
 
 namespace {
 
-void RunPath(RunKind kind, long from) {
+// Where a resumed run positions: where the whole run stands at its record, that is on the first
+// record as the whole run positions there (`onto_first`), then the planned segments it skips
+// (signed half-steps). The record's own point can lie half-steps off that (per-segment rounding
+// loses a fraction in every segment). The spindle goes the way a move from degree to degree goes:
+// within the turn, the other way round beyond 270 degrees.
+SegmentSteps WholeRunPositioning(const SegmentSteps& onto_first, const Loose& rotation,
+                                 const Loose& height, const Loose& focus) {
+  const auto move = [](const Loose& s) { return AxisMove{s, Abs(s), s > 0 ? 0 : 1}; };
+  const double per_turn = Round(Machine().StepsPerDegree * 360).ToDouble();
+  double turn = (onto_first.rotation.s + rotation).ToDouble();
+  if (per_turn > 0) {
+    turn = std::fmod(turn, per_turn);
+    if (turn < 0) turn += per_turn;
+    if (turn > per_turn * 270 / 360) turn -= per_turn;
+  }
+  return {move(Loose::Real(turn)), move(onto_first.height.s + height),
+          move(onto_first.focus.s + focus)};
+}
+
+void RunPath(RunKind kind, long from, std::optional<double> whole_run_start = std::nullopt) {
   MachineState& m = Machine();
   g_problem.clear();
   g_outcome = {};
@@ -285,7 +305,7 @@ void RunPath(RunKind kind, long from) {
 
   std::string problem;
   std::unique_ptr<RecordReader> file = OpenPointFile(path, &problem);
-  const Loose start_degree = m.CurDegree;
+  const Loose start_degree = whole_run_start ? Loose::Real(*whole_run_start) : m.CurDegree;
   PathPoint last{m.CurFocus, m.CurHeight, m.CurDegree};
   PolarValues values;
   if (file && ReadPolarRecord(*file, 1, &values, &problem) == RecordRead::End)
@@ -295,6 +315,7 @@ void RunPath(RunKind kind, long from) {
   // to the record it starts at are planned, not made.
   SegmentPlanner planner(settings.rounding, FormPoint(values));
   PathPoint first = FormPoint(values);
+  const PathPoint first_record = first;
   Loose skipped_rotation = 0, skipped_height = 0, skipped_focus = 0;  // half-steps, signed
   for (long number = 2; problem.empty() && number <= from; ++number) {
     if (ReadPolarRecord(*file, number, &values, &problem) == RecordRead::End)
@@ -319,7 +340,10 @@ void RunPath(RunKind kind, long from) {
   // Positioning on the first record, one axis after the other, laser off. A STOP from the
   // console ends it at the next step: the laser never comes on, and the run ends as a stopped
   // run, the axes where the steps made left them.
-  SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
+  SegmentSteps positioning =
+      from > 1 ? WholeRunPositioning(LiteralSteps(last, first_record, StepScalesOfMachine()),
+                                     skipped_rotation, skipped_height, skipped_focus)
+               : LiteralSteps(last, first, StepScalesOfMachine());
   const bool stopped_positioning = !PositioningMove(&positioning, [](int axis) {
     Status(axis == 1   ? "Marking in Progress... Adjusting Position"
            : axis == 2 ? "Marking in Progress... Adjusting Height"
@@ -424,7 +448,7 @@ void RunPath(RunKind kind, long from) {
     // The offer for what is left; a frame marked nothing and offers nothing.
     if (kind != RunKind::Frame && !fingerprint.empty()) {
       const ResumeOffer offer{run.cut_number, run.cut_point.degree.ToDouble(), g_outcome.records,
-                              fingerprint};
+                              fingerprint, start_degree.ToDouble()};
       if (!WriteResumeOffer(offer, &g_outcome.resume_problem))
         std::fprintf(stderr, "girdlemark: the run cannot be resumed: %s\n",
                      g_outcome.resume_problem.c_str());
@@ -443,8 +467,8 @@ void RunFrame() {
   RunPath(RunKind::Frame, 1);
 }
 
-void RunMarkingFrom(long record) {
-  RunPath(RunKind::Resume, record < 1 ? 1 : record);
+void RunMarkingFrom(long record, std::optional<double> start_degree) {
+  RunPath(RunKind::Resume, record < 1 ? 1 : record, start_degree);
 }
 
 }  // namespace gm

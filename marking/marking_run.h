@@ -15,10 +15,11 @@ void RunMarking();
 // run only: the motors move as in a run, no laser-on byte reaches the machine. It leaves the
 // resume offer as it stands. The delay's pass time is the frame's (SetFramePassTime) meanwhile.
 void RunFrame();
-// The path from record `record` on: positions there as a run positions on its first record, then
+// The path from record `record` on: positions where the whole run stands at that record, then
 // marks to the end and returns as a run does. The segments are planned as the whole run plans
-// them, so they make the same steps.
-void RunMarkingFrom(long record);
+// them, so they make the same steps; with `start_degree` (where the stopped run started) the
+// final rotation turns back there, and the run ends where the whole run ends.
+void RunMarkingFrom(long record, std::optional<double> start_degree = std::nullopt);
 
 // The pass time of the delay during a frame, in nanoseconds (0: free-running); none: the one set.
 void SetFramePassTime(std::optional<double> nanoseconds);
