@@ -3,6 +3,7 @@
 #include "marking/marking_run.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -114,11 +115,11 @@ void TakeCountedHeightAndFocus(const PathPoint& start, const SegmentSteps& posit
 }
 
 // The spindle's degree counted the same way, within half a turn of the start degree (the turns
-// the path made are no position).
-Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning) {
+// the path made are no position); `offset` the half-steps of the rotation offset still applied.
+Loose CountedDegree(const PathPoint& start, const SegmentSteps& positioning, const Loose& offset) {
   const MachineState& m = Machine();
   const Loose per_turn = Round(m.StepsPerDegree * 360);
-  Loose steps = positioning.rotation.s + CoordinateSteps(m.RotSteps, m.RotInvert);
+  Loose steps = offset + positioning.rotation.s + CoordinateSteps(m.RotSteps, m.RotInvert);
   if (per_turn > 0) steps = steps - per_turn * Round(steps / per_turn);
   return MovedBy(start.degree, steps, m.StepsPerDegree);
 }
@@ -222,6 +223,18 @@ const MarkingRunOutcome& LastMarkingRunOutcome() {
   return g_outcome;
 }
 
+std::string StoppedRunText(const MarkingRunOutcome& outcome) {
+  switch (outcome.stopped_in) {
+    case MarkingRunOutcome::Phase::Positioning:
+      return "stopped during positioning";
+    case MarkingRunOutcome::Phase::Return:
+      return "stopped during the return";
+    default:
+      return "stopped at record " + std::to_string(outcome.stopped_at) + " of " +
+             std::to_string(outcome.records);
+  }
+}
+
 void SetFramePassTime(std::optional<double> nanoseconds) {
   g_frame_pass_time = nanoseconds;
 }
@@ -236,7 +249,26 @@ void ResetMarkingRunState() {
 
 namespace {
 
-void RunPath(RunKind kind, long from) {
+// Where a resumed run positions: where the whole run stands at its record, that is on the first
+// record as the whole run positions there (`onto_first`), then the planned segments it skips
+// (signed half-steps). The record's own point can lie half-steps off that (per-segment rounding
+// loses a fraction in every segment). The spindle goes the way a move from degree to degree goes:
+// within the turn, the other way round beyond 270 degrees.
+SegmentSteps WholeRunPositioning(const SegmentSteps& onto_first, const Loose& rotation,
+                                 const Loose& height, const Loose& focus) {
+  const auto move = [](const Loose& s) { return AxisMove{s, Abs(s), s > 0 ? 0 : 1}; };
+  const double per_turn = Round(Machine().StepsPerDegree * 360).ToDouble();
+  double turn = (onto_first.rotation.s + rotation).ToDouble();
+  if (per_turn > 0) {
+    turn = std::fmod(turn, per_turn);
+    if (turn < 0) turn += per_turn;
+    if (turn > per_turn * 270 / 360) turn -= per_turn;
+  }
+  return {move(Loose::Real(turn)), move(onto_first.height.s + height),
+          move(onto_first.focus.s + focus)};
+}
+
+void RunPath(RunKind kind, long from, std::optional<double> whole_run_start = std::nullopt) {
   MachineState& m = Machine();
   g_problem.clear();
   g_outcome = {};
@@ -278,7 +310,7 @@ void RunPath(RunKind kind, long from) {
 
   std::string problem;
   std::unique_ptr<RecordReader> file = OpenPointFile(path, &problem);
-  const Loose start_degree = m.CurDegree;
+  const Loose start_degree = whole_run_start ? Loose::Real(*whole_run_start) : m.CurDegree;
   PathPoint last{m.CurFocus, m.CurHeight, m.CurDegree};
   PolarValues values;
   if (file && ReadPolarRecord(*file, 1, &values, &problem) == RecordRead::End)
@@ -288,6 +320,7 @@ void RunPath(RunKind kind, long from) {
   // to the record it starts at are planned, not made.
   SegmentPlanner planner(settings.rounding, FormPoint(values));
   PathPoint first = FormPoint(values);
+  const PathPoint first_record = first;
   Loose skipped_rotation = 0, skipped_height = 0, skipped_focus = 0;  // half-steps, signed
   for (long number = 2; problem.empty() && number <= from; ++number) {
     if (ReadPolarRecord(*file, number, &values, &problem) == RecordRead::End)
@@ -312,7 +345,10 @@ void RunPath(RunKind kind, long from) {
   // Positioning on the first record, one axis after the other, laser off. A STOP from the
   // console ends it at the next step: the laser never comes on, and the run ends as a stopped
   // run, the axes where the steps made left them.
-  SegmentSteps positioning = LiteralSteps(last, first, StepScalesOfMachine());
+  SegmentSteps positioning =
+      from > 1 ? WholeRunPositioning(LiteralSteps(last, first_record, StepScalesOfMachine()),
+                                     skipped_rotation, skipped_height, skipped_focus)
+               : LiteralSteps(last, first, StepScalesOfMachine());
   const bool stopped_positioning = !PositioningMove(&positioning, [](int axis) {
     Status(axis == 1   ? "Marking in Progress... Adjusting Position"
            : axis == 2 ? "Marking in Progress... Adjusting Height"
@@ -357,12 +393,20 @@ void RunPath(RunKind kind, long from) {
 
   Status("Going to Initial Position");
   const bool stopped = m.StopRequested.value() != 0 || read_failed;
-  if (!stopped) ReturnByCounters();
+  // A STOP, or an Esc typed meanwhile, ends the return and the final rotation at the next step:
+  // the axes stay where it found them, the offset is not taken back.
+  const uint64_t stops_before_return = StopsTakenBetweenYields();
+  const auto stopped_in_return = [stops_before_return] {
+    TakeEscTypedMeanwhile();
+    return StopsTakenBetweenYields() != stops_before_return;
+  };
+  bool return_cut = false;
+  if (!stopped) return_cut = !ReturnByCounters(stopped_in_return);
 
   // After a stop the axes stand short of the record, or between records: the panel shows, and
   // the close saves, what the steps made say.
   TakePosition(last);
-  if (stopped) {
+  if (stopped || return_cut) {
     TakeCountedHeightAndFocus(start.at, counted_from);
     ShowPosition();
   }
@@ -370,10 +414,14 @@ void RunPath(RunKind kind, long from) {
   // After a stop the spindle also makes up what its cut-short segment left undone, so that it
   // ends where CurDegree says.
   const Loose turn = back.s + run.rotation_undone;
-  Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
-  FinalRotation(turn);
-  if (stopped) {
-    m.CurDegree = CountedDegree(start.at, counted_from);
+  if (!return_cut) {
+    Status(stopped ? "Marking Interrupted - Stopped" : "Marking OVER");
+    return_cut = !(FinalRotation(turn, stopped_in_return) == turn);
+  }
+  const Loose offset_kept = return_cut ? Loose(m.RotOffsetSteps) : Loose(0);
+  if (stopped || return_cut) {
+    TakeCountedHeightAndFocus(start.at, counted_from);
+    m.CurDegree = CountedDegree(start.at, counted_from, offset_kept);
   } else {
     // Near 0 (within 0.2 degree either side) shows as 0; further below 0 is left to
     // ShowPosition, which brings it into the turn.
@@ -381,14 +429,23 @@ void RunPath(RunKind kind, long from) {
     if (m.CurDegree < 0.2 && m.CurDegree > -0.2) m.CurDegree = 0;
   }
   ShowPosition();
-  OffsetMove(false);
+  if (!return_cut) OffsetMove(false);
 
   if (read_failed) {
     g_outcome.end = MarkingRunOutcome::End::Failed;
     g_outcome.problem = g_problem;
     ReportProblem("Marking stopped, " + g_problem + " - LASER OFF");
+  } else if (return_cut && !stopped) {
+    // The path was marked whole; the machine is not back where a run ends, and the line says so.
+    g_outcome.end = MarkingRunOutcome::End::Stopped;
+    g_outcome.stopped_in = MarkingRunOutcome::Phase::Return;
+    g_outcome.stopped_at = g_outcome.records;
+    Status("Marking Interrupted - Stopped during the return");
   } else {
     g_outcome.end = stopped ? MarkingRunOutcome::End::Stopped : MarkingRunOutcome::End::Completed;
+    if (stopped)
+      g_outcome.stopped_in = stopped_positioning ? MarkingRunOutcome::Phase::Positioning
+                                                 : MarkingRunOutcome::Phase::Path;
     SetVisible(ControlId::Label7, false);
     RepaintNow();
   }
@@ -397,7 +454,7 @@ void RunPath(RunKind kind, long from) {
     // The offer for what is left; a frame marked nothing and offers nothing.
     if (kind != RunKind::Frame && !fingerprint.empty()) {
       const ResumeOffer offer{run.cut_number, run.cut_point.degree.ToDouble(), g_outcome.records,
-                              fingerprint};
+                              fingerprint, start_degree.ToDouble()};
       if (!WriteResumeOffer(offer, &g_outcome.resume_problem))
         std::fprintf(stderr, "girdlemark: the run cannot be resumed: %s\n",
                      g_outcome.resume_problem.c_str());
@@ -416,8 +473,8 @@ void RunFrame() {
   RunPath(RunKind::Frame, 1);
 }
 
-void RunMarkingFrom(long record) {
-  RunPath(RunKind::Resume, record < 1 ? 1 : record);
+void RunMarkingFrom(long record, std::optional<double> start_degree) {
+  RunPath(RunKind::Resume, record < 1 ? 1 : record, start_degree);
 }
 
 }  // namespace gm

@@ -79,9 +79,14 @@ std::string PointFileFingerprint(const std::string& path) {
 bool WriteResumeOffer(const ResumeOffer& offer, std::string* problem) {
   char degree[64];
   std::snprintf(degree, sizeof degree, "%.10g", offer.degree);
-  const std::string text = "record " + std::to_string(offer.record) + "\ndegree " + degree +
-                           "\nrecords " + std::to_string(offer.records) + "\npoints " +
-                           offer.points + "\n";
+  std::string text = "record " + std::to_string(offer.record) + "\ndegree " + degree +
+                     "\nrecords " + std::to_string(offer.records) + "\npoints " + offer.points +
+                     "\n";
+  if (offer.start_degree) {
+    char start[64];
+    std::snprintf(start, sizeof start, "%.10g", *offer.start_degree);
+    text += std::string("start ") + start + "\n";
+  }
   try {
     ReplaceFileWith(ProgramFile(kResumeFileName), text);
   } catch (const RuntimeError& e) {
@@ -128,6 +133,11 @@ std::optional<ResumeOffer> ReadResumeOffer(std::string* problem) {
       offer.degree = std::strtod(value.c_str(), &end);
       fits = !value.empty() && end && *end == '\0' && std::isfinite(offer.degree);
       have_degree = fits;
+    } else if (name == "start") {
+      char* end = nullptr;
+      const double start = std::strtod(value.c_str(), &end);
+      fits = !value.empty() && end && *end == '\0' && std::isfinite(start);
+      if (fits) offer.start_degree = start;
     } else if (name == "points") {
       fits = value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string::npos;
       offer.points = value;

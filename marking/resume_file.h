@@ -8,6 +8,9 @@
 //   degree 88.875
 //   records 161
 //   points 5f1c0a9e3b27d481
+//   start 0
+// "start", the degree the stopped run started from (the whole run turns back there at its end),
+// may be missing: the resumed run then turns back to where it starts itself.
 #pragma once
 
 #include <optional>
@@ -22,6 +25,7 @@ struct ResumeOffer {
   double degree = 0;   // of that record
   long records = 0;    // in the point file at the stop
   std::string points;  // fingerprint of the point file's bytes (16 hex digits)
+  std::optional<double> start_degree = std::nullopt;  // where the stopped run started
 };
 
 // The fingerprint of the file at `path` (FNV-1a, 64 bits, as 16 hex digits); empty when it cannot

@@ -5,7 +5,6 @@
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "marking/interleave.h"
-#include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
 #include "motion/stepper.h"
@@ -39,12 +38,13 @@ void PacedSteps(int axis, int direction, const Loose& count) {
   for (double i = 0; i <= last; i += 1) PacedStep(axis, direction);
 }
 
-Loose PacedStepsUntilStop(int axis, int direction, const Loose& count) {
+Loose PacedStepsUntil(int axis, int direction, const Loose& count,
+                      const std::function<bool()>& stopped) {
   const double last = (count - 1).ToDouble();
   double made = 0;
-  for (double i = 0; i <= last && !StepStopAsked(); i += 1) {
+  for (double i = 0; i <= last && !stopped(); i += 1) {
     Delay(Machine().MarkDelay);
-    if (StepStopAsked()) break;  // the stop came in the pace before the step
+    if (stopped()) break;  // the stop came in the pace before the step
     StepAxis(axis, direction);
     made += 1;
     Delay(Machine().MarkDelay);

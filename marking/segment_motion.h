@@ -2,6 +2,8 @@
 // from record to record, laser switching and the reaction to a stop request.
 #pragma once
 
+#include <functional>
+
 #include "core/loose.h"
 #include "marking/path_point.h"
 #include "marking/segment_plan.h"
@@ -10,9 +12,10 @@ namespace gm {
 
 // count times: Delay(MarkDelay), StepAxis(axis, direction), Delay(MarkDelay). No yield.
 void PacedSteps(int axis, int direction, const Loose& count);
-// The same, ending before the next step once a STOP came between yields (console_stop.h);
-// returns the steps made.
-Loose PacedStepsUntilStop(int axis, int direction, const Loose& count);
+// The same, ending before the next step once `stopped` says so (asked before every step, after
+// its leading pace); returns the steps made.
+Loose PacedStepsUntil(int axis, int direction, const Loose& count,
+                      const std::function<bool()>& stopped);
 // Makes one segment's steps: lead axis with the most steps, the other two interleaved, a yield
 // and stop poll per lead step, then the corrections of the second and third axes. Returns the
 // spindle's half-steps a stop request left undone (signed as the planned s: 0 unless the spindle

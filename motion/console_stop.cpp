@@ -7,6 +7,7 @@
 #include "platform/counting_run.h"
 #include "platform/ports.h"
 #include "platform/status_block.h"
+#include "platform/toolkit.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -16,6 +17,7 @@ namespace {
 int g_operations = 0;
 bool g_step_stop = false;
 bool g_last_stopped = false;
+uint64_t g_stops_between = 0;
 void (*g_esc_at_yield)() = nullptr;
 
 int64_t g_taken_ns = 0;
@@ -34,6 +36,7 @@ void StopBetweenYields() {
   if (!HoldLaserOffUntilOff() && !LaserReLatchOwed()) ReleaseTraceWrites();
   Machine().StopRequested = -1;
   g_step_stop = true;
+  ++g_stops_between;
   NoteTaken();
 }
 
@@ -70,6 +73,18 @@ bool StepStopAsked() {
   // A run's count makes the run's moves in virtual time: a STOP is the real run's, which sees it
   // as soon as the count is done.
   return g_step_stop && ActiveCountingRun() == nullptr;
+}
+
+bool TakeEscTypedMeanwhile() {
+  // A count runs no events; no operation, no stop to take.
+  if (g_operations == 0 || ActiveCountingRun() != nullptr) return false;
+  if (!CurrentToolkit().TakeWaitingEsc()) return false;
+  StopBetweenYields();
+  return true;
+}
+
+uint64_t StopsTakenBetweenYields() {
+  return g_stops_between;
 }
 
 int64_t ConsoleStopTakenNs() {

@@ -23,6 +23,13 @@ bool StoppableOperationRunning();
 // A STOP came between yields in the operation that runs: a loop that steps ends before its next
 // step.
 bool StepStopAsked();
+// An Esc typed on the panel waits for the next yield. The moves of the marking run that must not
+// wait for it (the positioning before the laser comes on, the return and the final rotation)
+// look for it before each step: one found is taken as a STOP between yields. True when one was.
+bool TakeEscTypedMeanwhile();
+// The STOPs taken between yields (Escs found so included) since the process started: a move that
+// ends on a stop asked during it compares this with the count at its start.
+uint64_t StopsTakenBetweenYields();
 // The last operation that ended was ended by a STOP between yields (a command of several
 // operations, the two homings of a click, does not go on).
 bool LastOperationStopped();

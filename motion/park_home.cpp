@@ -1,6 +1,8 @@
 // ParkMotors, HomeAxes and the home-switch reader.
 #include "motion/park_home.h"
 
+#include <cmath>
+
 #include "core/machine_state.h"
 #include "core/parameters.h"
 #include "motion/console_stop.h"
@@ -25,6 +27,15 @@ constexpr int kBackOffPasses = 51;
 // Switch word bits; a bit that reads 0 means the switch point is reached.
 constexpr int32_t kHeightSwitch = 1;
 constexpr int32_t kFocusSwitch = 16;
+
+std::string g_homing_failure;
+
+// The focus step counter is 16 bits: a step that would take it past its end is not made.
+bool FocusCounterFullFor(int direction) {
+  const MachineState& m = Machine();
+  const bool counts_up = (m.FocusInvert == 1) == (direction == 1);
+  return counts_up ? m.FocusSteps >= 32767 : m.FocusSteps <= -32768;
+}
 
 // Four writes of `value` to the control register at PortBase + 2.
 void OutControl(int16_t value) {
@@ -114,8 +125,13 @@ int32_t ReadHomeSwitches() {
   return high * 16 + low;
 }
 
+const std::string& HomingFailure() {
+  return g_homing_failure;
+}
+
 void HomeAxes() {
   MachineState& m = Machine();
+  g_homing_failure.clear();
   ShowStatus("");
   // Edits to the parameter file take effect at every homing.
   LoadParameters();
@@ -141,7 +157,9 @@ void HomeAxes() {
   }
 
   // Seek: no step limit; a switch that never closes keeps its axis stepping until Esc. An axis
-  // steps whenever its switch reads open, even after it was found once.
+  // steps whenever its switch reads open, even after it was found once. The focus ends where its
+  // step counter ends: a switch not closed by then is not working.
+  const Loose focus_seek_from = m.FocusSteps;
   while (height_found + focus_found < 2 && !StepStopAsked()) {
     int32_t word = 0;
     for (int i = 0; i < 3; ++i) word = ReadHomeSwitches();  // only the third reading counts
@@ -158,6 +176,14 @@ void HomeAxes() {
       focus_found = 1;
     } else {
       if (StepStopAsked()) break;
+      if (FocusCounterFullFor(0)) {
+        g_homing_failure =
+            "Homing Failed - the focus home switch (axis 3) did not close in " +
+            std::to_string(std::lround(Abs(m.FocusSteps - focus_seek_from).ToDouble())) +
+            " half-steps of the focus axis: check the focus home switch, its cable and the "
+            "focus motor, then home again";
+        break;
+      }
       StepAxis(3, 0);
       WaitRotDelayTimes(1 + height_found + focus_found);
     }
@@ -166,6 +192,7 @@ void HomeAxes() {
   }
 
   if (height_found + focus_found == 2) NotePositionHomed();
+  if (!g_homing_failure.empty()) NotePositionLost();
   if (height_found == 1) m.HomedHeight = m.HeightHomeValue;
   m.CurHeight = height.Now(m.HeightSteps, m.HeightInvert, m.HeightStepsPerMicron);
   SetCaption(ControlId::Label2, m.CurHeight.LabelText());
@@ -176,7 +203,11 @@ void HomeAxes() {
 
   LatchCycles(2);
   ShowPosition();
-  ShowStatus(m.StopRequested == 0 ? "Homing Done" : "Homing Interrupted - Stopped");
+  if (!g_homing_failure.empty()) {
+    ShowErrorStatus(g_homing_failure);
+  } else {
+    ShowStatus(m.StopRequested == 0 ? "Homing Done" : "Homing Interrupted - Stopped");
+  }
 }
 
 }  // namespace gm

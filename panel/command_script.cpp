@@ -179,9 +179,11 @@ ParsedScript ParseScript(const std::string& text) {
         fail(error);
         return script;
       }
-      // Inside a Delay only STOP may come: nothing else can be done in the middle of a step.
-      if (!at_yield && at.command.kind != ScriptCommand::Kind::ClickStop) {
-        fail("@delay takes only 'click StopButton'");
+      // Inside a Delay only STOP and a key may come: nothing else can be done in the middle of a
+      // step, and a key typed then waits in the window's input.
+      if (!at_yield && at.command.kind != ScriptCommand::Kind::ClickStop &&
+          at.command.kind != ScriptCommand::Kind::Key) {
+        fail("@delay takes only 'click StopButton' or 'key K'");
         return script;
       }
       list.push_back(at);

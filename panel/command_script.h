@@ -18,6 +18,9 @@
 //                       STOP given inside the N-th Delay counted from the start of the last
 //                       command above that is not an @ line, before its first pass (where no
 //                       yield comes: the positioning, a dwell, a homing's back-off)
+//   @delay N key K      K typed there: it waits in the window's input, as a key typed while
+//                       the routines step does, until a yield handles it or a look for Esc
+//                       takes it
 // Lines starting with "#" and blank lines are skipped. The whole script is checked before any of
 // it runs. grab-console needs the console (--console): ConsoleLine() finds it, and the program
 // refuses such a script without the console, naming the line.
@@ -62,7 +65,7 @@ struct ScriptYield {
 struct ScriptStep {
   ScriptCommand command;
   std::vector<ScriptYield> at_yields;
-  std::vector<ScriptYield> at_delays;  // STOP only
+  std::vector<ScriptYield> at_delays;  // STOP and keys only
 };
 
 struct ParsedScript {

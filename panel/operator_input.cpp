@@ -82,6 +82,15 @@ void PressKey(MarkingPanel& panel, const std::string& key) {
   Stroke(panel, CharacterOfKeyName(key));
 }
 
+void QueueKey(MarkingPanel& panel, const std::string& key) {
+  const KeyStroke stroke = StrokeForCharacter(CharacterOfKeyName(key));
+  QWidget* target = KeyTarget(panel);
+  QCoreApplication::postEvent(
+      target, new QKeyEvent(QEvent::KeyPress, stroke.key, stroke.modifiers, stroke.text));
+  QCoreApplication::postEvent(
+      target, new QKeyEvent(QEvent::KeyRelease, stroke.key, stroke.modifiers, stroke.text));
+}
+
 bool FocusControl(MarkingPanel& panel, ControlId id) {
   QWidget* control = panel.Control(id);
   if (!control->isVisibleTo(&panel) || !control->isEnabled()) return false;

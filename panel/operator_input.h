@@ -14,6 +14,9 @@ bool ClickControl(MarkingPanel& panel, ControlId id);
 // One key pressed and released on the window's focused control: a single character, or one of
 // Esc, Space, Enter, Tab.
 void PressKey(MarkingPanel& panel, const std::string& key);
+// The same key put in the window's input, as the window system queues a key typed while no event
+// is handled: it reaches the focused control at the next event handling.
+void QueueKey(MarkingPanel& panel, const std::string& key);
 // Moves the focus to the control; false when it cannot take it (hidden or disabled).
 bool FocusControl(MarkingPanel& panel, ControlId id);
 // Moves the focus to the control, then types `text` one character at a time on whichever control

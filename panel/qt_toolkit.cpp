@@ -3,9 +3,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace gm {
 
@@ -100,6 +105,75 @@ void QtToolkit::Repaint() {
 
 void QtToolkit::ProcessEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace {
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Installed on the application for one look: the filter installed last sees every event first,
+// at the window before its widgets.
+class EscLook : public QObject {
+ public:
+  bool found = false;
+  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (!IsInput(type)) return false;
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+        type == QEvent::ShortcutOverride) {
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (type == QEvent::KeyPress) found = true;
+        return true;
+      }
+    }
+    held.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+    return true;
+  }
+};
+
+}  // namespace
+
+bool QtToolkit::TakeWaitingEsc() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !created_) return false;
+  EscLook look;
+  app->installEventFilter(&look);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+  app->removeEventFilter(&look);
+  for (auto& [receiver, event] : look.held)
+    if (receiver) QCoreApplication::postEvent(receiver, event.release());
+  return look.found;
 }
 
 namespace {

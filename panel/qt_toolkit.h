@@ -39,6 +39,10 @@ class QtToolkit : public Toolkit {
   void Repaint() override;
   // All pending events handled, then back; a handler that runs here may yield again.
   void ProcessEvents() override;
+  // The window's input read without handling it: an Esc press is taken (its release and the
+  // shortcut look that comes with it dropped), every other input event held and posted again, in
+  // its order, for the next yield. Timers and posted events run as at a yield; sockets wait.
+  bool TakeWaitingEsc() override;
 
   double ScreenWidthTwips() const override;
   double ScreenHeightTwips() const override;

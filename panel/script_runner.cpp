@@ -91,8 +91,14 @@ class Runner {
     if (!delays_ || next_delay_ >= delays_->size()) return;
     SetDelayAlarm(delay_base_ + (*delays_)[next_delay_].yield_number, [this] {
       const uint64_t number = (*delays_)[next_delay_].yield_number;
-      while (next_delay_ < delays_->size() && (*delays_)[next_delay_].yield_number == number)
-        Give((*delays_)[next_delay_++].command);
+      while (next_delay_ < delays_->size() && (*delays_)[next_delay_].yield_number == number) {
+        const ScriptCommand& c = (*delays_)[next_delay_++].command;
+        if (c.kind == ScriptCommand::Kind::Key) {
+          QueueKey(panel_, c.argument);  // typed in the middle of a step: it waits
+        } else {
+          Give(c);
+        }
+      }
       SetNextDelayAlarm();
     });
   }

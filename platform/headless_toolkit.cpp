@@ -40,13 +40,26 @@ void HeadlessToolkit::Repaint() {
 
 void HeadlessToolkit::ProcessEvents() {
   // Events posted while these run wait for the next yield, as in a real event queue pass.
-  std::vector<std::function<void()>> pending;
+  std::vector<Event> pending;
   pending.swap(events_);
-  for (auto& event : pending) event();
+  for (auto& event : pending) event.run();
 }
 
 void HeadlessToolkit::Post(std::function<void()> event) {
-  events_.push_back(std::move(event));
+  events_.push_back({std::move(event), false});
+}
+
+void HeadlessToolkit::PostEsc(std::function<void()> handler) {
+  events_.push_back({std::move(handler), true});
+}
+
+bool HeadlessToolkit::TakeWaitingEsc() {
+  for (auto it = events_.begin(); it != events_.end(); ++it) {
+    if (!it->esc) continue;
+    events_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 const std::vector<std::string>& HeadlessToolkit::CaptionHistory(ControlId id) const {

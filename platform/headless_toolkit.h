@@ -52,6 +52,10 @@ class HeadlessToolkit : public Toolkit {
 
   // Queues an event; it runs at the next ProcessEvents.
   void Post(std::function<void()> event);
+  // Queues the Esc key, `handler` being what the window does with it at the next ProcessEvents;
+  // TakeWaitingEsc takes it out of the queue instead.
+  void PostEsc(std::function<void()> handler);
+  bool TakeWaitingEsc() override;
   int repaints() const { return repaints_; }
   bool shown() const { return shown_; }
   double left() const { return left_; }
@@ -65,7 +69,11 @@ class HeadlessToolkit : public Toolkit {
   std::map<ControlId, ControlState> state_;
   std::map<ControlId, std::vector<std::string>> captions_;
   std::map<ControlId, std::vector<std::string>> history_;
-  std::vector<std::function<void()>> events_;
+  struct Event {
+    std::function<void()> run;
+    bool esc = false;
+  };
+  std::vector<Event> events_;
   bool created_ = false;
   bool shown_ = false;
   int repaints_ = 0;

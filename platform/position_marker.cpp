@@ -30,6 +30,7 @@ bool g_inherited = false;  // found at start
 bool g_homed = false;      // both switches found since
 bool g_accepted = false;   // the operator vouches for the saved position
 bool g_unknown = false;    // the position file gave no position at start
+bool g_lost = false;       // a homing failed to find a switch since
 
 void SyncFolderOf(const std::string& path) {
   int fd = ::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -129,6 +130,11 @@ void WriteMarker() {
 
 void NotePositionHomed() {
   g_homed = true;
+  g_lost = false;
+}
+
+void NotePositionLost() {
+  g_lost = true;
 }
 
 void AcceptSavedPosition(bool accept) {
@@ -144,7 +150,7 @@ bool PositionUnknown() {
 }
 
 bool PositionUncertain() {
-  return (g_inherited && !g_homed && !g_accepted) || PositionUnknown();
+  return (g_inherited && !g_homed && !g_accepted) || PositionUnknown() || g_lost;
 }
 
 void ClosePositionMarker() {
@@ -170,6 +176,7 @@ void ResetPositionMarker() {
   g_homed = false;
   g_accepted = false;
   g_unknown = false;
+  g_lost = false;
   position_marker_detail::armed = false;
 }
 

@@ -49,6 +49,9 @@ void NotePositionHomed();
 void NotePositionUnknown(bool unknown);
 // A position unknown at start, no homing since that found both switches.
 bool PositionUnknown();
+// A homing could not find a switch that it drove an axis to: the position is not known until a
+// homing finds both (the marker stays at the close, so the next start says so too).
+void NotePositionLost();
 // The operator vouches for the saved position (--accept-saved-position): a marker found at start
 // leaves it certain.
 void AcceptSavedPosition(bool accept);

@@ -39,6 +39,10 @@ class Toolkit {
   virtual void Repaint() = 0;
   // Handles all pending window events, then returns. Re-entry is not refused.
   virtual void ProcessEvents() = 0;
+  // Takes an Esc typed on the window that no yield has handled yet out of the window's input: it
+  // does not reach the window. Every other input waits, in its order, for the next yield. True
+  // when there was one. A toolkit without input has none.
+  virtual bool TakeWaitingEsc() { return false; }
 
   // Screen and window sizes in twips, and placing the window's top-left corner.
   virtual double ScreenWidthTwips() const = 0;

@@ -44,8 +44,11 @@ void Command3Click() {
     if (TerminationNoticed()) break;
     // A STOP of the console ends the click: the second homing does not follow it.
     if (i > 0 && LastOperationStopped()) break;
+    // A switch that never closed fails the second homing the same way: once is said.
+    if (i > 0 && !HomingFailure().empty()) break;
     ActivityScope homing(Activity::Homing);
     HomeAxes();
+    if (!HomingFailure().empty()) journal.Failed(HomingFailure());
   }
 }
 

@@ -66,7 +66,7 @@ void ResumeButtonClick() {
     return;
   }
   ActivityScope marking(Activity::Marking);
-  RunMarkingFrom(offer->record);
+  RunMarkingFrom(offer->record, offer->start_degree);
   journal.TakeMarkingOutcome();
 }
 

@@ -104,6 +104,11 @@ void JournalScope::Refused(const std::string& reason) {
   result_set_ = true;
 }
 
+void JournalScope::Failed(const std::string& reason) {
+  end_.result = "failed: " + reason;
+  result_set_ = true;
+}
+
 void JournalScope::TakeMarkingOutcome() {
   const MarkingRunOutcome& o = LastMarkingRunOutcome();
   result_set_ = true;
@@ -125,7 +130,7 @@ void JournalScope::TakeMarkingOutcome() {
       end_.result = "completed";
       return;
     case MarkingRunOutcome::End::Stopped: {
-      const std::string at = "stopped at record " + std::to_string(o.stopped_at);
+      const std::string at = StoppedRunText(o);
       end_.result = TerminationNoticed() ? SignalEnding() + " (" + at + ")" : at;
       return;
     }

@@ -26,6 +26,8 @@ class JournalScope {
 
   // Refused before anything moved, with the words the status line said.
   void Refused(const std::string& reason);
+  // Ended without doing what it was for, with the words the status line said.
+  void Failed(const std::string& reason);
   // The marking run's own account of how it ended (records, the record a stop cut, laser time).
   void TakeMarkingOutcome();
 

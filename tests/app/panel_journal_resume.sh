@@ -87,15 +87,15 @@ ended() {  # ended RUN OPERATION RESULT: the run's end line
   fi
 }
 ended 1 home completed
-ended 2 mark "stopped at record 40"
+ended 2 mark "stopped at record 40 of 161"
 ended 3 resume completed
 ended 4 resume "refused: Nothing to resume: no marking run was stopped since the last complete run or import"
-ended 5 mark "stopped at record 40"
+ended 5 mark "stopped at record 40 of 161"
 ended 6 frame "abnormal end found at the next start"
 ended 7 resume "refused: Position uncertain after an abnormal end: Home the machine first"
 ended 8 home completed
 ended 9 resume completed
-awk -F, '$1 == 2 && $8 == "stopped at record 40" { exit !($6 == "c:\\tesk3d\\abc.txt" && $7 == 161 && $9 > 0) }' \
+awk -F, '$1 == 2 && $8 == "stopped at record 40 of 161" { exit !($6 == "c:\\tesk3d\\abc.txt" && $7 == 161 && $9 > 0) }' \
   "$journal" && pass || fail "the stopped run's point file, records and laser time: $(grep '^2,' "$journal")"
 [ "$(awk -F, '$8 == "started"' "$journal" | wc -l)" -eq 9 ] && pass || fail "nine starts: $(cat "$journal")"
 

@@ -1,11 +1,15 @@
 // A height home switch that never closes: the Home button's two homings step the height axis
 // pass after pass, with no limit, until Esc ends each of them; the axis never counts as homed.
+// A focus home switch that never closes: the homing ends where the focus step counter ends, with
+// words that say which switch to check, and the position is not taken as known.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
 #include "core/machine_state.h"
 #include "fault_fixture.h"
 #include "panel/commands/button_clicks.h"
+#include "platform/position_marker.h"
 #include "platform/toolkit.h"
 
 namespace gm::test {
@@ -36,6 +40,32 @@ TEST_F(FaultTest, HomeSwitchThatNeverClosesStepsUntilEscThenReportsTheStop) {
   EXPECT_EQ(toolkit->Caption(ControlId::Label2), m().CurHeight.LabelText());
   EXPECT_TRUE(m().CurFocus == 1800);
   EXPECT_TRUE(station->faults().empty());
+  EXPECT_FALSE(laser_ever_fired());
+}
+
+TEST_F(FaultTest, FocusSwitchThatNeverClosesEndsTheHomingNamingTheSwitch) {
+  station->settings().focus_switch_at = INT32_MAX;  // beyond anywhere the axis goes
+  const uint64_t start = YieldCount();
+  EXPECT_NO_THROW(Command3Click());
+
+  // The seek steps the focus until its 16-bit step counter is full, and the click's second
+  // homing does not follow.
+  EXPECT_EQ(m().FocusSteps, 32767);
+  EXPECT_EQ(station->position(SimAxis::Focus), 32767);
+  EXPECT_LT(YieldCount() - start, 33000u);
+  const std::string said = toolkit->Caption(ControlId::Label7);
+  const auto& history = toolkit->CaptionHistory(ControlId::Label7);
+  EXPECT_EQ(std::count(history.begin(), history.end(), said), 1);
+  EXPECT_TRUE(toolkit->Visible(ControlId::Label7));
+  EXPECT_TRUE(StatusLineShowsError());
+  for (const char* word : {"focus", "axis 3", "home switch", "check"})
+    EXPECT_NE(said.find(word), std::string::npos) << word << " in: " << said;
+  EXPECT_EQ(said.find("Overflow"), std::string::npos) << said;
+  // The height switch was found; the focus counted from where it stood; not homed.
+  EXPECT_TRUE(station->height_switch_closed());
+  EXPECT_NEAR(m().CurFocus.ToDouble(), 32767 / static_cast<double>(m().FocusStepsPerMicron.value()),
+              1e-3);
+  EXPECT_TRUE(PositionUncertain());
   EXPECT_FALSE(laser_ever_fired());
 }
 

@@ -13,6 +13,7 @@
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
+#include "marking/run_settings.h"
 #include "marking/segment_motion.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
@@ -111,6 +112,48 @@ TEST_F(FrameResumeTest, StoppedAtRecord40AndResumedMarksOneWholeRun) {
     EXPECT_EQ(!twice.empty(), c.cut_inside);
     EXPECT_LT(twice.size(), 16u);
     EXPECT_TRUE(std::equal(twice.begin(), twice.end(), resumed.begin()));
+  }
+}
+
+// Records whose steps are no whole half-steps: 150 once round the stone (2.4 degrees, 10.67
+// half-steps), the height by 1.5 microns, the focus by 0.5 (ties), so that each rounding mode
+// stands off the records' nominal points in its own way.
+TEST_F(FrameResumeTest, AResumeStandsWhereTheWholeRunStoodInEitherRounding) {
+  std::vector<std::array<double, 3>> records;
+  for (int k = 0; k <= 150; ++k)
+    records.push_back({1000.0 + (k % 150 % 4) * 0.5, (k % 150 % 7) * 1.5, k * 2.4});
+  for (SegmentRounding rounding : {SegmentRounding::PerSegment, SegmentRounding::Carried}) {
+    SCOPED_TRACE(rounding == SegmentRounding::PerSegment ? "per-segment" : "carried");
+    CurrentMarkingRunSettings().rounding = rounding;
+    WritePointFile(records);
+    Command6Click();  // onto the path: the closed path's runs start and end here
+    size_t before = station->marks().size();
+    Command6Click();
+    const Marks whole = MarksSince(before);
+    const std::array<int32_t, 3> end = {Pos(SimAxis::Rotation) % 1600, Pos(SimAxis::Height),
+                                        Pos(SimAxis::Focus)};
+    const PathPoint shown{m().CurFocus, m().CurHeight, m().CurDegree};
+
+    before = station->marks().size();
+    StopAtRecord40(4);  // inside the segment to record 41
+    Command6Click();
+    const Marks stopped = MarksSince(before);
+    before = station->marks().size();
+    ResumeButtonClick();
+    const Marks resumed = MarksSince(before);
+
+    ASSERT_LE(resumed.size(), whole.size());
+    const size_t kept = whole.size() - resumed.size();
+    ASSERT_GE(stopped.size(), kept);
+    Marks joined(stopped.begin(), stopped.begin() + static_cast<long>(kept));
+    joined.insert(joined.end(), resumed.begin(), resumed.end());
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ((std::array<int32_t, 3>{(Pos(SimAxis::Rotation) % 1600 + 1600) % 1600,
+                                      Pos(SimAxis::Height), Pos(SimAxis::Focus)}),
+              (std::array<int32_t, 3>{(end[0] + 1600) % 1600, end[1], end[2]}));
+    EXPECT_TRUE(m().CurDegree == shown.degree) << m().CurDegree.LabelText();
+    EXPECT_TRUE(m().CurHeight == shown.height) << m().CurHeight.LabelText();
+    EXPECT_TRUE(m().CurFocus == shown.focus) << m().CurFocus.LabelText();
   }
 }
 

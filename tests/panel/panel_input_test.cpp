@@ -239,5 +239,23 @@ TEST(CharacterCodeTest, KeysGiveTheCodeTheyType) {
   }
 }
 
+// Keys typed while the routines step wait in the window's input: a look for Esc takes the Esc
+// alone, and the other keys reach the focused button at the next yield, in their order.
+TEST_F(PanelTest, ALookForEscTakesItAndHoldsTheOtherKeysForTheNextYield) {
+  Start();
+  const Loose laser = Machine().LaserState, vacuum = Machine().VacuumState;
+  QueueKey(panel(), "5");
+  QueueKey(panel(), "Esc");
+  QueueKey(panel(), "2");
+  EXPECT_TRUE(qt->TakeWaitingEsc());
+  EXPECT_TRUE(Machine().LaserState == laser);
+  EXPECT_TRUE(Machine().VacuumState == vacuum);
+  EXPECT_FALSE(qt->TakeWaitingEsc()) << "the Esc was taken once";
+  qt->ProcessEvents();
+  EXPECT_FALSE(Machine().LaserState == laser);
+  EXPECT_FALSE(Machine().VacuumState == vacuum);
+  EXPECT_EQ(Machine().StopRequested.value(), 0) << "the Esc never reached the window";
+}
+
 }  // namespace
 }  // namespace gm

@@ -71,7 +71,8 @@ TEST(ParseScriptTest, RefusesWhatCannotBeDoneNamingTheLine) {
       {"click Command3\n@yield 7 jump\n", "line 2: unknown command 'jump'"},
       {"click Command3\n@delay 0 click StopButton\n",
        "line 2: @delay needs a Delay number from 1 on, not '0'"},
-      {"click Command3\n@delay 5 key Esc\n", "line 2: @delay takes only 'click StopButton'"},
+      {"click Command3\n@delay 5 click Command1\n",
+       "line 2: @delay takes only 'click StopButton' or 'key K'"},
       {"click Command3\n@delay 5 click StopButton\n@delay 4 click StopButton\n",
        "line 3: @delay numbers after one command must not decrease"},
   };
