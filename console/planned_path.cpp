@@ -1,6 +1,7 @@
 // Reading and watching the point file for the console.
 #include "console/planned_path.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <system_error>
@@ -51,8 +52,10 @@ PathReading PathOf(std::vector<GirdlePoint> records) {
     out.focus.Take(g.focus);
   }
   const double degree_hair = 360 * kThinningShare;
-  const double height_hair = out.height.set ? (out.height.hi - out.height.lo) * kThinningShare : 0;
-  const double focus_hair = out.focus.set ? (out.focus.hi - out.focus.lo) * kThinningShare : 0;
+  auto hair = [](const ValueSpan& span) {
+    return std::max(span.set ? span.hi - span.lo : 0, kSmallestShownSpread) * kThinningShare;
+  };
+  const double height_hair = hair(out.height), focus_hair = hair(out.focus);
   const GirdlePoint* kept = nullptr;
   for (size_t i = 0; i < records.size(); ++i) {
     const GirdlePoint& g = records[i];

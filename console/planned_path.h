@@ -6,7 +6,7 @@
 // The console's refreshes must not wait on a long path: a file of more than a few thousand
 // records is read on a thread of its own while the path read before stays shown, and the lines
 // keep only the points that move off the last one kept by a part of the path's own spread too
-// small to show (a path of any length is drawn as a few thousand points at most per turn).
+// small to show (a smooth path of any length is drawn as a few thousand points).
 #pragma once
 
 #include <atomic>
@@ -31,9 +31,11 @@ struct PathReading {
   bool problem = false;
 };
 
-// Of each coordinate's spread, the part below which a point is not kept in the lines: far less
-// than a pixel of any plot the path is shown on.
-constexpr double kThinningShare = 1.0 / 8192;
+// Of each coordinate's spread (360 degrees; the heights' and the focuses', never taken below the
+// 20 microns a plot shows at least), the part below which a point is not kept in the lines: half
+// a pixel of a plot 1000 pixels across.
+constexpr double kThinningShare = 1.0 / 2048;
+constexpr double kSmallestShownSpread = 20;
 
 class PlannedPath {
  public:

@@ -50,7 +50,11 @@ RunWatch::RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on)
     : RunWatch(SourceOfStation(std::move(station)), interlock_on) {}
 
 RunWatch::RunWatch(std::shared_ptr<StationSource> station, bool interlock_on)
-    : sim_(station), station_(std::move(station)), interlock_on_(interlock_on) {}
+    : sim_(station), station_(std::move(station)), interlock_on_(interlock_on) {
+  // Spans to draw in before the first update (a console that found no panel has none): around
+  // where the machine stands, as with nothing to plot.
+  UpdateSpans();
+}
 
 bool RunWatch::Uncertain() const {
   return told_uncertain_ < 0 ? PositionUncertain() : told_uncertain_ == 1;
