@@ -1,6 +1,9 @@
 // Reading and watching the point file for the console.
 #include "console/planned_path.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -131,8 +134,11 @@ void PlannedPath::ReloadIfChanged() {
   }
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   reading_status_ = "reading " + std::to_string(size / 1024) + " KiB";
-  pending_ = std::async(std::launch::async,
-                        [path = path_, cancel = cancel_] { return ReadFile(path, cancel.get()); });
+  pending_ = std::async(std::launch::async, [path = path_, cancel = cancel_] {
+    // Behind the window's thread when the processors are busy: a STOP is clicked there.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    return ReadFile(path, cancel.get());
+  });
 }
 
 void PlannedPath::ShowInstead(const std::vector<GirdlePoint>& records, const std::string& status) {
