@@ -27,17 +27,26 @@ class PublishedStation final : public StationSource {
   int view() const override { return (r_->flags & kStationView) ? 1 : 0; }
   size_t faults() const override { return static_cast<size_t>(r_->station_faults); }
   uint64_t marks_made() const override { return r_->marks_total; }
+  uint64_t oldest_held() const override {
+    return r_->marks_total > kMarkRingSize ? r_->marks_total - kMarkRingSize : 0;
+  }
   bool mark(uint64_t i, SimMark* out) const override;
 
  private:
   const StatusRecord* r_;
 };
 
-// Puts the record into this process's machine state, marking progress and console record.
-void MirrorRecord(const StatusRecord& r);
+// What in the record no panel publishes (a count, index or number out of what the console's
+// fields hold or the panel's own could have held: random bytes in the block, a block written by
+// another program), in a few words; empty when the record can be shown.
+std::string RecordProblem(const StatusRecord& r);
+
+// Puts the record into this process's machine state, marking progress and console record; false,
+// with nothing mirrored, when RecordProblem finds it unfit.
+bool MirrorRecord(const StatusRecord& r);
 
 // The captions published since `*taken` (a count of captions_total), oldest first; those that
-// the ring no longer holds are passed over.
+// the ring no longer holds are passed over. Only for a record RecordProblem passed.
 std::vector<ConsoleMessage> NewCaptions(const StatusRecord& r, uint64_t* taken);
 
 }  // namespace gm

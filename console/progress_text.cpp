@@ -2,6 +2,7 @@
 #include "console/progress_text.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "marking/run_count.h"
 #include "motion/delay.h"
@@ -39,8 +40,11 @@ ProgressText DescribeProgress(const MarkingProgress& progress,
   t.elapsed = FormatDuration(elapsed);
   // From the count of the run's passes, from the record reached on.
   const auto& at = progress.passes_at_record;
-  if (at && progress.record > 0 && static_cast<size_t>(progress.record) <= at->size()) {
-    const uint64_t done = (*at)[progress.record - 1];
+  std::optional<uint64_t> reached = progress.passes_at_reached;
+  if (at && progress.record > 0 && static_cast<size_t>(progress.record) <= at->size())
+    reached = (*at)[progress.record - 1];
+  if (reached && progress.record > 0) {
+    const uint64_t done = *reached;
     const uint64_t to_come = progress.total_passes > done ? progress.total_passes - done : 0;
     // Free-running (raw) delays have no set length: the default pass time stands in for it.
     const double pass_ns = PassTime() > 0 ? PassTime() : kDefaultPassTimeNs;

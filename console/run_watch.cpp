@@ -50,7 +50,11 @@ RunWatch::RunWatch(std::shared_ptr<SimulatedStation> station, bool interlock_on)
     : RunWatch(SourceOfStation(std::move(station)), interlock_on) {}
 
 RunWatch::RunWatch(std::shared_ptr<StationSource> station, bool interlock_on)
-    : sim_(station), station_(std::move(station)), interlock_on_(interlock_on) {}
+    : sim_(station), station_(std::move(station)), interlock_on_(interlock_on) {
+  // Spans to draw in before the first update (a console that found no panel has none): around
+  // where the machine stands, as with nothing to plot.
+  UpdateSpans();
+}
 
 bool RunWatch::Uncertain() const {
   return told_uncertain_ < 0 ? PositionUncertain() : told_uncertain_ == 1;
@@ -142,18 +146,39 @@ std::vector<Stretch> RunWatch::Stretches() const {
   return stretches;
 }
 
-void RunWatch::UpdateSpans() {
-  ValueSpan height, focus;
-  for (const GirdlePoint& g : plan_.records()) {
-    height.Take(g.height);
-    focus.Take(g.focus + machine_.focus_adjust);
+void RunWatch::SpanSoFar::TakeIn(const GirdleLines& taken) {
+  if (taken.generation != generation || taken.lines.size() < line) {
+    *this = SpanSoFar{};
+    generation = taken.generation;
   }
-  for (const Stretch& stretch : Stretches())
-    for (const auto& line : stretch.lines->lines)
-      for (const GirdlePoint& g : line) {
-        height.Take(g.height);
-        focus.Take(g.focus);
+  for (; line < taken.lines.size(); ++line, point = 0) {
+    const auto& points = taken.lines[line];
+    for (; point < points.size(); ++point) {
+      height.Take(points[point].height);
+      focus.Take(points[point].focus);
+    }
+    if (line + 1 == taken.lines.size()) break;  // the last line may grow
+  }
+}
+
+void RunWatch::UpdateSpans() {
+  // Work of its own size at every refresh, whatever the path's and the marks' lengths: the
+  // path's spans come with its reading, the stretches' grow with what was added since.
+  ValueSpan height = plan_.height_span(), focus;
+  if (plan_.focus_span().set) {
+    focus.Take(plan_.focus_span().lo + machine_.focus_adjust);
+    focus.Take(plan_.focus_span().hi + machine_.focus_adjust);
+  }
+  station_span_.TakeIn(station_.marks());
+  sampled_span_.TakeIn(sampled_);
+  for (const Stretch& stretch : Stretches()) {
+    const SpanSoFar& s = stretch.lines == &sampled_ ? sampled_span_ : station_span_;
+    for (const ValueSpan* span : {&s.height, &s.focus})
+      if (span->set) {
+        (span == &s.height ? height : focus).Take(span->lo);
+        (span == &s.height ? height : focus).Take(span->hi);
       }
+  }
   // Nothing to plot yet: centre on where the machine stands.
   if (!height.set) height.Take(machine_.position.height);
   if (!focus.set) focus.Take(machine_.position.focus);

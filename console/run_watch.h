@@ -65,6 +65,9 @@ class RunWatch {
   const GirdleLines& plan_lines() const { return plan_.lines(); }
   uint64_t plan_version() const { return plan_.version(); }
   const std::string& plan_status() const { return plan_.status(); }
+  // A long point file is being read (the path shown is the one before); waits for it (tests).
+  bool plan_reading() const { return plan_.reading(); }
+  void FinishPlanReading() { plan_.FinishReading(); }
   double focus_adjust() const { return machine_.focus_adjust; }
   // A path checked in memory shown in place of the point file's, until ShowPointFile or the
   // next marking run's start.
@@ -147,6 +150,14 @@ class RunWatch {
   std::chrono::steady_clock::time_point now_{};
 
   GirdleLines sampled_;
+  // The spans of a stretch's points, taken in as the stretch grows (anew after a clearing).
+  struct SpanSoFar {
+    uint64_t generation = 0;
+    size_t line = 0, point = 0;  // the next point to take in
+    ValueSpan height, focus;
+    void TakeIn(const GirdleLines& lines);
+  };
+  SpanSoFar station_span_, sampled_span_;
   ValueSpan shown_height_, shown_focus_;
   std::vector<std::string> state_names_;
   ChangeKey key_;

@@ -1,6 +1,7 @@
 // Following the simulated station for the console.
 #include "console/station_watch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,6 +11,11 @@ namespace {
 
 // Consecutive station marks further apart than this (half-steps, any axis) were not one stroke.
 constexpr int32_t kMarkGap = 8;
+
+// Two motor positions further apart than one stroke's marks (any two int32: no overflow).
+bool Apart(int32_t a, int32_t b) {
+  return std::llabs(int64_t{a} - int64_t{b}) > kMarkGap;
+}
 
 std::array<double, 3> Steps(const std::array<int32_t, 3>& steps) {
   return {static_cast<double>(steps[0]), static_cast<double>(steps[1]),
@@ -73,15 +79,17 @@ void StationWatch::Follow(const MachineView& machine, bool running) {
 void StationWatch::TakeMarks(const MachineView& machine, bool running) {
   const uint64_t made = station_->marks_made();
   if (marks_taken_ > made) marks_taken_ = 0;
-  for (uint64_t i = marks_taken_; i < made; ++i) {
+  // A source that holds only the last marks (a ring) is read from its oldest: the count it gives
+  // may lie any distance ahead.
+  for (uint64_t i = std::max(marks_taken_, station_->oldest_held()); i < made; ++i) {
     SimMark mark;
     if (!station_->mark(i, &mark)) continue;  // no longer held: passed over
-    bool apart = i == 0 || std::abs(mark.rotation - last_mark_.rotation) > kMarkGap ||
-                 std::abs(mark.height - last_mark_.height) > kMarkGap ||
-                 std::abs(mark.focus - last_mark_.focus) > kMarkGap;
+    bool apart = i == 0 || Apart(mark.rotation, last_mark_.rotation) ||
+                 Apart(mark.height, last_mark_.height) || Apart(mark.focus, last_mark_.focus);
     if (apart) marks_.Lift();
     last_mark_ = mark;
     GirdlePoint p = ToMachine(machine, running, {mark.rotation, mark.height, mark.focus});
+    if (!std::isfinite(p.degree) || !std::isfinite(p.height) || !std::isfinite(p.focus)) continue;
     // Keep the drawing light: a mark within a hair of the last one kept adds nothing.
     if (marks_.pen_down && !marks_.lines.back().empty()) {
       const GirdlePoint& last = marks_.lines.back().back();
@@ -117,7 +125,11 @@ GirdlePoint StationWatch::ToMachine(const MachineView& machine, bool running,
 
 bool StationWatch::Position(const MachineView& machine, bool running, GirdlePoint* p) const {
   if (!station_ || !calibrated_) return false;
-  *p = ToMachine(machine, running, view_.position);
+  const GirdlePoint at = ToMachine(machine, running, view_.position);
+  // No scale yet (a station before the parameters, a block no panel has filled): no place.
+  if (!std::isfinite(at.degree) || !std::isfinite(at.height) || !std::isfinite(at.focus))
+    return false;
+  *p = at;
   return true;
 }
 

@@ -30,6 +30,8 @@ class StationSource {
   // Marks made so far, and mark `i` of them while it is still held (false once it is not).
   virtual uint64_t marks_made() const = 0;
   virtual bool mark(uint64_t i, SimMark* out) const = 0;
+  // The first mark still held: the marks before it are passed over unread.
+  virtual uint64_t oldest_held() const { return 0; }
 };
 // The simulated station as a source; null for null.
 std::shared_ptr<StationSource> SourceOfStation(std::shared_ptr<SimulatedStation> station);

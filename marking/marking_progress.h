@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace gm {
@@ -20,6 +21,9 @@ struct MarkingProgress {
   // whole run. Null while not known.
   std::shared_ptr<const std::vector<uint64_t>> passes_at_record;
   uint64_t total_passes = 0;
+  // Where the table is not held (a process that only reads what a panel published): the passes
+  // made by the time the record reached was reached.
+  std::optional<uint64_t> passes_at_reached;
 };
 
 // The one record of the process.

@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,12 @@ struct Plot {
   }
 };
 
-// Draws the lines from where `from` says the picture ends, and moves `from` to their end.
+// Draws the lines from where `from` says the picture ends, and moves `from` to their end. With
+// `least_px`, a point that lands within that many pixels of the last one drawn (either way) is
+// passed over, but for a line's last: a long path costs what the plot's pixels hold.
 template <typename DrawnUpTo>
 void DrawLines(QPainter& p, const Plot& plot, const GirdleLines& lines, bool focus, double adjust,
-               const QPen& pen, DrawnUpTo* from) {
+               const QPen& pen, DrawnUpTo* from, double least_px = 0) {
   p.save();
   p.setClipRect(plot.frame);
   p.setPen(pen);
@@ -110,8 +113,16 @@ void DrawLines(QPainter& p, const Plot& plot, const GirdleLines& lines, bool foc
       p.drawPoint(at(0));  // a single place: a dot of the pen's width
       continue;
     }
-    QPainterPath path(at(first == 0 ? 0 : first - 1));
-    for (size_t i = first == 0 ? 1 : first; i < line.size(); ++i) path.lineTo(at(i));
+    QPointF last = at(first == 0 ? 0 : first - 1);
+    QPainterPath path(last);
+    for (size_t i = first == 0 ? 1 : first; i < line.size(); ++i) {
+      const QPointF q = at(i);
+      if (std::fabs(q.x() - last.x()) < least_px && std::fabs(q.y() - last.y()) < least_px &&
+          i + 1 < line.size())
+        continue;
+      path.lineTo(q);
+      last = q;
+    }
     p.drawPath(path);
   }
   if (!lines.lines.empty()) *from = {lines.lines.size() - 1, lines.lines.back().size()};
@@ -322,8 +333,9 @@ void RunMonitor::RenderLayer(const Layout& l) {
   for (const Plot* plot : {&height_plot, &focus_plot}) {
     bool focus = plot == &focus_plot;
     DrawnUpTo all;
+    // The planned path is drawn once for each size and span, at half a pixel.
     DrawLines(p, *plot, watch_.plan_lines(), focus, focus ? watch_.focus_adjust() : 0, PlanPen(),
-              &all);
+              &all, 0.5);
   }
   p.end();
   drawn_ = {};

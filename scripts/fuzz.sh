@@ -12,7 +12,7 @@ seconds="${1:-60}"
 parallel=0
 [ "${2:-}" = "--parallel" ] && parallel=1
 build="${FUZZ_BUILD_DIR:-$src/build-fuzz}"
-targets=(item_reader parameters position_file port_file sawing_line point_files)
+targets=(item_reader parameters position_file port_file sawing_line point_files status_block)
 
 # Debian's clang, and its run-time libraries (libFuzzer, the sanitizers), which it only recommends.
 "$src/scripts/install-deps.sh" clang libclang-rt-dev

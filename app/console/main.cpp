@@ -181,10 +181,24 @@ class Console {
     no_panel_->setGeometry(0, 0, window_.width(), 80);
     no_panel_->setVisible(!live);
     if (!live) {
+      no_panel_->setText(QStringLiteral("no panel running"));
       commands_->Update(nullptr);
       return;
     }
-    if (!gm::ReadStatusRecord(*view_.block(), &record_)) return;  // stays torn: a panel stopped
+    // stays torn: a panel stopped
+    if (!gm::ReadStatusRecord(*view_.block(), incoming_.get())) return;
+    // A record no panel publishes is not shown, and the last one shown is kept; it is read again
+    // at the next refresh.
+    const std::string problem = gm::RecordProblem(*incoming_);
+    if (problem != unreadable_ && !problem.empty())
+      std::fprintf(stderr, "girdlemark-console: status unreadable: %s\n", problem.c_str());
+    unreadable_ = problem;
+    if (!problem.empty()) {
+      no_panel_->setText(QStringLiteral("status unreadable"));
+      no_panel_->setVisible(true);
+      return;
+    }
+    record_ = *incoming_;
     gm::MirrorRecord(record_);
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
     window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
@@ -213,6 +227,8 @@ class Console {
   std::string refusal_said_;
   gm::StatusBlockView view_;
   gm::StatusRecord record_{};
+  std::unique_ptr<gm::StatusRecord> incoming_ = std::make_unique<gm::StatusRecord>();
+  std::string unreadable_;  // why the last record read could not be shown
   gm::RunMonitor window_;
   QLabel* no_panel_ = nullptr;
   gm::ConsoleCommands* commands_ = nullptr;

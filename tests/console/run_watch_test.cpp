@@ -90,6 +90,50 @@ TEST_F(RunWatchTest, ReadsThePointFileAndReloadsItWhenItChanges) {
   EXPECT_EQ(watch->plan_status(), std::string(kAbcPath) + " not found");
 }
 
+// A long path costs the refreshes nothing of its length: read on a thread of its own, and drawn
+// from lines that keep only what a plot can show.
+TEST_F(RunWatchTest, ALongPathIsReadAsideAndThinnedToWhatAPlotShows) {
+  // 40000 records of a smooth girdle (well past the size read at once): the height a slow wave.
+  constexpr int kRecords = 40000;
+  std::vector<std::array<double, 3>> plan;
+  for (int i = 0; i < kRecords; ++i) {
+    const double degree = 360.0 * i / (kRecords - 1);
+    plan.push_back({3200 + 5 * std::sin(degree / 57.3), 100 * std::sin(degree / 28.65), degree});
+  }
+  WritePlan(plan);
+  auto watch = Watch(station, false);
+  watch->FinishPlanReading();
+  EXPECT_FALSE(watch->plan_reading());
+  ASSERT_EQ(watch->planned().size(), static_cast<size_t>(kRecords));
+  EXPECT_EQ(watch->plan_status(), "40000 records");
+  const GirdleLines& lines = watch->plan_lines();
+  EXPECT_LT(lines.points(), kRecords / 3) << "half a pixel's worth of the path is one point";
+  EXPECT_GT(lines.points(), 2000u);
+  // The first and the last record are kept.
+  ASSERT_FALSE(lines.lines.empty());
+  EXPECT_DOUBLE_EQ(lines.lines.front().front().height, plan.front()[1]);
+  EXPECT_DOUBLE_EQ(lines.lines.back().back().height, plan.back()[1]);
+  watch->Update(Clock::now());
+  EXPECT_GE(watch->height_span().hi, 100 * 0.999);
+  EXPECT_LE(watch->height_span().lo, -100 * 0.999);
+
+  // A path that jumps at every record keeps every record.
+  std::vector<GirdlePoint> zigzag;
+  for (int i = 0; i < 500; ++i) zigzag.push_back({i * 0.5, (i % 2) ? 50.0 : -50.0, 3200});
+  EXPECT_EQ(PathOf(zigzag).lines.points(), zigzag.size());
+}
+
+// A window paints before its first update (a console that finds no panel never updates): the
+// spans it maps into are there, around where the machine stands.
+TEST_F(RunWatchTest, SpansBeforeTheFirstUpdate) {
+  RunWatch watch(station, false);
+  for (const ValueSpan* span : {&watch.height_span(), &watch.focus_span()}) {
+    ASSERT_TRUE(span->set);
+    EXPECT_GT(span->hi - span->lo, 0);
+    EXPECT_TRUE(std::isfinite(span->Fraction(0)));
+  }
+}
+
 // The passes that take `seconds` at the pass time.
 uint64_t PassesOf(double seconds) {
   return static_cast<uint64_t>(std::llround(seconds / (kDefaultPassTimeNs * 1e-9)));
