@@ -69,7 +69,7 @@ void HandleCommandKey(const int16_t& key) {
       journal.Refused(kHomeFirstStatus);
     } else {
       ActivityScope turning(Activity::RotateAndMark);
-      RotateAndMark();
+      journal.SetLaserOnSeconds(RotateAndMark());
     }
   }
   if (ResumeNextTest([&] { return key == '!'; })) ToggleLights();
