@@ -304,30 +304,17 @@ bool ReadJournalBackwards(const std::string& path, size_t byte_limit,
   }
   constexpr size_t kChunk = 1 << 16;
   off_t pos = st.st_size;
-  std::string carry;      // the bytes from pos on not yet handed out
-  bool boundary = false;  // carry ends just after a line's end
-  bool ok = true;
-  for (;;) {
-    if (boundary && carry.size() >= 2) {
-      const size_t k = carry.rfind('\n', carry.size() - 2);
-      if (k != std::string::npos || pos == 0) {
-        const size_t from = k == std::string::npos ? 0 : k + 1;
-        std::string line = carry.substr(from);
-        carry.resize(from);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        const std::vector<std::string> fields = SplitJournalLine(line);
-        if (fields[0] == "2" && !row(JournalRowOf(fields))) break;
-        continue;
-      }
-    } else if (!boundary) {
-      const size_t k = carry.rfind('\n');
-      if (k != std::string::npos) {
-        carry.resize(k + 1);  // a cut last line is passed over
-        boundary = true;
-        continue;
-      }
-    }
-    if (pos == 0 || static_cast<size_t>(st.st_size - pos) > byte_limit) break;
+  // The start of the line that the bytes read so far begin in the middle of; until the file's
+  // last line end is found, the cut line after it, which is passed over.
+  std::string fragment;
+  bool after_last_end = true;
+  bool ok = true, more = true;
+  auto hand_out = [&](std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const std::vector<std::string> fields = SplitJournalLine(line);
+    return fields[0] != "2" || row(JournalRowOf(fields));
+  };
+  while (more && pos > 0 && static_cast<size_t>(st.st_size - pos) <= byte_limit) {
     const size_t take = std::min(static_cast<size_t>(pos), kChunk);
     std::string chunk(take, '\0');
     ssize_t got;
@@ -339,8 +326,31 @@ bool ReadJournalBackwards(const std::string& path, size_t byte_limit,
       break;
     }
     pos -= static_cast<off_t>(take);
-    carry.insert(0, chunk);
+    chunk += fragment;
+    // Whole lines end at every '\n'; the text before the chunk's first one goes on as the
+    // fragment.
+    size_t end = chunk.size();
+    if (after_last_end) {
+      const size_t last = chunk.rfind('\n');
+      if (last == std::string::npos) {
+        fragment.swap(chunk);
+        continue;
+      }
+      end = last + 1;
+      after_last_end = false;
+    }
+    while (end > 0) {
+      const size_t k = end >= 2 ? chunk.rfind('\n', end - 2) : std::string::npos;
+      if (k == std::string::npos) break;
+      if (!hand_out(chunk.substr(k + 1, end - k - 1))) {
+        more = false;
+        break;
+      }
+      end = k + 1;
+    }
+    fragment = chunk.substr(0, end);
   }
+  if (ok && more && pos == 0 && !after_last_end && !fragment.empty()) hand_out(fragment);
   ::close(fd);
   return ok;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "core/machine_state.h"
@@ -539,6 +540,10 @@ long JournalStarted(JournalOperation operation, const std::string& stone,
   row.point_file = point_file;
   if (operation == JournalOperation::GetDataAndMark) {
     row.export_path = MapWindowsPath(kExportPath);
+    // The journal names the file wherever it is read from.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(row.export_path, error);
+    if (!error) row.export_path = absolute.lexically_normal().string();
     row.export_sha256 = FileSum(row.export_path);
     if (row.stone.empty()) row.stone = ExportStoneId(row.export_path);
   }
@@ -664,27 +669,32 @@ std::string ExportStoneId(const std::string& path) {
   } catch (const RuntimeError&) {
     return {};
   }
-  std::string bytes;
+  // Line by line through a buffer of its own: an export may be megabytes long.
+  const std::string id_key = "Stone_id=", name_key = "Stone_name=";
+  std::string id, name, line;
   char buffer[1 << 15];
-  for (;;) {
+  auto take = [&] {
+    if (line.compare(0, id_key.size(), id_key) == 0)
+      id = Trimmed(line.substr(id_key.size()));
+    else if (name.empty() && line.compare(0, name_key.size(), name_key) == 0)
+      name = Trimmed(line.substr(name_key.size()));
+    line.clear();
+  };
+  while (id.empty()) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || bytes.size() > (size_t{64} << 20)) break;
-    bytes.append(buffer, size_t(got));
-  }
-  ::close(fd);
-  auto item = [&](const std::string& key) {
-    for (size_t at = 0; at < bytes.size();) {
-      size_t end = bytes.find_first_of("\r\n", at);
-      if (end == std::string::npos) end = bytes.size();
-      if (bytes.compare(at, key.size(), key) == 0)
-        return Trimmed(bytes.substr(at + key.size(), end - at - key.size()));
-      at = end + 1;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got && id.empty(); ++i) {
+      const char c = buffer[i];
+      if (c == '\r' || c == '\n')
+        take();
+      else if (line.size() < 4096)
+        line += c;
     }
-    return std::string();
-  };
-  const std::string id = item("Stone_id=");
-  return id.empty() ? item("Stone_name=") : id;
+  }
+  if (id.empty()) take();
+  ::close(fd);
+  return id.empty() ? name : id;
 }
 
 }  // namespace gm

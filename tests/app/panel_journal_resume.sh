@@ -99,7 +99,7 @@ ended 3 resume completed "" 2
 ended 4 resume refused "Nothing to resume: no marking run was stopped since the last complete run or import"
 ended 5 mark stopped "stopped at record 40 of 161"
 ended 6 frame abnormal_end "found at the next start"
-ended 7 resume refused "Position uncertain after an abnormal end: Home the machine first"
+ended 7 resume refused "Position uncertain after an abnormal end: Home the machine first" 5
 ended 8 home completed ""
 ended 9 resume completed "" 5
 [ "$(tail -n +2 "$journal" | wc -l)" -eq 9 ] && pass || fail "nine rows: $(cat "$journal")"
@@ -129,7 +129,7 @@ has check.txt "problem resumed/journal.csv: line 4 (run 3) was changed"
 cp journal.good "$journal"
 # The stone's history in a table: the resumes say which run they take up.
 "$PATH_TOOL" journal show "$journal" --since 2000-01-01 >show.txt && pass || fail "show"
-grep -E '^3 +[0-9T:Z-]+ +[0-9T:Z-]+ +resume +completed +161 +121 +[0-9.]+ +2 ' show.txt >/dev/null && pass ||
+grep -E '^3 +[0-9T:Z-]+ +[0-9T:Z-]+ +resume +completed +161 +122 +[0-9.]+ +2 ' show.txt >/dev/null && pass ||
   fail "show: $(cat show.txt)"
 has show.txt "chain: whole, 9 rows"
 

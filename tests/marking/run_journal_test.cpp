@@ -80,7 +80,7 @@ TEST_F(RunJournalTest, OneRowPerOperationEachLinkedToTheLineBefore) {
   EXPECT_EQ(row.station, "bench-3");
   EXPECT_EQ(row.operator_name, "Ana");
   EXPECT_EQ(row.program_version, "0.1.0");
-  EXPECT_EQ(row.export_path, DrivePath(kExportPath));
+  EXPECT_EQ(row.export_path, std::filesystem::absolute(DrivePath(kExportPath)).lexically_normal());
   EXPECT_EQ(row.export_sha256, Sha256Hex(ReadFile(DrivePath(kExportPath))));
   EXPECT_EQ(row.laser_on_s, "1.500");
   EXPECT_EQ(row.segment_rounding, "carried");
