@@ -6,6 +6,7 @@
 //   bench_journal_row [--benchmark_filter=...]   (BENCH_JOURNAL_DIR: where the journals go,
 //   default /tmp; the 10^6 file takes some 400 MB there while it runs)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +55,13 @@ void FillJournal(const std::string& folder, long rows) {
     row.prev_sha256 = gm::Sha256Hex(line);
     line = gm::JournalLine(row);
     out << line;
+  }
+  out.close();
+  // On the disk before the timing: the first row's sync would otherwise write the whole file.
+  const int fd = ::open((folder + "/journal.csv").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
   }
 }
 
