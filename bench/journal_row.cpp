@@ -3,12 +3,16 @@
 // 10^6 rows already in the file. A row never reads or rewrites what is before it, so the time is
 // the same at every length. "home" rows link to nothing; "mark" rows also look back for the
 // stone and the frame of their point file (found in the row before).
-//   bench_journal_row [--benchmark_filter=...]   (BENCH_JOURNAL_DIR: where the journals go,
-//   default /tmp; the 10^6 file takes some 400 MB there while it runs)
+// three_lengths_in_turn gives the ratio in one run (the disk's sync dominates, and a shared
+// machine's load moves it from run to run):
+//   bench_journal_row --benchmark_filter=three --benchmark_min_time=3
+// (BENCH_JOURNAL_DIR: where the journals go, default /tmp; the 10^6 file takes some 400 MB there
+// while it runs)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +101,48 @@ BENCHMARK(BM_JournalRow<gm::JournalOperation::Mark>)
     ->Arg(10000)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);
+
+// The three lengths in one run, a row to each in turn, so that the disk's and the machine's
+// load fall on all three alike: each row finds the chain's end anew from its file's tail, as the
+// first row of a new process does. Counters: the mean time of a row at each length, and the
+// ratio of the longest file's to the shortest's (1: flat).
+void BM_ThreeLengthsInTurn(benchmark::State& state) {
+  const long lengths[3] = {100, 10000, 1000000};
+  std::string folders[3];
+  for (int i = 0; i < 3; ++i) {
+    folders[i] = Folder(lengths[i]);
+    FillJournal(folders[i], lengths[i]);
+  }
+  gm::ResetJournalState();
+  gm::SetProgramFolder(folders[0]);
+  gm::SetDriveCFolder(folders[0] + "/drive_c");
+  double seconds[3] = {0, 0, 0};
+  long rows = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      gm::SetJournalPath(folders[i] + "/journal.csv");
+      const auto begin = std::chrono::steady_clock::now();
+      gm::JournalRow end;
+      end.result = "completed";
+      end.records = "2";
+      if (gm::JournalEnded(gm::JournalStarted(gm::JournalOperation::Mark, "", gm::kAbcPath), end) ==
+          0)
+        state.SkipWithError("the row was not written");
+      seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    ++rows;
+  }
+  if (rows > 0) {
+    state.counters["row_us_1e2"] = 1e6 * seconds[0] / double(rows);
+    state.counters["row_us_1e4"] = 1e6 * seconds[1] / double(rows);
+    state.counters["row_us_1e6"] = 1e6 * seconds[2] / double(rows);
+    state.counters["ratio_1e6_to_1e2"] = seconds[2] / seconds[0];
+  }
+  gm::ResetJournalState();
+  for (const std::string& folder : folders) std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(BM_ThreeLengthsInTurn)->Name("three_lengths_in_turn")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
