@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,16 +291,47 @@ TEST_F(RunJournalTest, AResumeNamesTheRunItTakesUpAndTheStoneComesFromTheExport)
   EXPECT_EQ(Row(7).stone, "");
 }
 
+// The panel may run as root: a name in the journal's folder that someone else planted is never
+// written through, and what it leads to is left as it was.
 TEST_F(RunJournalTest, AJournalThatIsNoFileOfOursIsNotWritten) {
   const std::string target = WriteFile("elsewhere.txt", "not the journal\r\n");
-  ASSERT_EQ(::symlink(target.c_str(), Journal().c_str()), 0);
-  std::vector<std::string> said;
-  SetJournalTroubleReport([&](const std::string& words) { said.push_back(words); });
-  EXPECT_EQ(Op(JournalOperation::Home, "completed"), 0);
-  EXPECT_EQ(Op(JournalOperation::Park, "completed"), 0);
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("symbolic link"), std::string::npos) << said[0];
-  EXPECT_EQ(ReadFile(target), "not the journal\r\n");
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"a link", [&] { ASSERT_EQ(::symlink(target.c_str(), Journal().c_str()), 0); },
+       "symbolic link"},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(Journal().c_str(), 0666), 0); }, "named pipe"},
+      {"another user's file",
+       [&] {
+         WriteFile(kJournalFileName, JournalHeaderLine());
+         ASSERT_EQ(::chown(Journal().c_str(), 65534, 65534), 0);
+       },
+       "another user"},
+      {"a link where the torn row would go",
+       [&] {
+         WriteFile(kJournalFileName, JournalHeaderLine() + "2,1,cut");
+         ASSERT_EQ(::symlink(target.c_str(), JournalTornPath(Journal()).c_str()), 0);
+       },
+       "symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's file" && ::geteuid() != 0) continue;
+    ResetJournalState();
+    std::filesystem::remove(Journal());
+    std::filesystem::remove(JournalTornPath(Journal()));
+    c.plant();
+    std::vector<std::string> said;
+    SetJournalTroubleReport([&](const std::string& words) { said.push_back(words); });
+    EXPECT_EQ(Op(JournalOperation::Home, "completed"), 0);
+    EXPECT_EQ(Op(JournalOperation::Park, "completed"), 0);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find(c.says), std::string::npos) << said.back();
+    EXPECT_EQ(ReadFile(target), "not the journal\r\n");
+  }
 }
 
 TEST_F(RunJournalTest, TheStoneIsTheExportsIdElseItsName) {
