@@ -21,13 +21,15 @@ namespace gm {
 
 namespace {
 
-// "12  11:39:02  mark  abc.txt  stopped at record 40": what a supervisor looks for first.
+// "12  11:39:02Z  mark  ZJ-0042  stopped, stopped at record 40 of 161": what a supervisor looks
+// for first; an operation running now has no number yet.
 QString RunLine(const JournalRow& row) {
-  std::string line = std::to_string(row.run) + "  ";
-  line += row.started.size() >= 19 ? row.started.substr(11) : row.started;
+  std::string line = row.run > 0 ? std::to_string(row.run) : std::string("-");
+  line += "  " + (row.started.size() >= 20 ? row.started.substr(11) : row.started);
   line += "  " + row.operation;
   if (!row.stone.empty()) line += "  " + row.stone;
-  line += "  " + (row.result.empty() ? std::string("started") : row.result);
+  line += "  " + (row.result.empty() ? std::string("started") : JournalResultText(row));
+  if (!row.resumes_run.empty()) line += "  resumes " + row.resumes_run;
   return QString::fromStdString(line);
 }
 

@@ -281,6 +281,10 @@ int Run(int argc, char** argv) {
 
   // The journal of the folder this panel holds; with --marks it measures them against the plan.
   SetJournalPath(options.journal);
+  SetJournalIdentity(
+      options.station.empty() ? DefaultJournalStation() : options.station,
+      options.operator_name.empty() ? DefaultJournalOperator() : options.operator_name,
+      GIRDLEMARK_VERSION);
   if (station && !options.sim.marks_path.empty()) SetJournalStation(station);
   SetJournalTroubleReport([](const std::string& words) {
     std::fprintf(stderr, "girdlemark: %s\n", words.c_str());
@@ -313,8 +317,12 @@ int Run(int argc, char** argv) {
     ReportRuntimeError(e, StartupAdvice(e));
     EndProcess(1);
   }
-  // A run that a crash or kill left without its end's line is closed now, as found.
-  JournalAbnormalEnds();
+  // An operation that a crash or kill left without its row gets it now, as found; a torn last
+  // row is set aside.
+  if (const std::string found = JournalAbnormalEnds(); !found.empty()) {
+    std::fprintf(stderr, "girdlemark: %s\n", found.c_str());
+    ResumeNext([&] { ShowStatus(found); });
+  }
   BeginServing();  // a signal that came during start-up closes the panel now
   if (MarkingPanel* panel = toolkit->panel()) {
     StartConsoleLink(*panel);

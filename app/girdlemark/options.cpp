@@ -69,9 +69,12 @@ const char* HelpText() {
          "  --trace FILE             every port call, delay and yield written to FILE, with the\n"
          "                           bytes as they reach the machine (below the laser\n"
          "                           interlock: a dry run shows no laser-on byte)\n"
-         "  --journal FILE           the run journal (CSV: a line when an operation starts and\n"
-         "                           one when it ends) in FILE instead of journal.csv in the\n"
-         "                           program's folder\n"
+         "  --journal FILE           the run journal (CSV, version 2: a row when an operation\n"
+         "                           ends, each with the checksum of the row before) in FILE\n"
+         "                           instead of journal.csv in the program's folder\n"
+         "  --station NAME           the station's name in the journal (default: the host name)\n"
+         "  --operator NAME          the operator's name in the journal (default: the login\n"
+         "                           name)\n"
          "  --trace-routines FILE    the same with the bytes as the routines wrote them (above\n"
          "                           the laser interlock)\n"
          "  --laser-interlock        dry run: the laser output is held off in every byte sent,\n"
@@ -265,6 +268,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->frame_pass_time_ns = ns;
     } else if (arg == "--journal") {
       if (!text(&o->journal)) return false;
+    } else if (arg == "--station") {
+      if (!text(&o->station)) return false;
+    } else if (arg == "--operator") {
+      if (!text(&o->operator_name)) return false;
     } else if (arg == "--trace") {
       if (!text(&o->trace)) return false;
     } else if (arg == "--segment-rounding") {

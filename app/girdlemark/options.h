@@ -33,6 +33,8 @@ struct Options {
   double pass_time_ns = kDefaultPassTimeNs;  // 0: the free-running count-down (raw)
   std::optional<double> frame_pass_time_ns;  // a frame's pass time; none: pass_time_ns
   std::string journal;                       // empty: journal.csv in the program's folder
+  std::string station;                       // the journal's station; empty: the host name
+  std::string operator_name;                 // the journal's operator; empty: the login name
   bool realtime = false;  // the port thread at a real-time priority, locked, on its own core
 };
 

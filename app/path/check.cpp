@@ -16,6 +16,7 @@
 #include "estimate.h"
 #include "marking/export_check.h"
 #include "marking/point_records.h"
+#include "marking/run_journal.h"
 #include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/position_marker.h"
@@ -55,7 +56,9 @@ const char kCheckSettingsHelp[] =
     "Exit status: 0 only when the panel would start with these files; 1 when it would not\n"
     "(para.txt unreadable, short or a value out of its range, a port file that names no\n"
     "port) or the command line cannot be used. A last.txt value set aside, or a position\n"
-    "marker left by an abnormal end, is a problem the panel starts with: said, exit 0.\n";
+    "marker left by an abnormal end, is a problem the panel starts with: said, exit 0.\n"
+    "The run journal journal.csv of the folder is checked as journal verify checks it; a\n"
+    "chain that is not whole is a problem said, exit 0 (the panel starts).\n";
 
 namespace {
 
@@ -186,6 +189,20 @@ int CheckSettings(const Arguments& a) {
             ": the last run did not end normally; the panel starts with marking refused "
             "until a homing");
 
+  // The journal: its chain of rows, and an operation that did not end. Neither stops a start.
+  const std::string journal = ProgramFile(kJournalFileName);
+  if (FileExists(journal)) {
+    const JournalCheck check = CheckJournalFile(journal);
+    if (check.whole)
+      std::printf("journal.csv %ld rows, chain whole\n", check.rows);
+    else
+      problem(journal + ": " + check.problem + " (girdlemark-path journal verify)");
+  } else {
+    std::printf("journal.csv none\n");
+  }
+  if (FileExists(JournalOpenRunsPath(journal)))
+    problem(JournalOpenRunsPath(journal) +
+            ": an operation did not end; the panel gives it its row at its next start");
   std::printf("verdict %s\n", starts ? "starts" : "would not start");
   return starts ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "core/number_reading.h"
 #include "estimate.h"
 #include "image_canvas.h"
+#include "journal.h"
 #include "motion/trace_decoding.h"
 #include "parameter_items.h"
 #include "pathdata/convert_export.h"
@@ -47,6 +48,8 @@ const char kOverview[] =
     "  girdlemark-path check ABC|EXPORT --para PARA [--start DEG,HEIGHT,FOCUS] [--pass-time NS]\n"
     "  girdlemark-path check-settings --home DIR [--drive-c DIR]\n"
     "  girdlemark-path decode-trace TRACE\n"
+    "  girdlemark-path journal verify FILE\n"
+    "  girdlemark-path journal show FILE [--stone ID] [--since DATE]\n"
     "  girdlemark-path COMMAND --help       (or -h)\n"
     "  girdlemark-path --version\n"
     "\n"
@@ -62,6 +65,7 @@ const char kOverview[] =
     "         would start)\n"
     "decode-trace  the motion of a machine trace (--trace of girdlemark): moves, segments,\n"
     "         the laser and the other outputs, yields and delay passes\n"
+    "journal  verify the run journal's chain of rows (exit 0: whole), or show its rows\n"
     "\n"
     "Exit status: 0 when done, 1 for a command line that cannot be used or a file that\n"
     "cannot be read, holds something else or cannot be written (the message names it).\n";
@@ -125,6 +129,7 @@ const std::map<std::string, std::string> kHelp = {
     {"estimate", kEstimateHelp},
     {"check", kCheckHelp},
     {"check-settings", kCheckSettingsHelp},
+    {"journal", kJournalHelp},
     {"decode-trace",
      "Usage: girdlemark-path decode-trace TRACE\n"
      "\n"
@@ -281,9 +286,10 @@ int Run(int argc, char** argv) {
   }
   try {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    Arguments a = ParseArguments(
-        rest, {"--max-gap", "--para", "--marks", "-o", "--start", "--pass-time",
-               "--segment-rounding", "--height-travel", "--focus-travel", "--home", "--drive-c"});
+    Arguments a =
+        ParseArguments(rest, {"--max-gap", "--para", "--marks", "-o", "--start", "--pass-time",
+                              "--segment-rounding", "--height-travel", "--focus-travel", "--home",
+                              "--drive-c", "--stone", "--since"});
     if (a.help) {
       std::fputs(help->second.c_str(), stdout);
       return 0;
@@ -301,7 +307,8 @@ int Run(int argc, char** argv) {
          {"--para", "--start", "--pass-time", "--segment-rounding", "--height-travel",
           "--focus-travel"}},
         {"check-settings", {"--home", "--drive-c"}},
-        {"decode-trace", {}}};
+        {"decode-trace", {}},
+        {"journal", {"--stone", "--since"}}};
     for (const auto& option : a.options) {
       const auto& ok = allowed.at(command);
       if (std::find(ok.begin(), ok.end(), option.first) == ok.end())
@@ -315,6 +322,7 @@ int Run(int argc, char** argv) {
     if (command == "check") return Check(a);
     if (command == "check-settings") return CheckSettings(a);
     if (command == "decode-trace") return DecodeTraceFile(a);
+    if (command == "journal") return Journal(a);
     return Preview(a, argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "girdlemark-path %s: %s\n(see girdlemark-path %s --help)\n",

@@ -40,7 +40,7 @@ void RotateAndMarkJournaled() {
     journal.Refused(PositionLockStatus());
   } else {
     ActivityScope turning(Activity::RotateAndMark);
-    RotateAndMark();
+    journal.SetLaserOnSeconds(RotateAndMark());
   }
 }
 

@@ -17,6 +17,7 @@ void ToggleLaser();
 void ToggleVacuum();
 void ToggleCameraView();
 void ToggleLights();
-void RotateAndMark();
+// Returns the seconds the laser was on, for the journal.
+double RotateAndMark();
 
 }  // namespace gm

@@ -109,11 +109,23 @@ void JournalScope::Failed(const std::string& reason) {
   result_set_ = true;
 }
 
+void JournalScope::SetLaserOnSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  end_.laser_on_s = text;
+}
+
 void JournalScope::TakeMarkingOutcome() {
   const MarkingRunOutcome& o = LastMarkingRunOutcome();
   result_set_ = true;
   MeasureMarks();
   if (o.records > 0) end_.records = std::to_string(o.records);
+  // The records the laser reached: a frame fires none, a stop the ones up to the record it cut.
+  const bool fired = o.laser_on_s > 0;
+  if (o.end == MarkingRunOutcome::End::Completed)
+    end_.marks = std::to_string(fired ? o.records - o.first_record + 1 : 0);
+  else if (o.end == MarkingRunOutcome::End::Stopped)
+    end_.marks = std::to_string(fired ? std::max(0L, o.stopped_at - o.first_record + 1) : 0);
   if (o.end == MarkingRunOutcome::End::Completed || o.end == MarkingRunOutcome::End::Stopped) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", o.laser_on_s);

@@ -30,6 +30,8 @@ class JournalScope {
   void Failed(const std::string& reason);
   // The marking run's own account of how it ended (records, the record a stop cut, laser time).
   void TakeMarkingOutcome();
+  // The laser time of an operation that is no marking run (rotate and mark).
+  void SetLaserOnSeconds(double seconds);
 
  private:
   void MeasureMarks();

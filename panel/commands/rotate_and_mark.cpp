@@ -2,6 +2,9 @@
 // 1, yielding after each step and stopping on Esc), the laser off. Every statement runs in the
 // dispatcher's error-ignoring mode. Nothing is kept between calls, so a second "8" handled at one
 // of the yields runs a whole turn of its own, nested in this one.
+#include <chrono>
+#include <optional>
+
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "motion/console_stop.h"
@@ -22,8 +25,10 @@ constexpr int kDwellFactor = 500;
 
 }  // namespace
 
-void RotateAndMark() {
+double RotateAndMark() {
   MachineState& m = Machine();
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> laser_on, laser_off;
   // A stop request made before the turn is wiped out here.
   ResumeNext([&] { m.StopRequested = 0; });
   // A STOP of the console holds for the whole operation it came in.
@@ -36,6 +41,7 @@ void RotateAndMark() {
   ResumeNext([&] { m.LaserState = 0; });
   ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, true); });  // bit 6: laser on
   LatchCyclesIgnoringErrors(2);
+  laser_on = Clock::now();
   ResumeNext([] { SetVisible(ControlId::Label6, true); });
   SetColoursIgnoringErrors(ControlId::Label8, colours::kGreen, colours::kDarkBlue);
   RepaintIgnoringErrors();
@@ -58,6 +64,7 @@ void RotateAndMark() {
       // Stopped: the laser goes off before anything else.
       ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
       LatchCyclesIgnoringErrors(4);
+      laser_off = Clock::now();
       n = i + 1;  // the steps made
       ResumeNext([] { SetVisible(ControlId::Label6, false); });
       RepaintIgnoringErrors();
@@ -78,10 +85,12 @@ void RotateAndMark() {
   ResumeNext([&] { m.LaserState = 1; });
   ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });  // bit 6: laser off
   LatchCyclesIgnoringErrors(2);
+  if (!laser_off) laser_off = Clock::now();
   ResumeNext([] { SetVisible(ControlId::Label6, false); });
   ResumeNext([] { SetCaption(ControlId::Label8, "START LASER"); });
   SetColoursIgnoringErrors(ControlId::Label8, colours::kRed, colours::kWhite);
   // No repaint: the window redraws when the event loop runs again.
+  return std::chrono::duration<double>(*laser_off - *laser_on).count();
 }
 
 }  // namespace gm

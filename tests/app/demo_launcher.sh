@@ -32,6 +32,12 @@ status=$?
 [ "$status" -eq 0 ] && pass || fail "the demo's script exited $status: $(cat err.txt)"
 has err.txt "girdlemark-demo: demo settings copied to $WORK/data/girdlemark"
 has snapshot.txt "control Label7"
+# The demo's journal: its Get Data and MARK row names the stone (the export's Stone_name, as it
+# has no Stone_id), the export and its checksum.
+journal="$WORK/data/girdlemark/journal.csv"
+awk -F, '$9 == "get_data_and_mark" { f = ($10 == "completed" && $12 == "ZintarJarvo" &&
+  $13 ~ /^\/.*plane1.osf$/ && length($14) == 64 && $25 == 161) } END { exit !f }' "$journal" &&
+  pass || fail "the demo's row: $(cat "$journal")"
 # A second start keeps the operator's settings and copies nothing.
 echo "changed" >>"$WORK/data/girdlemark/para.txt"
 printf 'close\n' >close.txt

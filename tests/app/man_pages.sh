@@ -19,12 +19,12 @@ for option in $(grep -oE -- '(^| )-(-[a-z][a-z-]*|h)' help.txt | tr -d ' ' | sor
 done
 {
   "$TOOL" --help
-  for command in import densify polar convert preview estimate check check-settings decode-trace; do "$TOOL" "$command" --help; done
+  for command in import densify polar convert preview estimate check check-settings decode-trace journal; do "$TOOL" "$command" --help; done
 } >path-help.txt
 for option in $(grep -oE -- '(^| |\[|\()-(-[a-z][a-z-]*|o|h)' path-help.txt | tr -d ' [(' | sort -u); do
   has path.1.txt "$option"
 done
-for command in import densify polar convert preview estimate check check-settings decode-trace; do
+for command in import densify polar convert preview estimate check check-settings decode-trace journal; do
   has path.1.txt ".BI $command "
 done
 sed 's/\\-/-/g' "$SRC/packaging/girdlemark-console.1" >console.1.txt

@@ -4,6 +4,7 @@
 
 #include "commands/command_fixture.h"
 #include "core/machine_state.h"
+#include "marking/run_journal.h"
 #include "motion/delay.h"
 
 namespace gm {
@@ -54,6 +55,17 @@ TEST_P(RotateAndMarkTest, FullTurnWithTheLaserOnThroughout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Polarity, RotateAndMarkTest, ::testing::Values(0, 1));
+
+// The journal's row of a turn holds the time its laser was on.
+TEST_F(CommandTest, TheJournalKeepsTheTurnsLaserTime) {
+  Key('8');
+  std::string problem;
+  const std::vector<JournalRow> runs = ReadJournalRuns(1, &problem);
+  ASSERT_EQ(runs.size(), 1u) << problem;
+  EXPECT_EQ(runs[0].operation, "rotate_and_mark");
+  EXPECT_EQ(runs[0].result, "completed");
+  EXPECT_GT(std::stod(runs[0].laser_on_s), 0) << runs[0].laser_on_s;
+}
 
 TEST_F(CommandTest, EscAtTheHundredthYieldStopsAfterAHundredSteps) {
   m().CurDegree = 10;

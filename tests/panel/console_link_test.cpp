@@ -57,7 +57,7 @@ TEST_F(ConsoleLinkTest, RunsTheConsolesButtonsAndNothingElse) {
   };
   const std::vector<Case> cases = {
       {"FrameButton", "frame", "completed"},
-      {"ResumeButton", "resume", "refused: Nothing to resume"},
+      {"ResumeButton", "resume", "refused, Nothing to resume"},
       {"Command6", nullptr, nullptr},  // the panel's own MARK is not the console's to click
       {"StopButton", nullptr, nullptr},
       {"framebutton", nullptr, nullptr},
@@ -76,7 +76,8 @@ TEST_F(ConsoleLinkTest, RunsTheConsolesButtonsAndNothingElse) {
     }
     ASSERT_EQ(after.size(), runs + 1);
     EXPECT_EQ(after.back().operation, c.operation);
-    EXPECT_EQ(after.back().result.rfind(c.result, 0), 0u) << after.back().result;
+    EXPECT_EQ(JournalResultText(after.back()).rfind(c.result, 0), 0u)
+        << JournalResultText(after.back());
     EXPECT_EQ(station->marks().size(), marks) << "the laser never fired";
   }
   EXPECT_TRUE(ConsoleMayClick("FrameButton"));
