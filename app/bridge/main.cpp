@@ -52,7 +52,9 @@ constexpr size_t kMaxQueuedEvents = 10000;
 constexpr size_t kStopPreview = 48;
 
 volatile std::sig_atomic_t g_quit = 0;
-void OnSignal(int) { g_quit = 1; }
+void OnSignal(int) {
+  g_quit = 1;
+}
 
 struct Options {
   std::string home = ".";
@@ -107,8 +109,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
       o->station = v;
     } else if (a == "--keepalive") {
       const long s = std::strtol(v.c_str(), &end, 10);
-      if (*end || s < 1 || s > 65535) {
-        *error = "--keepalive takes whole seconds from 1 to 65535, not '" + v + "'";
+      if (*end || s < 5 || s > 65535) {
+        *error = "--keepalive takes whole seconds from 5 to 65535, not '" + v + "'";
         return false;
       }
       o->broker.keepalive_s = static_cast<int>(s);
@@ -182,15 +184,12 @@ class Bridge {
     if (!m_) return false;
     const std::string will = base_ + "online";
     mosquitto_will_set(m_, will.c_str(), 7, "offline", 1, true);
-    mosquitto_connect_callback_set(m_, [](mosquitto*, void* self, int rc) {
-      static_cast<Bridge*>(self)->OnConnect(rc);
-    });
-    mosquitto_disconnect_callback_set(m_, [](mosquitto*, void* self, int rc) {
-      static_cast<Bridge*>(self)->OnDisconnect(rc);
-    });
-    mosquitto_publish_callback_set(m_, [](mosquitto*, void* self, int mid) {
-      static_cast<Bridge*>(self)->OnPublished(mid);
-    });
+    mosquitto_connect_callback_set(
+        m_, [](mosquitto*, void* self, int rc) { static_cast<Bridge*>(self)->OnConnect(rc); });
+    mosquitto_disconnect_callback_set(
+        m_, [](mosquitto*, void* self, int rc) { static_cast<Bridge*>(self)->OnDisconnect(rc); });
+    mosquitto_publish_callback_set(
+        m_, [](mosquitto*, void* self, int mid) { static_cast<Bridge*>(self)->OnPublished(mid); });
     mosquitto_message_callback_set(m_, [](mosquitto*, void* self, const mosquitto_message* msg) {
       static_cast<Bridge*>(self)->OnMessage(msg);
     });
@@ -198,10 +197,10 @@ class Bridge {
     feed_.LoadAcked(&problem);
     if (!problem.empty()) Log(problem);
     QueueEvent("bridge_started", "station " + o_.station);
-    const int rc = mosquitto_connect_async(m_, o_.broker.host.c_str(), o_.broker.port,
-                                           o_.broker.keepalive_s);
-    if (rc != MOSQ_ERR_SUCCESS) Log(std::string("cannot reach the broker yet: ") +
-                                    mosquitto_strerror(rc));
+    const int rc =
+        mosquitto_connect_async(m_, o_.broker.host.c_str(), o_.broker.port, o_.broker.keepalive_s);
+    if (rc != MOSQ_ERR_SUCCESS)
+      Log(std::string("cannot reach the broker yet: ") + mosquitto_strerror(rc));
     return true;
   }
 
@@ -280,8 +279,8 @@ class Bridge {
     e["detail"] = QString::fromStdString(detail);
     e["utc"] = QString::fromStdString(gm::UtcNowText());
     e["unix_ms"] = static_cast<double>(gm::UnixMsNow());
-    e["event_id"] = QString::fromStdString(std::to_string(started_ms_) + "-" +
-                                           std::to_string(++events_made_));
+    e["event_id"] =
+        QString::fromStdString(std::to_string(started_ms_) + "-" + std::to_string(++events_made_));
     if (events_.size() >= kMaxQueuedEvents) events_.pop_front();
     events_.push_back(Json(e));
   }
@@ -353,7 +352,8 @@ class Bridge {
     const std::string body = Json(s);
     const bool word_changed = state_.word() != published_word_;
     const auto interval = std::chrono::duration<double>(1.0 / o_.rate_hz);
-    if (!force_state_ && !word_changed && (body == published_body_ || now - published_at_ < interval))
+    if (!force_state_ && !word_changed &&
+        (body == published_body_ || now - published_at_ < interval))
       return;
     s["station"] = QString::fromStdString(o_.station);
     s["published_utc"] = QString::fromStdString(gm::UtcNowText());
@@ -391,8 +391,7 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!Parse(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "girdlemark-bridge: %s\nTry 'girdlemark-bridge --help'.\n",
-                 error.c_str());
+    std::fprintf(stderr, "girdlemark-bridge: %s\nTry 'girdlemark-bridge --help'.\n", error.c_str());
     return 2;
   }
   gm::SetProgramFolder(options.home);

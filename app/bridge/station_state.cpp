@@ -118,8 +118,8 @@ void StationState::Look(const std::string& home, std::vector<StationEvent>* even
     caption_alarm_ = false;
   }
   if (word != word_) {
-    const bool starts = word == "HOMING" || word == "MARKING" || word == "FRAMING" ||
-                        word == "ROTATE & MARK";
+    const bool starts =
+        word == "HOMING" || word == "MARKING" || word == "FRAMING" || word == "ROTATE & MARK";
     if (starts && word_ != "STOPPING") events->push_back({"run_started", word});
     if (starts || word == "JOGGING") completed_ = false;
     word_ = word;

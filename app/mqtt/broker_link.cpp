@@ -22,11 +22,16 @@ const char kBrokerOptionsHelp[] =
 bool TakeBrokerOption(int argc, char** argv, int* i, BrokerOptions* o, std::string* error) {
   const std::string a = argv[*i];
   std::string* target = nullptr;
-  if (a == "--tls-ca") target = &o->tls_ca;
-  else if (a == "--cert") target = &o->cert;
-  else if (a == "--key") target = &o->key;
-  else if (a == "--user") target = &o->user;
-  else if (a == "--password-file") target = &o->password_file;
+  if (a == "--tls-ca")
+    target = &o->tls_ca;
+  else if (a == "--cert")
+    target = &o->cert;
+  else if (a == "--key")
+    target = &o->key;
+  else if (a == "--user")
+    target = &o->user;
+  else if (a == "--password-file")
+    target = &o->password_file;
   else if (a == "--password") {
     *error = "--password is not taken: give the password in a file with --password-file";
     return true;
@@ -119,9 +124,9 @@ mosquitto* NewBrokerClient(const BrokerOptions& o, const std::string& client_id,
     }
   }
   if (!o.tls_ca.empty()) {
-    const int rc = mosquitto_tls_set(m, o.tls_ca.c_str(), nullptr,
-                                     o.cert.empty() ? nullptr : o.cert.c_str(),
-                                     o.key.empty() ? nullptr : o.key.c_str(), nullptr);
+    const int rc =
+        mosquitto_tls_set(m, o.tls_ca.c_str(), nullptr, o.cert.empty() ? nullptr : o.cert.c_str(),
+                          o.key.empty() ? nullptr : o.key.c_str(), nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
       *error = std::string("TLS cannot be set up: ") + mosquitto_strerror(rc);
       mosquitto_destroy(m);
@@ -148,7 +153,8 @@ std::string UtcNowText() {
   gmtime_r(&s, &t);
   char buf[80];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900,
-                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                static_cast<int>(ms % 1000));
   return buf;
 }
 

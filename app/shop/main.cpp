@@ -31,7 +31,9 @@ const char kHelp[] =
 constexpr int kRecentRuns = 200;
 
 volatile std::sig_atomic_t g_quit = 0;
-void OnSignal(int) { g_quit = 1; }
+void OnSignal(int) {
+  g_quit = 1;
+}
 
 void Log(const std::string& text) {
   std::fprintf(stderr, "girdlemark-shop: %s\n", text.c_str());

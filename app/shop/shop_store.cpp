@@ -13,15 +13,23 @@ namespace {
 
 // The journal's columns, version 2; a version 1 row's columns are put in their places.
 const char* const kColumns[] = {
-    "format", "run_id", "station", "operator", "program_version", "start_utc", "end_utc",
-    "utc_offset", "operation", "result", "result_detail", "stone", "export_path", "export_sha256",
-    "points_sha256", "para_sha256", "laser_dwell", "mark_delay", "rotation_delay", "pass_time",
-    "segment_rounding", "laser_inverted", "resumes_run", "framed_run", "records", "marks",
-    "laser_on_s", "largest_deviation_um", "prev_sha256"};
+    "format",           "run_id",         "station",        "operator",
+    "program_version",  "start_utc",      "end_utc",        "utc_offset",
+    "operation",        "result",         "result_detail",  "stone",
+    "export_path",      "export_sha256",  "points_sha256",  "para_sha256",
+    "laser_dwell",      "mark_delay",     "rotation_delay", "pass_time",
+    "segment_rounding", "laser_inverted", "resumes_run",    "framed_run",
+    "records",          "marks",          "laser_on_s",     "largest_deviation_um",
+    "prev_sha256"};
 const std::map<std::string, std::string> kVersion1Names = {
-    {"start_utc", "started"},          {"end_utc", "ended"},    {"records", "records"},
-    {"laser_on_s", "laser on s"},      {"stone", "stone"},      {"operation", "operation"},
-    {"largest_deviation_um", "largest deviation um"}, {"result", "result"}};
+    {"start_utc", "started"},
+    {"end_utc", "ended"},
+    {"records", "records"},
+    {"laser_on_s", "laser on s"},
+    {"stone", "stone"},
+    {"operation", "operation"},
+    {"largest_deviation_um", "largest deviation um"},
+    {"result", "result"}};
 
 std::string Field(const QJsonObject& o, const std::string& name) {
   const QJsonValue v = o.value(QString::fromStdString(name));
@@ -29,7 +37,8 @@ std::string Field(const QJsonObject& o, const std::string& name) {
   if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17).toStdString();
   if (o.value("format").toString() == "1") {
     const auto it = kVersion1Names.find(name);
-    if (it != kVersion1Names.end()) return o.value(QString::fromStdString(it->second)).toString().toStdString();
+    if (it != kVersion1Names.end())
+      return o.value(QString::fromStdString(it->second)).toString().toStdString();
   }
   return {};
 }
@@ -81,20 +90,22 @@ bool ShopStore::Exec(const char* sql, std::string* error) {
 }
 
 bool ShopStore::Open(const std::string& path, bool create, std::string* error) {
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW;
+  const int flags =
+      SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = path + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot be opened");
     return false;
   }
   sqlite3_busy_timeout(db_, 5000);
-  return Exec("PRAGMA journal_mode=WAL;"
-              "CREATE TABLE IF NOT EXISTS journal(station TEXT NOT NULL, run_id INTEGER NOT NULL,"
-              " format TEXT, raw TEXT NOT NULL, row_sha256 TEXT NOT NULL, prev_sha256 TEXT,"
-              " stone TEXT, end_utc TEXT, json TEXT NOT NULL, received_utc TEXT NOT NULL"
-              " DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')), PRIMARY KEY(station, run_id));"
-              "CREATE TABLE IF NOT EXISTS event(station TEXT NOT NULL, event_id TEXT NOT NULL,"
-              " event TEXT, utc TEXT, json TEXT NOT NULL, PRIMARY KEY(station, event_id));",
-              error);
+  return Exec(
+      "PRAGMA journal_mode=WAL;"
+      "CREATE TABLE IF NOT EXISTS journal(station TEXT NOT NULL, run_id INTEGER NOT NULL,"
+      " format TEXT, raw TEXT NOT NULL, row_sha256 TEXT NOT NULL, prev_sha256 TEXT,"
+      " stone TEXT, end_utc TEXT, json TEXT NOT NULL, received_utc TEXT NOT NULL"
+      " DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')), PRIMARY KEY(station, run_id));"
+      "CREATE TABLE IF NOT EXISTS event(station TEXT NOT NULL, event_id TEXT NOT NULL,"
+      " event TEXT, utc TEXT, json TEXT NOT NULL, PRIMARY KEY(station, event_id));",
+      error);
 }
 
 bool ShopStore::AddJournal(const std::string& station, const std::string& json, bool* stored,
@@ -143,8 +154,9 @@ bool ShopStore::AddEvent(const std::string& station, const std::string& json, bo
     *error = "an event message of " + station + " is not an event";
     return false;
   }
-  Statement s(db_, "INSERT OR IGNORE INTO event(station, event_id, event, utc, json)"
-                   " VALUES(?,?,?,?,?)");
+  Statement s(db_,
+              "INSERT OR IGNORE INTO event(station, event_id, event, utc, json)"
+              " VALUES(?,?,?,?,?)");
   s.Bind(1, station);
   s.Bind(2, id);
   s.Bind(3, doc.object().value("event").toString().toStdString());
@@ -207,8 +219,9 @@ bool ShopStore::ExportCsv(const Filter& f, std::string* csv, std::string* error)
 }
 
 bool ShopStore::Verify(std::string* report) {
-  Statement s(db_, "SELECT station, run_id, format, raw, prev_sha256 FROM journal"
-                   " ORDER BY station, run_id");
+  Statement s(db_,
+              "SELECT station, run_id, format, raw, prev_sha256 FROM journal"
+              " ORDER BY station, run_id");
   bool whole = true;
   std::string station;
   int64_t rows = 0, last_id = 0;

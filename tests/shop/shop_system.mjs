@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-const [build, source] = process.argv.slice(2);
+const [build, source] = process.argv.slice(2).map((p) => path.resolve(p));
 const bin = (name) => path.join(build, 'app', name);
 const required = process.env.GIRDLEMARK_SHOP_REQUIRED === '1';
 function skip(why) {
@@ -125,7 +125,7 @@ const db = path.join(work, 'shop.db');
 start('recorder', bin('girdlemark-shop'), ['record', '--db', db, ...brokerArgs('recorder')]);
 
 // Five stations: the demo's settings, a short pass time, each panel on a script of runs.
-const keepalive = 2;
+const keepalive = 5;  // libmosquitto's least
 const bridges = {};
 function startBridge(n) {
   bridges[n] = start('bridge-' + n, bin('girdlemark-bridge'), ['--home', path.join(work, n),
@@ -149,11 +149,14 @@ page.on('pageerror', (e) => pageErrors.push(String(e)));
 const supervisorPassword = fs.readFileSync(path.join(passwords, 'supervisor'), 'utf8').trim();
 await page.goto(`http://127.0.0.1:${wsPort}/shop/index.html#user=supervisor&password=${supervisorPassword}`);
 const word = (n) => page.evaluate((s) => document.querySelector(`.tile[data-station="${s}"]`)?.dataset.word ?? null, n);
+// Whether the tile of `n` showed one of `words` at or after `since` (wall-clock ms).
+const showed = (n, words, since) => page.evaluate(([s, w, t]) =>
+  window.shopShown.some((e) => e.station === s && w.includes(e.word) && e.shown_ms >= t), [n, words, since]);
 const tileText = (n) => page.evaluate((s) => document.querySelector(`.tile[data-station="${s}"]`)?.innerText ?? '', n);
 check(await waitFor(async () => {
   for (const n of names) if ((await word(n)) !== 'NO PANEL') return false;
   return true;
-}, 15000), 'the page does not show five stations with NO PANEL');
+}, 15000), 'the page does not show five stations with NO PANEL: ' + pageErrors.join('; '));
 
 const panels = {};
 for (const n of names) {
@@ -168,11 +171,45 @@ for (const n of names) {
 check(await waitFor(async () => {
   for (const n of names) if ((await word(n)) !== 'MARKING') return false;
   return true;
-}, 60000), 'not every tile came to MARKING: ' + JSON.stringify(await page.evaluate(() => window.shopShown.slice(-10))));
+}, 60000), 'not every tile came to MARKING: ' + JSON.stringify(await page.evaluate(() => (window.shopShown || []).slice(-10))) + pageErrors.join('; '));
+
+// (f) pictures at two sizes, checked for overlap: tiles apart, every part inside its tile and
+// apart from its siblings, nothing wider than the window.
+async function pictures(name) {
+for (const [w, h] of [[1366, 768], [390, 844]]) {
+  await page.setViewportSize({ width: w, height: h });
+  await sleep(300);
+  const file = path.join(artifacts, `${name}-${w}x${h}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  const faults = await page.evaluate(() => {
+    const out = [];
+    const box = (e) => e.getBoundingClientRect();
+    const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    const inside = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+    if (document.documentElement.scrollWidth > window.innerWidth) out.push('wider than the window');
+    const tiles = [...document.querySelectorAll('.tile')];
+    tiles.forEach((t, i) => {
+      tiles.slice(i + 1).forEach((u) => { if (overlap(box(t), box(u))) out.push(`tiles ${t.dataset.station} and ${u.dataset.station}`); });
+      const parts = [...t.children];
+      parts.forEach((p, j) => {
+        if (!inside(box(p), box(t))) out.push(`${t.dataset.station}: ${p.className} outside its tile`);
+        parts.slice(j + 1).forEach((q) => { if (overlap(box(p), box(q))) out.push(`${t.dataset.station}: ${p.className} over ${q.className}`); });
+        for (const c of p.children) if (!inside(box(c), box(p))) out.push(`${t.dataset.station}: ${c.className} outside ${p.className}`);
+      });
+    });
+    return out;
+  });
+  check(faults.length === 0, `the page at ${w}x${h}: ${faults.join('; ')}`);
+  check(fs.statSync(file).size > 1000, 'no picture at ' + file);
+}
+}
+await pictures('shop-running');
+await page.setViewportSize({ width: 1366, height: 768 });
 
 // (c) STOP on st1's tile stops st1's run, and no other.
+const stopClicked = Date.now();
 await page.click('.tile[data-station="st1"] button[data-role="stop"]');
-check(await waitFor(async () => ['STOPPING', 'STOPPED'].includes(await word('st1')), 3000),
+check(await waitFor(() => showed('st1', ['STOPPING', 'STOPPED'], stopClicked), 3000),
   'st1 did not stop after STOP on its tile');
 
 // (e) a STOP the ACL forbids (st4's user on st5's topic) does nothing; odd messages on st4's
@@ -182,16 +219,19 @@ const pub = (user, topic, extra) => spawnSync(mosquittoPub, ['-h', '127.0.0.1', 
 pub('st4', 'girdlemark/v1/st5/command/stop', ['-m', 'stop']);
 fs.writeFileSync(path.join(work, 'binary.bin'), Buffer.from([0, 0xff, 0x1b, 0x5b, 0x32, 0x4a]));
 fs.writeFileSync(path.join(work, 'big.bin'), Buffer.alloc(200000, 0x41));
+const oddSent = Date.now();
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-f', path.join(work, 'binary.bin')]);
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-f', path.join(work, 'big.bin')]);
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-m', '{"stop": [1,']);
+// A retained STOP reaches the bridge as a live one now (a STOP), and is passed over when the
+// broker hands it out again at the next connection (below).
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-r', '-m', 'retained']);
 check(await waitFor(() => {
   const log = logOf('bridge-st4');
   return log.includes('binary, 6 bytes') && log.includes('oversized text, 200000 bytes') &&
-    log.includes("text, 12 bytes: '{\"stop\": [1,'") && log.includes('a retained message on command/stop is ignored');
+    log.includes("text, 12 bytes: '{\"stop\": [1,'") && log.includes("text, 8 bytes: 'retained'");
 }, 5000), 'the bridge of st4 does not name every odd message: ' + logOf('bridge-st4'));
-check(await waitFor(async () => ['STOPPING', 'STOPPED'].includes(await word('st4')), 3000), 'st4 did not stop');
+check(await waitFor(() => showed('st4', ['STOPPING', 'STOPPED'], oddSent), 3000), 'st4 did not stop');
 const st5Words = new Set();
 for (let i = 0; i < 10; i++) { st5Words.add(await word('st5')); await sleep(50); }
 check(!st5Words.has('STOPPING') && !st5Words.has('STOPPED'), 'st5 stopped on a STOP the ACL forbids');
@@ -221,6 +261,8 @@ check(await waitFor(brokerUp, 10000), 'the broker did not start again');
 check(await waitFor(() => page.evaluate(() => document.getElementById('link').dataset.up === '1'), 10000),
   'the page did not reconnect by itself');
 startBridge('st3');  // its bridge again: it sends from the last row the broker acknowledged
+check(await waitFor(() => logOf('bridge-st4').includes('a retained message on command/stop is ignored'), 10000),
+  'the retained STOP was taken again at the reconnection: ' + logOf('bridge-st4'));
 
 // The runs end; every journal row of every station is in SQLite exactly once.
 for (const n of ['st1', 'st3', 'st4', 'st5'])
@@ -270,34 +312,7 @@ check(names.every((n) => shown.some((s) => s.station === n && s.word === 'HOMING
 check(await waitFor(() => page.evaluate(() => document.querySelectorAll('#run-rows tr').length >= 15), 5000),
   'the recent runs are not on the page');
 
-// (f) pictures at two sizes, checked for overlap: tiles apart, every part inside its tile and
-// apart from its siblings, nothing wider than the window.
-for (const [w, h] of [[1366, 768], [390, 844]]) {
-  await page.setViewportSize({ width: w, height: h });
-  await sleep(300);
-  const file = path.join(artifacts, `shop-${w}x${h}.png`);
-  await page.screenshot({ path: file, fullPage: true });
-  const faults = await page.evaluate(() => {
-    const out = [];
-    const box = (e) => e.getBoundingClientRect();
-    const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
-    const inside = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
-    if (document.documentElement.scrollWidth > window.innerWidth) out.push('wider than the window');
-    const tiles = [...document.querySelectorAll('.tile')];
-    tiles.forEach((t, i) => {
-      tiles.slice(i + 1).forEach((u) => { if (overlap(box(t), box(u))) out.push(`tiles ${t.dataset.station} and ${u.dataset.station}`); });
-      const parts = [...t.children];
-      parts.forEach((p, j) => {
-        if (!inside(box(p), box(t))) out.push(`${t.dataset.station}: ${p.className} outside its tile`);
-        parts.slice(j + 1).forEach((q) => { if (overlap(box(p), box(q))) out.push(`${t.dataset.station}: ${p.className} over ${q.className}`); });
-        for (const c of p.children) if (!inside(box(c), box(p))) out.push(`${t.dataset.station}: ${c.className} outside ${p.className}`);
-      });
-    });
-    return out;
-  });
-  check(faults.length === 0, `the page at ${w}x${h}: ${faults.join('; ')}`);
-  check(fs.statSync(file).size > 1000, 'no picture at ' + file);
-}
+await pictures('shop-ended');
 check(pageErrors.length === 0, 'errors on the page: ' + pageErrors.join('; '));
 await browser.close();
 console.log(`passed ${passed}, failed ${failed}`);

@@ -120,9 +120,12 @@ std::string RowMessage(const JournalFileRow& row) {
   std::string json = "{\"format\":\"2\",\"run_id\":" + std::to_string(row.run_id) + ",\"raw\":\"";
   for (char c : row.raw) {
     if (c == '"' || c == '\\') json += '\\';
-    if (c == '\r') json += "\\r";
-    else if (c == '\n') json += "\\n";
-    else json += c;
+    if (c == '\r')
+      json += "\\r";
+    else if (c == '\n')
+      json += "\\n";
+    else
+      json += c;
   }
   return json + "\",\"prev_sha256\":\"" + row.Field("prev_sha256") + "\",\"stone\":\"" +
          row.Field("stone") + "\"}";
@@ -144,8 +147,8 @@ TEST(ShopStore, KeepsEachRowOnceAndChecksTheChain) {
   ASSERT_TRUE(store.AddJournal("st2", RowMessage(rows[0]), &stored, &error));
   EXPECT_TRUE(stored);  // another station's run 1
   EXPECT_EQ(store.JournalRows(), 5);
-  for (const char* bad : {"not json", "{\"run_id\":0,\"raw\":\"x\"}", "{\"run_id\":1.5,\"raw\":\"x\"}",
-                          "{\"run_id\":3}"})
+  for (const char* bad : {"not json", "{\"run_id\":0,\"raw\":\"x\"}",
+                          "{\"run_id\":1.5,\"raw\":\"x\"}", "{\"run_id\":3}"})
     EXPECT_FALSE(store.AddJournal("st3", bad, &stored, &error)) << bad;
 
   std::string report;
@@ -172,7 +175,8 @@ TEST(ShopStore, KeepsEachRowOnceAndChecksTheChain) {
   tampered.AddJournal("st1", RowMessage(five), &stored, &error);
   report.clear();
   EXPECT_FALSE(tampered.Verify(&report));
-  EXPECT_NE(report.find("run 5: prev_sha256 is not the hash of run 4"), std::string::npos) << report;
+  EXPECT_NE(report.find("run 5: prev_sha256 is not the hash of run 4"), std::string::npos)
+      << report;
   ShopStore gap;
   ASSERT_TRUE(gap.Open(dir.path() + "/gap.db", true, &error));
   for (const JournalFileRow* r : {&rows[0], &rows[2]})

@@ -1,7 +1,9 @@
 // The supervisor page: every station's tile from its retained `online` and `state`, a STOP per
 // tile (published on the station's command/stop at once), and the recorder's recent runs. The
-// broker serves this page and carries the messages over its WebSocket listener.
-import mqtt from '../node_modules/mqtt/dist/mqtt.esm.js';
+// broker serves this page and carries the messages over its WebSocket listener; `mqtt` is the
+// mqtt package's browser bundle, loaded before this script.
+(() => {
+'use strict';
 
 const ROOT = 'girdlemark/v1/';
 const stations = new Map(); // name -> { online, onlineSince, state, stateAt }
@@ -216,3 +218,14 @@ if (cred) {
   });
 }
 render();
+
+// The broker's web server names no content type, and a browser may then leave the style sheet
+// unused: put its text in the page instead.
+if (getComputedStyle(document.querySelector('header')).display !== 'flex') {
+  fetch('shop.css').then((r) => r.text()).then((css) => {
+    const style = document.createElement('style');
+    style.textContent = css;
+    document.head.append(style);
+  });
+}
+})();
