@@ -1,4 +1,4 @@
-#include "bridge/journal_feed.h"
+#include "app/bridge/journal_feed.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/journal_rows.h"
+#include "app/bridge/journal_rows.h"
 
 namespace gm {
 

@@ -1,4 +1,4 @@
-#include "bridge/journal_rows.h"
+#include "app/bridge/journal_rows.h"
 
 #include <cstdlib>
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/journal_feed.h"
-#include "bridge/station_state.h"
-#include "mqtt/broker_link.h"
+#include "app/bridge/journal_feed.h"
+#include "app/bridge/station_state.h"
+#include "app/mqtt/broker_link.h"
 #include "platform/paths.h"
 
 namespace {

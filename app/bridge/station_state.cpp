@@ -1,12 +1,12 @@
-#include "bridge/station_state.h"
+#include "app/bridge/station_state.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
 #include <cstring>
 
+#include "app/mqtt/broker_link.h"
 #include "console/progress_text.h"
-#include "mqtt/broker_link.h"
 
 #ifndef GIRDLEMARK_VERSION
 #define GIRDLEMARK_VERSION "0.1.0"

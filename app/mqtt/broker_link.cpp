@@ -1,4 +1,4 @@
-#include "mqtt/broker_link.h"
+#include "app/mqtt/broker_link.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "mqtt/broker_link.h"
-#include "shop/shop_store.h"
+#include "app/mqtt/broker_link.h"
+#include "app/shop/shop_store.h"
 
 namespace {
 

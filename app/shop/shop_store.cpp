@@ -1,4 +1,4 @@
-#include "shop/shop_store.h"
+#include "app/shop/shop_store.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

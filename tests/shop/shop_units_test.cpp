@@ -12,11 +12,11 @@
 #include <fstream>
 #include <string>
 
-#include "bridge/journal_feed.h"
-#include "bridge/journal_rows.h"
-#include "bridge/station_state.h"
+#include "app/bridge/journal_feed.h"
+#include "app/bridge/journal_rows.h"
+#include "app/bridge/station_state.h"
+#include "app/shop/shop_store.h"
 #include "platform/status_block.h"
-#include "shop/shop_store.h"
 
 namespace gm {
 namespace {
