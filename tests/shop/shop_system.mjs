@@ -250,8 +250,8 @@ check(await waitFor(async () => (await word('st3')) === 'OFFLINE', 1500 * keepal
   `st3 shows ${await word('st3')} ${Date.now() - killedAt} ms after its bridge was killed`);
 check((await tileText('st3')).includes('OFFLINE since'), 'the OFFLINE badge says no time');
 
-// (d) the broker stopped and started again during the runs; the page says so and comes back.
-broker.kill('SIGTERM');
+// (d) the broker killed and started again during the runs; the page says so and comes back.
+broker.kill('SIGKILL');
 check(await waitFor(() => page.evaluate(() => document.getElementById('link').textContent === 'broker unreachable'), 5000),
   'the page does not say the broker is unreachable');
 await waitFor(() => broker.exitStatus !== null, 5000);
