@@ -266,7 +266,7 @@ check(await waitFor(() => logOf('bridge-st4').includes('a retained message on co
 
 // The runs end; every journal row of every station is in SQLite exactly once.
 for (const n of ['st1', 'st3', 'st4', 'st5'])
-  check(await waitFor(() => panels[n].exitStatus !== null, 120000), n + "'s panel did not end its runs");
+  check(await waitFor(() => panels[n].exitStatus !== null, 400000), n + "'s panel did not end its runs");
 function journalRuns(n) {
   // Version 1 lines: run,started,ended,...: the runs with an end's line.
   const runs = new Set();

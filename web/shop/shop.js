@@ -101,10 +101,6 @@ function tile(name, s) {
   stop.type = 'button';
   stop.dataset.role = 'stop';
   stop.disabled = !client || !client.connected;
-  stop.addEventListener('click', () => {
-    // At once, without a question: a STOP must never wait for a second click.
-    client.publish(ROOT + name + '/command/stop', 'stop', { qos: 1, retain: false });
-  });
   t.append(stop);
   return t;
 }
@@ -200,6 +196,21 @@ function connect(cred) {
   client.on('message', onMessage);
 }
 
+// STOP acts at once, without a question, as the button is pressed: the tiles are drawn anew at
+// every state, and a click (press and release) could fall on two buttons. A key's click (Enter,
+// Space: no pointer) acts too.
+function stopOf(ev) {
+  const b = ev.target.closest && ev.target.closest('button[data-role="stop"]');
+  if (!b || b.disabled || !client) return;
+  const name = b.closest('.tile').dataset.station;
+  client.publish(ROOT + name + '/command/stop', 'stop', { qos: 1, retain: false });
+}
+document.getElementById('tiles').addEventListener('pointerdown', (ev) => {
+  if (ev.button === 0) stopOf(ev);
+});
+document.getElementById('tiles').addEventListener('click', (ev) => {
+  if (ev.detail === 0) stopOf(ev);
+});
 document.getElementById('filter-station').addEventListener('change', renderRuns);
 document.getElementById('filter-stone').addEventListener('input', renderRuns);
 const cred = credentials();
