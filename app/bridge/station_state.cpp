@@ -124,6 +124,7 @@ void StationState::Look(const std::string& home, std::vector<StationEvent>* even
     if (starts || word == "JOGGING") completed_ = false;
     word_ = word;
     word_since_ms_ = UnixMsNow();
+    since_known_ = looked_;
     if (live_) {
       // When the panel published the change, in wall-clock time.
       const int64_t mono_now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -133,6 +134,7 @@ void StationState::Look(const std::string& home, std::vector<StationEvent>* even
       if (age_ms >= 0 && age_ms < 60000) word_since_ms_ -= age_ms;
     }
   }
+  looked_ = true;
 }
 
 bool StationState::AskStop() {
@@ -149,6 +151,8 @@ QJsonObject StationState::Json() const {
   o["states"] = names;
   o["execution"] = QString::fromStdString(ExecutionWord(word_, completed_));
   o["since_unix_ms"] = static_cast<double>(word_since_ms_);
+  // False for the word found at the bridge's start: when it began is not known then.
+  o["since_known"] = since_known_;
   o["panel_pid"] = live_ ? static_cast<int>(pid_) : 0;
   o["guard_latched"] = guard_latched_;
   if (guard_latched_) o["guard_latched_unix_ms"] = static_cast<double>(guard_latched_ms_);

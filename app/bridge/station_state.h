@@ -66,6 +66,8 @@ class StationState {
   std::string word_ = "NO PANEL";
   std::vector<std::string> names_;
   int64_t word_since_ms_ = 0;
+  bool looked_ = false;
+  bool since_known_ = false;  // the word changed while this bridge looked
   int64_t caption_unix_ms_ = 0;
   std::string stone_;
   std::string time_left_;

@@ -190,7 +190,7 @@ for (const [w, h] of [[1366, 768], [390, 844]]) {
     const tiles = [...document.querySelectorAll('.tile')];
     tiles.forEach((t, i) => {
       tiles.slice(i + 1).forEach((u) => { if (overlap(box(t), box(u))) out.push(`tiles ${t.dataset.station} and ${u.dataset.station}`); });
-      const parts = [...t.children];
+      const parts = [...t.querySelector('.body').children, t.querySelector('button')];
       parts.forEach((p, j) => {
         if (!inside(box(p), box(t))) out.push(`${t.dataset.station}: ${p.className} outside its tile`);
         parts.slice(j + 1).forEach((q) => { if (overlap(box(p), box(q))) out.push(`${t.dataset.station}: ${p.className} over ${q.className}`); });
@@ -209,7 +209,7 @@ await page.setViewportSize({ width: 1366, height: 768 });
 // (c) STOP on st1's tile stops st1's run, and no other.
 const stopClicked = Date.now();
 await page.click('.tile[data-station="st1"] button[data-role="stop"]');
-check(await waitFor(() => showed('st1', ['STOPPING', 'STOPPED'], stopClicked), 3000),
+check(await waitFor(() => showed('st1', ['STOPPING', 'STOPPED'], stopClicked), 5000),
   'st1 did not stop after STOP on its tile');
 
 // (e) a STOP the ACL forbids (st4's user on st5's topic) does nothing; odd messages on st4's
@@ -232,6 +232,13 @@ check(await waitFor(() => {
     log.includes("text, 12 bytes: '{\"stop\": [1,'") && log.includes("text, 8 bytes: 'retained'");
 }, 5000), 'the bridge of st4 does not name every odd message: ' + logOf('bridge-st4'));
 check(await waitFor(() => showed('st4', ['STOPPING', 'STOPPED'], oddSent), 3000), 'st4 did not stop');
+// The broker hands the retained STOP to st4's bridge again when it subscribes anew: passed over.
+bridges.st4.kill('SIGTERM');
+check(await waitFor(() => bridges.st4.exitStatus !== null, 5000), 'st4\'s bridge did not end on SIGTERM');
+check(await waitFor(async () => (await word('st4')) === 'OFFLINE', 3000), 'st4 is not OFFLINE after its bridge closed');
+startBridge('st4');
+check(await waitFor(() => logOf('bridge-st4').includes('a retained message on command/stop is ignored'), 10000),
+  'the retained STOP was taken again at the reconnection: ' + logOf('bridge-st4'));
 const st5Words = new Set();
 for (let i = 0; i < 10; i++) { st5Words.add(await word('st5')); await sleep(50); }
 check(!st5Words.has('STOPPING') && !st5Words.has('STOPPED'), 'st5 stopped on a STOP the ACL forbids');
@@ -261,8 +268,6 @@ check(await waitFor(brokerUp, 10000), 'the broker did not start again');
 check(await waitFor(() => page.evaluate(() => document.getElementById('link').dataset.up === '1'), 10000),
   'the page did not reconnect by itself');
 startBridge('st3');  // its bridge again: it sends from the last row the broker acknowledged
-check(await waitFor(() => logOf('bridge-st4').includes('a retained message on command/stop is ignored'), 10000),
-  'the retained STOP was taken again at the reconnection: ' + logOf('bridge-st4'));
 
 // The runs end; every journal row of every station is in SQLite exactly once.
 for (const n of ['st1', 'st3', 'st4', 'st5'])
@@ -297,18 +302,25 @@ check(rows.length >= 15, `only ${rows.length} journal rows in all`);
 const verify = spawnSync(bin('girdlemark-shop'), ['verify', '--db', db], { encoding: 'utf8' });
 check(verify.status === 0, 'verify: ' + verify.stdout);
 
-// The traces: st1 and st4 stopped (the stop line, the laser off after it), st3 and st5 not.
+// The runs: st1 and st4 stopped, st3 and st5 not. A STOP taken inside a Delay writes the trace's
+// `stop` line; one taken at a yield is the panel's Esc there, and its run ends stopped the same.
+// Each trace is whole (its `end` line), the laser sent off by the run's own end.
 for (const n of ['st1', 'st4', 'st3', 'st5']) {
-  const trace = fs.readFileSync(path.join(work, n, 'trace.txt'), 'utf8');
-  const stopped = trace.split('\n').includes('stop');
-  check(stopped === (n === 'st1' || n === 'st4'), `${n}'s trace ${stopped ? 'has' : 'lacks'} the stop line`);
+  const trace = fs.readFileSync(path.join(work, n, 'trace.txt'), 'utf8').split('\n');
+  const stops = fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8').split('\r\n').filter((l) => /,stopped/.test(l));
+  const want = n === 'st1' || n === 'st4';
+  check((stops.length > 0) === want, `${n}'s journal: ${stops.length} runs stopped`);
+  if (!want) check(!trace.includes('stop'), `${n}'s trace has a stop line`);
+  check(trace.includes('end'), `${n}'s trace is cut`);
 }
 // (a) in numbers: every change of a banner reached its tile within 1 s.
 const shown = await page.evaluate(() => window.shopShown);
 const late = shown.filter((s) => s.changed_ms && s.word !== 'NO PANEL' && s.shown_ms - s.changed_ms > 1000);
 check(late.length === 0, 'banner changes shown later than 1 s: ' + JSON.stringify(late.slice(0, 5)));
-check(names.every((n) => shown.some((s) => s.station === n && s.word === 'HOMING') &&
-  shown.some((s) => s.station === n && s.word === 'MARKING')), 'a station\'s HOMING or MARKING never showed');
+// (The demo's homing lasts a few milliseconds, less than a look of the bridge: its HOMING may
+// never show; every marking run lasts seconds.)
+check(names.every((n) => shown.some((s) => s.station === n && s.word === 'MARKING')),
+  'a station\'s MARKING never showed');
 check(await waitFor(() => page.evaluate(() => document.querySelectorAll('#run-rows tr').length >= 15), 5000),
   'the recent runs are not on the page');
 

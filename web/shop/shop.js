@@ -59,50 +59,66 @@ function line(label, value, cls) {
 
 let client = null;
 
-function tile(name, s) {
+// The tiles stay, each with its STOP button: only their words are drawn anew at every state,
+// so that a button under the pointer is never taken away.
+const tileEls = new Map(); // name -> { root, body, stop }
+
+function tileOf(name) {
+  if (tileEls.has(name)) return tileEls.get(name);
+  const root = el('article', 'tile');
+  root.dataset.station = name;
+  const body = el('div', 'body');
+  const stop = el('button', 'stop', 'STOP');
+  stop.type = 'button';
+  stop.dataset.role = 'stop';
+  root.append(body, stop);
+  const t = { root, body, stop };
+  tileEls.set(name, t);
+  return t;
+}
+
+function drawTile(name, s) {
   const st = s.state || {};
   const word = wordOf(s);
-  const t = el('article', 'tile' + (alarmOf(s) ? ' alarm' : ''));
-  t.dataset.station = name;
-  t.dataset.word = word;
+  const { root, body, stop } = tileOf(name);
+  root.className = 'tile' + (alarmOf(s) ? ' alarm' : '');
+  root.dataset.word = word;
+  const parts = [];
   const top = el('div', 'top');
   top.append(el('span', 'name', name));
   const w = el('span', 'word ' + word.split(/[ &]/)[0], word);
   w.dataset.role = 'word';
   top.append(w);
-  t.append(top);
+  parts.push(top);
   if (s.online === false) {
-    t.append(el('span', 'badge', 'OFFLINE since ' + clock(s.onlineSince)));
+    parts.push(el('span', 'badge', 'OFFLINE since ' + clock(s.onlineSince)));
   } else if (word === 'NO PANEL') {
-    t.append(el('span', 'badge', 'NO PANEL since ' + clock(st.since_unix_ms)));
+    parts.push(el('span', 'badge', 'NO PANEL since ' + clock(st.since_unix_ms)));
   }
   if (st.guard_latched) {
-    t.append(el('span', 'badge', 'laser latched off by the guard ' + clock(st.guard_latched_unix_ms)));
+    parts.push(el('span', 'badge', 'laser latched off by the guard ' + clock(st.guard_latched_unix_ms)));
   }
   if (st.total > 0) {
     const bar = el('div', 'bar');
     const fill = el('div');
     fill.style.width = Math.min(100, (100 * st.record) / st.total).toFixed(1) + '%';
     bar.append(fill);
-    t.append(bar);
-    t.append(line('record ' + st.record + ' of ' + st.total,
+    parts.push(bar);
+    parts.push(line('record ' + st.record + ' of ' + st.total,
       st.time_left_s !== undefined ? 'left ' + st.time_left : ''));
   }
   if (st.state && st.state !== 'NO PANEL') {
-    t.append(line('laser', st.laser ? 'ON' : st.dry_run ? 'held off (dry run)' : 'off',
+    parts.push(line('laser', st.laser ? 'ON' : st.dry_run ? 'held off (dry run)' : 'off',
       st.laser ? 'laser-on' : ''));
-    if (st.stone) t.append(line('stone', st.stone));
+    if (st.stone) parts.push(line('stone', st.stone));
   }
   const c = st.caption;
   const m = el('div', 'message' + (c && c.error ? ' error' : ''), c ? c.text : '');
   m.dataset.role = 'message';
-  t.append(m);
-  const stop = el('button', 'stop', 'STOP');
-  stop.type = 'button';
-  stop.dataset.role = 'stop';
+  parts.push(m);
+  body.replaceChildren(...parts);
   stop.disabled = !client || !client.connected;
-  t.append(stop);
-  return t;
+  return root;
 }
 
 function render() {
@@ -112,7 +128,9 @@ function render() {
     const bb = alarmOf(stations.get(b)) ? 0 : 1;
     return aa - bb || a.localeCompare(b);
   });
-  tiles.replaceChildren(...names.map((n) => tile(n, stations.get(n))));
+  const roots = names.map((n) => drawTile(n, stations.get(n)));
+  // Moved only when the order changed (alarms first).
+  if (roots.some((r, i) => tiles.children[i] !== r)) tiles.replaceChildren(...roots);
   document.getElementById('empty').hidden = names.length > 0;
   const select = document.getElementById('filter-station');
   const known = new Set([...select.options].map((o) => o.value));
@@ -174,7 +192,7 @@ function onMessage(topic, payload) {
     s.state = st;
     if (st.state !== before) {
       window.shopShown.push({ station: parts[2], word: st.state, shown_ms: Date.now(),
-        published_ms: st.published_unix_ms, changed_ms: st.since_unix_ms });
+        published_ms: st.published_unix_ms, changed_ms: st.since_known ? st.since_unix_ms : null });
     }
   }
   queueRender();
