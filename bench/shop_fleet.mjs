@@ -22,7 +22,7 @@ const { chromium: chromiumApi } = createRequire(path.join(source, 'web', 'packag
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function waitFor(cond, ms) {
   const end = Date.now() + ms;
-  while (!(await cond())) { if (Date.now() > end) return false; await sleep(100); }
+  while (!(await cond())) { if (Date.now() > end) return false; await sleep(250); }
   return true;
 }
 const freePort = () => new Promise((resolve) => {
@@ -87,9 +87,10 @@ for (const n of names) {
     '--record-ms', '50', '--idle-ms', '500', '--burst', String(burst)]);
   start('bridge-' + n, bin('app/girdlemark-bridge'), ['--home', path.join(work, n), '--station', n, ...auth(n)]);
 }
+// The rows in SQLite, counted by the recorder's own export (the header line left out).
 const stored = () => {
-  const r = spawnSync('sqlite3', [db, 'SELECT count(*) FROM journal'], { encoding: 'utf8' });
-  return Number(r.stdout.trim() || 0);
+  const r = spawnSync(bin('app/girdlemark-shop'), ['export', '--db', db], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return r.status === 0 ? r.stdout.split('\r\n').length - 2 : 0;
 };
 const total = count * (runs + burst);
 await waitFor(() => stored() >= count * runs, 120000);
