@@ -13,8 +13,15 @@ packages=(
   fonts-dejavu-core         # the face of the path previews' text
   qemu-system-x86           # tests/vm: a PC under software emulation, for the real kernel driver
   busybox-static            # tests/vm: the guest's shell and tools
+  mosquitto mosquitto-clients  # the shop's broker, and its clients for the shop tests
+  libmosquitto-dev          # girdlemark-bridge and girdlemark-shop talk MQTT through it
+  libsqlite3-dev            # girdlemark-shop keeps the shop's record in SQLite
+  chromium                  # the shop test drives the page in it, headless
   "$@"
 )
+# Node.js and npm for the supervisor page's packages and its browser test: Debian's, unless a
+# Node.js with its own npm is installed already (Debian's npm would conflict with it).
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -31,4 +38,10 @@ if ! fc-list -q 'Liberation Sans Narrow' 2>/dev/null &&
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq fonts-liberation-sans-narrow
+fi
+# The supervisor page's packages (mqtt) and its test's browser driver (playwright-core, which
+# uses Debian's chromium and never downloads a browser), as web/package-lock.json pins them.
+src="$(cd "$(dirname "$0")/.." && pwd)"
+if command -v npm >/dev/null; then
+  (cd "$src/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi

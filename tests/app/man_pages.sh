@@ -32,9 +32,20 @@ sed 's/\\-/-/g' "$SRC/packaging/girdlemark-console.1" >console.1.txt
 for option in $(grep -oE -- '(^| )-(-[a-z][a-z-]*|h)' console-help.txt | tr -d ' ' | sort -u); do
   has console.1.txt "$option"
 done
+pages=(girdlemark.1 girdlemark-path.1 girdlemark-console.1)
+# The bridge, where libmosquitto let it be built.
+bridge="$(dirname "$PANEL")/girdlemark-bridge"
+if [ -x "$bridge" ]; then
+  sed 's/\\-/-/g' "$SRC/packaging/girdlemark-bridge.1" >bridge.1.txt
+  "$bridge" --help >bridge-help.txt
+  for option in $(grep -oE -- '(^| )-(-[a-z][a-z-]*|h)' bridge-help.txt | tr -d ' ' | sort -u); do
+    has bridge.1.txt "$option"
+  done
+  pages+=(girdlemark-bridge.1)
+fi
 
 if command -v man >/dev/null; then
-  for page in girdlemark.1 girdlemark-path.1 girdlemark-console.1; do
+  for page in "${pages[@]}"; do
     MANWIDTH=80 man --warnings -l "$SRC/packaging/$page" >/dev/null 2>warnings.txt
     [ ! -s warnings.txt ] && pass || fail "$page: $(cat warnings.txt)"
   done
