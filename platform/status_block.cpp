@@ -25,7 +25,8 @@ StatusBlock& OwnBlock() {
 }
 
 StatusBlock* g_shared = nullptr;
-std::string g_name;  // the shared block's, while this process publishes there
+int g_shared_fd = -1;  // kept open (close-on-exec) for the guard process, which maps it too
+std::string g_name;    // the shared block's, while this process publishes there
 ConsoleStopActions g_stop_actions;
 uint32_t g_request_taken = 0;
 
@@ -84,11 +85,13 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
     ok = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, sizeof(StatusBlock)) == 0;
   StatusBlock* block = ok ? Map(fd, PROT_READ | PROT_WRITE) : nullptr;
   const int saved = errno;
-  ::close(fd);
   if (!block) {
+    ::close(fd);
     *reason = "the status block " + name + " cannot be mapped: " + std::strerror(saved);
     return false;
   }
+  if (g_shared_fd >= 0) ::close(g_shared_fd);
+  g_shared_fd = fd;
   // A console may read while the header is set: it checks the magic last written.
   block->magic = 0;
   block->layout = kStatusBlockLayout;
@@ -102,6 +105,9 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
   block->request_taken.store(g_request_taken, std::memory_order_release);
   status_block_detail::stop_requests_seen = block->stop_requests.load(std::memory_order_acquire);
   status_block_detail::stop_requests = &block->stop_requests;
+  // What a guard left about the panel before this one is history from here on.
+  block->guard_word.store(0, std::memory_order_relaxed);
+  block->guard_latched_unix_ms.store(0, std::memory_order_relaxed);
   g_shared = block;
   g_name = name;
   block->panel_pid.store(static_cast<int32_t>(::getpid()), std::memory_order_release);
@@ -120,9 +126,15 @@ void CloseStatusBlock() {
   g_name.clear();
 }
 
+int StatusBlockFd() {
+  return g_shared ? g_shared_fd : -1;
+}
+
 void ResetStatusBlock() {
   if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
   g_shared = nullptr;
+  if (g_shared_fd >= 0) ::close(g_shared_fd);
+  g_shared_fd = -1;
   g_name.clear();
   StatusBlock& own = OwnBlock();
   own.sequence.store(0);
