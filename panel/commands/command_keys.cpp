@@ -8,9 +8,11 @@
 
 #include "console/console_state.h"
 #include "core/machine_state.h"
+#include "panel/commands/guard_lock.h"
 #include "panel/commands/jog.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/commands/position_lock.h"
+#include "platform/guard_link.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
@@ -67,6 +69,8 @@ void HandleCommandKey(const int16_t& key) {
     JournalScope journal(JournalOperation::RotateAndMark);
     if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
       journal.Refused(kHomeFirstStatus);
+    } else if (ResumeNextTest([] { return RefusedWithoutGuard(); })) {
+      journal.Refused(kNoGuardCaption);
     } else {
       ActivityScope turning(Activity::RotateAndMark);
       RotateAndMark();

@@ -4,9 +4,11 @@
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"
+#include "panel/commands/guard_lock.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
+#include "platform/guard_link.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
@@ -20,6 +22,10 @@ void Command6Click() {
     journal.Refused(kHomeFirstStatus);
     return;
   }
+  if (RefusedWithoutGuard()) {
+    journal.Refused(kNoGuardCaption);
+    return;
+  }
   ActivityScope marking(Activity::Marking);
   RunMarking();
   journal.TakeMarkingOutcome();
@@ -30,6 +36,10 @@ void Command2Click() {
                        kAbcPath);
   if (RefusedUntilHomed()) {  // nothing converted either
     journal.Refused(kHomeFirstStatus);
+    return;
+  }
+  if (RefusedWithoutGuard()) {
+    journal.Refused(kNoGuardCaption);
     return;
   }
   ShowStatus("");
