@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -331,7 +332,13 @@ void guard_detail::Start() {
   g_pid.store(pid);
   g_connection.store(connection, std::memory_order_release);
   g_state.store(GuardLinkState::Watching, std::memory_order_release);
+  // The link's thread takes no signal: the termination signals stay the user-interface thread's,
+  // which they wake at once. It starts with every signal blocked, so there is no moment without.
+  sigset_t all, kept;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &kept);
   std::thread(WatchGuard).detach();
+  ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
 void guard_detail::Notice() {

@@ -14,12 +14,13 @@ PANEL="$1"
 
 home="$WORK/home"
 make_home "$home"
-# A marking run that dwells with the laser on for a second, and jogs of 0.5 ms steps.
-sed -i -e 's/^0 Laser dwell/2000 Laser dwell/' -e 's/^0 Rotation delay/100 Rotation delay/' \
+# A marking run that dwells with the laser on for five seconds (the guard is killed in the dwell
+# however busy the computer; stopped, the run ends at once), and jogs of 0.5 ms steps.
+sed -i -e 's/^0 Laser dwell/10000 Laser dwell/' -e 's/^0 Rotation delay/100 Rotation delay/' \
   "$home/para.txt"
 printf ' 1000 -500  1 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
 marker="$home/last.txt.moving"
-jogs() { for _ in $(seq 600); do echo 'key 6'; done; }
+jogs() { for _ in $(seq 1200); do echo 'key 6'; done; }
 {
   echo 'click Command6'
   jogs
@@ -44,20 +45,23 @@ jogs() { for _ in $(seq 600); do echo 'key 6'; done; }
 } >refused.txt
 
 # launch SCRIPT: the panel in the background on SCRIPT, its process id in $pid, once it has
-# stepped and 0.2 s more; its guard's process id in $guard.
+# stepped and 0.3 s more; its guard's process id in $guard.
 launch() {
   rm -f trace.txt "$marker" snapshot.txt "$home/journal.csv"
   printf ' 0 -500  1000 \r\n' >"$home/last.txt"
   "$PANEL" --home "$home" --drive-c "$home/drive_c" --trace trace.txt --commands "$1" \
     >out.txt 2>err.txt &
   pid=$!
+  # The marker that stays: the start-up's probe of the folder may show one for a moment.
   local i
-  for ((i = 0; i < 10000; i++)); do
-    [ -e "$marker" ] && break
+  for ((i = 0; i < 1000; i++)); do
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.001
+    if [ -e "$marker" ]; then
+      sleep 0.3
+      [ -e "$marker" ] && break
+    fi
+    sleep 0.01
   done
-  sleep 0.2
   guard="$(guard_of "$pid")"
 }
 # guard_of PID: the guard process the panel PID started.
@@ -65,9 +69,10 @@ guard_of() {
   ps -o pid=,args= --ppid "$1" | awk '$3 == "--guard" { print $1 }'
 }
 
-# decode: "BEFORE WITHOUT AFTER LOST ANSWERS": the output latches with the laser on (bit 6 set;
-# the data register 888 taken on a falling bit 1 of the control register 890) before the line
-# `no guard`, from it to `guard answers`, and after that; then how many of each line came.
+# decode: "BEFORE WITHOUT AFTER LOST ANSWERS FIRING": the output latches with the laser on (bit 6
+# set; the data register 888 taken on a falling bit 1 of the control register 890) before the
+# line `no guard`, from it to `guard answers`, and after that; how many of each line came; and
+# whether the last output latch before `no guard` had the laser on (the guard ended while firing).
 decode() {
   awk '
     BEGIN { phase = 0 }
@@ -76,10 +81,13 @@ decode() {
     $1 == "out" && $2 == 888 { data = $3 }
     $1 == "out" && $2 == 890 {
       previous = control; control = $3
-      if (int(previous / 2) % 2 == 1 && int(control / 2) % 2 == 0 && int(data / 64) % 2 == 1)
-        on[phase]++
+      if (int(previous / 2) % 2 == 1 && int(control / 2) % 2 == 0) {
+        firing = int(data / 64) % 2
+        if (firing) on[phase]++
+        if (phase == 0) firing_before = firing
+      }
     }
-    END { printf "%d %d %d %d %d\n", on[0], on[1], on[2], lost, answers }
+    END { printf "%d %d %d %d %d %d\n", on[0], on[1], on[2], lost, answers, firing_before }
   ' trace.txt
 }
 
@@ -96,9 +104,9 @@ launch mark.txt
 [ -n "$guard" ] && pass || fail "mark: no guard process found"
 kill -KILL "$guard"
 ended mark
-read -r before without after lost answers <<<"$(decode)"
+read -r before without after lost answers firing <<<"$(decode)"
 [ "$before" -gt 0 ] && [ "$without" -eq 0 ] && [ "$after" -eq 0 ] && [ "$lost" -eq 1 ] &&
-  [ "$answers" -eq 1 ] && pass || fail "mark: the trace decodes to [$(decode)]"
+  [ "$answers" -eq 1 ] && [ "$firing" -eq 1 ] && pass || fail "mark: the trace decodes to [$(decode)]"
 has err.txt 'girdlemark: the guard process has ended: the laser is held off at the port and the operation in progress is stopped'
 has err.txt 'girdlemark: a new guard process (process '
 # The new guard heard the goodbye of the clean close: it did not take the close for a death.
@@ -116,9 +124,9 @@ echo "guard restart: ${restart_ms:-?} ms"
 launch laser.txt
 kill -KILL "$guard"
 ended laser
-read -r before without after lost answers <<<"$(decode)"
+read -r before without after lost answers firing <<<"$(decode)"
 [ "$before" -gt 0 ] && [ "$without" -eq 0 ] && [ "$after" -gt 0 ] && [ "$lost" -eq 1 ] &&
-  [ "$answers" -eq 1 ] && pass || fail "laser: the trace decodes to [$(decode)]"
+  [ "$answers" -eq 1 ] && [ "$firing" -eq 1 ] && pass || fail "laser: the trace decodes to [$(decode)]"
 has snapshot.txt 'field LaserState 1'
 has snapshot.txt 'control Label6 visible=0'
 lacks err.txt 'girdlemark: guard:'
@@ -128,7 +136,7 @@ launch refused.txt
 prlimit --pid "$pid" --nofile=40:40
 kill -KILL "$guard"
 ended refused
-read -r before without after lost answers <<<"$(decode)"
+read -r before without after lost answers firing <<<"$(decode)"
 [ "$without" -eq 0 ] && [ "$lost" -eq 1 ] && [ "$answers" -eq 0 ] && pass ||
   fail "refused: the trace decodes to [$(decode)]"
 has err.txt 'girdlemark: no new guard process can be started (no descriptor for its connection: '
