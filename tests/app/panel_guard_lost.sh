@@ -14,9 +14,9 @@ PANEL="$1"
 
 home="$WORK/home"
 make_home "$home"
-# A marking run that dwells with the laser on for five seconds (the guard is killed in the dwell
+# A marking run that dwells with the laser on for two seconds (the guard is killed in the dwell
 # however busy the computer; stopped, the run ends at once), and jogs of 0.5 ms steps.
-sed -i -e 's/^0 Laser dwell/10000 Laser dwell/' -e 's/^0 Rotation delay/100 Rotation delay/' \
+sed -i -e 's/^0 Laser dwell/4000 Laser dwell/' -e 's/^0 Rotation delay/100 Rotation delay/' \
   "$home/para.txt"
 printf ' 1000 -500  1 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
 marker="$home/last.txt.moving"
