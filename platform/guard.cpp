@@ -4,6 +4,7 @@
 #include <linux/ppdev.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -212,7 +213,8 @@ PanelEnd WatchPanel(int connection, const GuardPage& page, int64_t heartbeat_tim
 }
 
 std::string ActOnPanelEnd(PanelEnd end, const GuardPage& page, const GuardDeviceWrite& write,
-                          int trace_fd, const std::function<void()>& end_panel) {
+                          int trace_fd, const std::function<void()>& end_panel,
+                          const std::function<void()>& latched_off) {
   if (end == PanelEnd::Goodbye) return {};
   if (end == PanelEnd::Hung && end_panel) end_panel();
   const LatchWord pass = LatchWord::Unpack(page.latch.load(std::memory_order_acquire));
@@ -221,6 +223,7 @@ std::string ActOnPanelEnd(PanelEnd end, const GuardPage& page, const GuardDevice
   int error = 0;
   for (int i = 0; i < count && error == 0; ++i)
     if (!write(writes[i])) error = errno ? errno : EIO;
+  if (count > 0 && error == 0 && latched_off) latched_off();
   // Only now the trace and the message, which may wait on a slow disk or a full pipe.
   if (trace_fd >= 0) CompleteTrace(page, trace_fd, Reason(end), writes, count);
 
@@ -247,14 +250,40 @@ std::string ActOnPanelEnd(PanelEnd end, const GuardPage& page, const GuardDevice
   return line + "\n";
 }
 
+StatusBlock* MapPanelStatusBlock(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<size_t>(st.st_size) != sizeof(StatusBlock))
+    return nullptr;
+  void* at = ::mmap(nullptr, sizeof(StatusBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (at == MAP_FAILED) return nullptr;
+  auto* block = static_cast<StatusBlock*>(at);
+  if (block->magic != kStatusBlockMagic || block->layout != kStatusBlockLayout ||
+      block->size != sizeof(StatusBlock)) {
+    ::munmap(at, sizeof(StatusBlock));
+    return nullptr;
+  }
+  return block;
+}
+
+void LeaveGuardWord(StatusBlock& block, pid_t panel, int64_t unix_ms) {
+  if (block.panel_pid.load(std::memory_order_acquire) != panel) return;
+  // A reader that sees the word sees its time.
+  block.guard_latched_unix_ms.store(unix_ms, std::memory_order_relaxed);
+  block.guard_word.store(kGuardLatchedOff, std::memory_order_release);
+}
+
 int RunGuard(int argc, char** argv) {
-  if (argc != 7) return 2;
+  if (argc != 8) return 2;
   const int connection = ParseFd(argv[2]);
   const int page_id = ParseSegmentId(argv[3]);
   const int device_fd = ParseFd(argv[4]);
   const int trace_fd = ParseFd(argv[5]);
-  const pid_t panel = static_cast<pid_t>(std::atoi(argv[6]));
-  if (connection < 0 || page_id < 0 || device_fd < -1 || trace_fd < -1 || panel <= 0) return 2;
+  const int block_fd = ParseFd(argv[6]);
+  const pid_t panel = static_cast<pid_t>(std::atoi(argv[7]));
+  if (connection < 0 || page_id < 0 || device_fd < -1 || trace_fd < -1 || block_fd < -1 ||
+      panel <= 0)
+    return 2;
   // The guard outlives whatever ends the panel: every signal that would end or stop it is
   // ignored (SIGKILL and SIGSTOP cannot be); it ends when the panel does.
   for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
@@ -262,6 +291,8 @@ int RunGuard(int argc, char** argv) {
     std::signal(s, SIG_IGN);
   const GuardPage* page = MapGuardPage(page_id);
   if (!page) return 2;
+  // Mapped now, so that the end waits on nothing more; a panel without a shared block has none.
+  StatusBlock* block = MapPanelStatusBlock(block_fd);
   // The panel by a descriptor of its own, so that a hung panel's signal cannot reach another
   // process that has taken its number since.
   const int panel_fd = static_cast<int>(::syscall(SYS_pidfd_open, panel, 0));
@@ -282,8 +313,14 @@ int RunGuard(int argc, char** argv) {
       if (::poll(&link, 1, kPollMs) > 0 && ::read(connection, bytes, sizeof bytes) <= 0) return;
     }
   };
-  const std::string line =
-      ActOnPanelEnd(end, *page, DeviceWriter(page->device, device_fd), trace_fd, end_panel);
+  auto latched_off = [&] {
+    if (!block) return;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    LeaveGuardWord(*block, panel, static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+  };
+  const std::string line = ActOnPanelEnd(end, *page, DeviceWriter(page->device, device_fd),
+                                         trace_fd, end_panel, latched_off);
   WriteWithin(2, line.data(), line.size());
   return 0;
 }

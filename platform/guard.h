@@ -3,8 +3,9 @@
 // the goodbye word (kill -9, a crash, any signal, the out-of-memory killer), or the heartbeat has
 // stopped for a second while the laser output is at its active level (the panel is then ended),
 // it latches the last output byte with the laser bit at its off level through the latch
-// protocol, appends that to the machine trace after a line `guard REASON`, says on the standard
-// error stream what it did and why, and ends. The position marker is left in place.
+// protocol, leaves kGuardLatchedOff and the time in the panel's status block, appends that to the
+// machine trace after a line `guard REASON`, says on the standard error stream what it did and
+// why, and ends. The position marker is left in place.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,13 @@
 #include <string>
 
 #include "platform/guard_page.h"
+#include "platform/status_block.h"
 
 namespace gm {
 
-// `girdlemark --guard CONNECTION PAGE DEVICE TRACE PANEL_PID`: the descriptors (-1 for none) at
-// kGuardFirstFd and up, the shared page's id in place of the second, and the panel's process id.
+// `girdlemark --guard CONNECTION PAGE DEVICE TRACE BLOCK PANEL_PID`: the descriptors (-1 for
+// none) at kGuardFirstFd and up, the shared page's id in place of the second, and the panel's
+// process id. BLOCK is the panel's status block.
 inline constexpr char kGuardOption[] = "--guard";
 inline constexpr int kGuardFirstFd = 3;
 inline constexpr char kGuardReadyWord[] = "ready";
@@ -59,9 +62,18 @@ PanelEnd WatchPanel(int connection, const GuardPage& page, int64_t heartbeat_tim
 
 // What the guard does once the watch ended other than by goodbye: the pass at the port (through
 // `write`), then the trace, then the line for the standard error stream, which it returns.
-// `end_panel` ends a hung panel (before the pass) and waits for it.
+// `end_panel` ends a hung panel (before the pass) and waits for it; `latched_off` runs once the
+// whole pass reached the port, before the trace is written.
 std::string ActOnPanelEnd(PanelEnd end, const GuardPage& page, const GuardDeviceWrite& write,
-                          int trace_fd, const std::function<void()>& end_panel);
+                          int trace_fd, const std::function<void()>& end_panel,
+                          const std::function<void()>& latched_off = nullptr);
+
+// The panel's status block through its descriptor, mapped when it is one of this layout; null
+// otherwise.
+StatusBlock* MapPanelStatusBlock(int fd);
+// The word of the guard in the block of the panel `panel`: kGuardLatchedOff with the wall-clock
+// time of the latch, the time stored first. A block another panel has taken over is left alone.
+void LeaveGuardWord(StatusBlock& block, pid_t panel, int64_t unix_ms);
 
 // The guard's program: argv as above. Returns the exit status.
 int RunGuard(int argc, char** argv);

@@ -39,7 +39,7 @@ LaserInterlock::LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t start
 
 // Before and After run at every port write: defined first, so that the writes take them in line.
 inline int LaserInterlock::Before(int32_t port, int value) {
-  if (!holding_ && !holding_until_off_) return value;
+  if (!Held()) return value;
   if (port == kOutputPort) return OffLevel(value);  // port 769 is the output latch itself
   if (port == base_) return output_phase_ ? OffLevel(value) : value;  // data register
   if (port == base_ + 2) {
@@ -81,8 +81,7 @@ inline void LaserInterlock::After(int32_t port, int sent) {
 
 void LaserInterlock::Out(int16_t port, int16_t value) {
   if (port == base_ && output_phase_ && !relatching_) requested_output_ = value & 0xFF;
-  const int16_t sent =
-      holding_ || holding_until_off_ ? static_cast<int16_t>(Before(port, value)) : value;
+  const int16_t sent = Held() ? static_cast<int16_t>(Before(port, value)) : value;
   inner_->Out(port, sent);
   After(port, sent);
 }
@@ -96,8 +95,7 @@ void LaserInterlock::OutW(int32_t port, int32_t value) {
   // byte (onto base + 1, the card's output latch above the 16-bit port range).
   const bool output_word = port == base_;
   if (output_word && !relatching_) requested_output_ = high;
-  int32_t sent_high = output_word ? (holding_ || holding_until_off_ ? OffLevel(high) : high)
-                                  : Before(port + 1, high);
+  int32_t sent_high = output_word ? (Held() ? OffLevel(high) : high) : Before(port + 1, high);
   int32_t sent = (value & ~0xFFFF) | (sent_high << 8) | sent_low;
   inner_->OutW(port, sent);
   After(port, sent_low);
@@ -132,6 +130,12 @@ void LaserInterlock::HoldUntilLaserOff() {
     first_held_latch_ns_ = 0;
   }
   holding_until_off_ = true;
+}
+
+void LaserInterlock::EndHoldWithoutGuard() {
+  if (!without_guard_) return;
+  without_guard_ = false;
+  if (LaserOnLevel(requested_output_)) HoldUntilLaserOff();
 }
 
 void LaserInterlock::ReLatchHeldOff() {
@@ -184,7 +188,7 @@ void LaserInterlock::OutputLatched(int byte, OutputRoute route) {
   output_latched_ = byte;
   output_route_ = route;
   ++output_latches_;
-  if (timing_ && (holding_ || holding_until_off_)) {
+  if (timing_ && Held()) {
     first_held_latch_ns_ = MonotonicNs();
     timing_ = false;
   }

@@ -54,6 +54,12 @@ class LaserInterlock final : public PortBackend {
   // takes that byte ends the hold. A hold for good overrides it.
   void HoldUntilLaserOff();
   bool holding_until_off() const { return holding_until_off_; }
+  // Holds while no guard process watches the laser (it ended and no new one answers yet).
+  void HoldWithoutGuard(bool hold) { without_guard_ = hold; }
+  // The end of that hold: a laser the routines still ask for stays off until they send it off
+  // (HoldUntilLaserOff), so that nothing fires again without the operator.
+  void EndHoldWithoutGuard();
+  bool holding_without_guard() const { return without_guard_; }
   // What the latches last took, as sent to the machine (-1 while none), and the output latches
   // taken so far.
   int output_latched() const { return output_route_ == OutputRoute::None ? -1 : output_latched_; }
@@ -79,6 +85,7 @@ class LaserInterlock final : public PortBackend {
  private:
   enum class OutputRoute { None, DataRegister, Port769, Word };
 
+  bool Held() const { return holding_ || holding_until_off_ || without_guard_; }
   int OffLevel(int byte) const;
   bool LaserOnLevel(int byte) const;
   int Before(int32_t port, int value);
@@ -91,6 +98,7 @@ class LaserInterlock final : public PortBackend {
   bool holding_;   // output bytes held off
   bool for_good_;  // held by Hold() or from the start, not only for a run
   bool holding_until_off_ = false;
+  bool without_guard_ = false;
   bool relatching_ = false;
   int requested_output_ = 0;  // the output byte as the routines last wrote it
   uint64_t output_latches_ = 0;

@@ -121,6 +121,22 @@ bool HoldLaserOffUntilOff() {
   return true;
 }
 
+void HoldLaserOffWithoutGuard() {
+  LaserInterlock& interlock = Interlock();
+  HoldTraceWrites();
+  interlock.HoldWithoutGuard(true);
+  if (interlock.laser_on_at_latch()) {
+    Layer().relatch_owed = true;
+    if (Layer().sequence_depth == 0) MakeOwedReLatch();
+  } else if (!Layer().relatch_owed) {
+    ReleaseTraceWrites();
+  }
+}
+
+void EndLaserHoldWithoutGuard() {
+  Interlock().EndHoldWithoutGuard();
+}
+
 bool LaserHeldUntilOff() {
   return Interlock().holding_until_off();
 }

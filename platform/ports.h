@@ -91,6 +91,12 @@ int64_t LaserHeldOffAtNs();
 // ends it). True when the laser was on at the port and is now held; nothing happens while the
 // last output byte latched had the laser off.
 bool HoldLaserOffUntilOff();
+// The guard process has ended: the latches take what they hold with the laser off, at once or at
+// the end of the latch sequence in progress, and every output byte goes with the laser off until
+// EndLaserHoldWithoutGuard (a new guard answers and the operation stopped has ended); should the
+// routines still ask for the laser on then, until they send it off themselves.
+void HoldLaserOffWithoutGuard();
+void EndLaserHoldWithoutGuard();
 bool LaserHeldUntilOff();
 // What the latches last took as sent to the machine (-1 while none) and the output latches so far.
 int LatchedOutputByte();

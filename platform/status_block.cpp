@@ -28,7 +28,8 @@ StatusBlock& OwnBlock() {
 }
 
 StatusBlock* g_shared = nullptr;
-std::string g_path;  // the shared block's, while this process publishes there
+int g_shared_fd = -1;  // kept open (close-on-exec) for the guard process, which maps it too
+std::string g_path;    // the shared block's, while this process publishes there
 ConsoleStopActions g_stop_actions;
 uint32_t g_request_taken = 0;
 
@@ -101,12 +102,14 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
             ::ftruncate(fd, sizeof(StatusBlock)) == 0;
   StatusBlock* block = ok ? Map(fd, PROT_READ | PROT_WRITE) : nullptr;
   const int saved = errno;
-  ::close(fd);
   if (!block) {
+    ::close(fd);
     ::unlink(path.c_str());
     *reason = "the status block " + path + " cannot be mapped: " + std::strerror(saved);
     return false;
   }
+  if (g_shared_fd >= 0) ::close(g_shared_fd);
+  g_shared_fd = fd;
   // A console may read while the header is set: it checks the magic last written.
   block->magic = 0;
   block->layout = kStatusBlockLayout;
@@ -121,6 +124,9 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
   status_block_detail::stop_requests_seen = block->stop_requests.load(std::memory_order_acquire);
   status_block_detail::stop_requests = &block->stop_requests;
   if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
+  // What a guard left about the panel before this one is history from here on.
+  block->guard_word.store(0, std::memory_order_relaxed);
+  block->guard_latched_unix_ms.store(0, std::memory_order_relaxed);
   g_shared = block;
   g_path = path;
   block->panel_pid.store(static_cast<int32_t>(::getpid()), std::memory_order_release);
@@ -139,9 +145,15 @@ void CloseStatusBlock() {
   g_path.clear();
 }
 
+int StatusBlockFd() {
+  return g_shared ? g_shared_fd : -1;
+}
+
 void ResetStatusBlock() {
   if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
   g_shared = nullptr;
+  if (g_shared_fd >= 0) ::close(g_shared_fd);
+  g_shared_fd = -1;
   g_path.clear();
   StatusBlock& own = OwnBlock();
   own.sequence.store(0);

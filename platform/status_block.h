@@ -149,6 +149,9 @@ std::string StatusBlockPath(const std::string& dir, std::string* why = nullptr);
 bool OpenStatusBlock(const std::string& dir, std::string* reason);
 // The block this process publishes into: the shared one once opened, else one of its own.
 StatusBlock& PublishedBlock();
+// The shared block's open descriptor (close-on-exec), through which the guard process maps the
+// same block; -1 without a shared block.
+int StatusBlockFd();
 // The clean close: the process id cleared and the name removed; the mapping is kept until the
 // process ends.
 void CloseStatusBlock();

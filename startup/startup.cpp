@@ -150,7 +150,10 @@ void PanelLoad() {
   ShowPositionLabels();
   SetCaption(ControlId::Text4, m.FocusAdjust.LabelText());  // runs Text4's change handler
 
-  // Tables and OutputBits are still empty here: every byte written carries 0.
+  // The tables are still empty here: every coil bit written is 0. The output byte carries the
+  // laser at its off level from this first latch on: 0 there would fire an active-low laser
+  // (LaserInverted 1) until the off level is set below.
+  m.OutputBits = WithLaserLevel(m.OutputBits, false);
   Delay(m.RotDelay);
   PanelLatchPhases();
   Delay(m.RotDelay);

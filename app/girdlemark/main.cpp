@@ -24,6 +24,7 @@
 #include "motion/delay.h"
 #include "options.h"
 #include "panel/command_script.h"
+#include "panel/commands/guard_lock.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/console_link.h"
 #include "panel/console_process.h"
@@ -332,19 +333,22 @@ int Run(int argc, char** argv) {
                             QStringLiteral(" - DRY RUN, laser held off"));
   }
 
-  // The idle event loop beats the guard's heartbeat (a running operation beats in its Delays).
+  // The idle event loop beats the guard's heartbeat (a running operation beats in its Delays),
+  // and says what became of the guard once no operation runs.
   QTimer heartbeat;
-  QObject::connect(&heartbeat, &QTimer::timeout, [] { GuardBeat(); });
+  QObject::connect(&heartbeat, &QTimer::timeout, [] {
+    GuardBeat();
+    ShowGuardLinkNews();
+  });
   heartbeat.start(kGuardBeatMs);
-  // A guard that has ended (its end of the connection closed) is said once.
+  // The guard's end wakes the event loop: the laser is held off at once, even at an idle panel.
   std::unique_ptr<QSocketNotifier> guard_watch;
-  if (GuardConnectionFd() >= 0) {
-    guard_watch = std::make_unique<QSocketNotifier>(GuardConnectionFd(), QSocketNotifier::Read);
-    QObject::connect(guard_watch.get(), &QSocketNotifier::activated, [&guard_watch] {
-      guard_watch->setEnabled(false);
-      std::fprintf(stderr,
-                   "girdlemark: the guard process has ended: should the panel end abnormally "
-                   "now, nothing switches the laser off\n");
+  if (GuardWakeFd() >= 0) {
+    guard_watch = std::make_unique<QSocketNotifier>(GuardWakeFd(), QSocketNotifier::Read);
+    QObject::connect(guard_watch.get(), &QSocketNotifier::activated, [] {
+      DrainGuardWake();
+      GuardBeat();
+      ShowGuardLinkNews();
     });
   }
 

@@ -8,10 +8,12 @@
 
 #include "console/console_state.h"
 #include "core/machine_state.h"
+#include "panel/commands/guard_lock.h"
 #include "panel/commands/jog.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/commands/operation_gate.h"
 #include "panel/commands/position_lock.h"
+#include "platform/guard_link.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
 
@@ -38,6 +40,8 @@ void RotateAndMarkJournaled() {
   JournalScope journal(JournalOperation::RotateAndMark);
   if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
     journal.Refused(PositionLockStatus());
+  } else if (ResumeNextTest([] { return RefusedWithoutGuard(); })) {
+    journal.Refused(kNoGuardCaption);
   } else {
     ActivityScope turning(Activity::RotateAndMark);
     journal.SetLaserOnSeconds(RotateAndMark());

@@ -7,9 +7,11 @@
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/frame_resume.h"
+#include "panel/commands/guard_lock.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/commands/operation_gate.h"
 #include "panel/commands/position_lock.h"
+#include "platform/guard_link.h"
 #include "platform/paths.h"
 #include "platform/position_marker.h"
 #include "platform/status_line.h"
@@ -63,6 +65,10 @@ void ResumeButtonClick() {
   if (!offer) {
     ShowErrorStatus(why_not);
     journal.Refused(why_not);
+    return;
+  }
+  if (RefusedWithoutGuard()) {
+    journal.Refused(kNoGuardCaption);
     return;
   }
   ActivityScope marking(Activity::Marking);

@@ -10,6 +10,7 @@
 #include "marking/marking_run.h"
 #include "marking/point_records.h"
 #include "pathdata/mark_deviation.h"
+#include "platform/guard_link.h"
 #include "platform/paths.h"
 #include "platform/sim_station.h"
 #include "platform/termination.h"
@@ -28,6 +29,9 @@ int Sign(const Loose& invert) {
   return !invert.IsText() && invert.ToDouble() == 1 ? -1 : 1;
 }
 
+// A command the end of the guard process stopped.
+constexpr char kGuardEndedResult[] = "stopped: the guard ended";
+
 std::string SignalEnding() {
   return "ended by signal " + std::to_string(TerminationSignal());
 }
@@ -40,7 +44,7 @@ void SetJournalStation(std::shared_ptr<const SimulatedStation> station) {
 
 JournalScope::JournalScope(JournalOperation operation, const std::string& stone,
                            const std::string& point_file)
-    : run_(JournalStarted(operation, stone, point_file)) {
+    : run_(JournalStarted(operation, stone, point_file)), guard_losses_(GuardLosses()) {
   if (!g_station) return;
   const MachineState& m = Machine();
   marks_from_ = g_station->marks().size();
@@ -90,8 +94,10 @@ JournalScope::~JournalScope() {
         end_.result = "failed: ended by an error";
       else if (TerminationNoticed())
         end_.result = SignalEnding();
+      else if (StopRequestedNow())
+        end_.result = GuardLosses() != guard_losses_ ? kGuardEndedResult : "stopped";
       else
-        end_.result = StopRequestedNow() ? "stopped" : "completed";
+        end_.result = "completed";
     }
     JournalEnded(run_, end_);
   } catch (...) {
@@ -143,7 +149,10 @@ void JournalScope::TakeMarkingOutcome() {
       return;
     case MarkingRunOutcome::End::Stopped: {
       const std::string at = StoppedRunText(o);
-      end_.result = TerminationNoticed() ? SignalEnding() + " (" + at + ")" : at;
+      if (TerminationNoticed())
+        end_.result = SignalEnding() + " (" + at + ")";
+      else
+        end_.result = GuardLosses() != guard_losses_ ? kGuardEndedResult : at;
       return;
     }
   }

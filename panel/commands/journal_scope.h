@@ -2,6 +2,7 @@
 // the end's line with its result however it returns (run_journal.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,7 @@ class JournalScope {
   long run_;
   JournalRow end_;
   bool result_set_ = false;
+  uint32_t guard_losses_;  // when the command began
   // Where the station's motors stood, and how many marks it had made, when the command began.
   size_t marks_from_ = 0;
   StationCalibration calibration_;

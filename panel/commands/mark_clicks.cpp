@@ -4,10 +4,12 @@
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"
+#include "panel/commands/guard_lock.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/commands/operation_gate.h"
 #include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
+#include "platform/guard_link.h"
 #include "platform/paths.h"
 #include "platform/runtime_error.h"
 #include "platform/status_line.h"
@@ -21,6 +23,10 @@ void Command6Click() {
   JournalScope journal(JournalOperation::Mark, "", kAbcPath);
   if (RefusedUntilHomed()) {
     journal.Refused(PositionLockStatus());
+    return;
+  }
+  if (RefusedWithoutGuard()) {
+    journal.Refused(kNoGuardCaption);
     return;
   }
   ActivityScope marking(Activity::Marking);
@@ -37,6 +43,10 @@ void Command2Click() {
                        kAbcPath);
   if (RefusedUntilHomed()) {  // nothing converted either
     journal.Refused(PositionLockStatus());
+    return;
+  }
+  if (RefusedWithoutGuard()) {
+    journal.Refused(kNoGuardCaption);
     return;
   }
   ShowStatus("");

@@ -6,6 +6,7 @@
 #include "core/machine_state.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/error_ignoring_steps.h"
+#include "panel/commands/guard_lock.h"
 #include "platform/output_byte.h"
 #include "platform/runtime_error.h"
 #include "platform/toolkit.h"
@@ -41,6 +42,8 @@ void ToggleLaser() {
     ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, false); });
     ResumeNext([] { SetVisible(ControlId::Label6, false); });
   } else {
+    // Switched on only while a guard process watches it.
+    if (RefusedWithoutGuard()) return;
     ResumeNext([&] { m.LaserState = 0; });
     ResumeNext([&] { m.OutputBits = WithLaserLevel(m.OutputBits, true); });
     ResumeNext([] { SetVisible(ControlId::Label6, true); });  // "LASER    ON"

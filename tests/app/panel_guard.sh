@@ -41,15 +41,18 @@ launch() {
     >out.txt 2>"$2" &
   pid=$!
 }
-# stepping: once the panel has stepped, and 0.2 s more (in the dwell, or among the jogs).
+# stepping: once the panel has stepped, and 0.3 s more (in the dwell, or among the jogs). The
+# marker must stay: the start-up's probe of the folder may show one for a moment.
 stepping() {
   local i
-  for ((i = 0; i < 10000; i++)); do
-    [ -e "$marker" ] && break
+  for ((i = 0; i < 1000; i++)); do
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.001
+    if [ -e "$marker" ]; then
+      sleep 0.3
+      [ -e "$marker" ] && break
+    fi
+    sleep 0.01
   done
-  sleep 0.2
 }
 start() {
   launch "$1" err.txt
@@ -92,11 +95,13 @@ decode() {
   ' trace.txt
 }
 
-# ended NAME STATUS DECODED: the exit status and the decoded trace.
+# ended NAME STATUS DECODED: the exit status and the decoded trace (once the guard has said what
+# it did, when a guard line is wanted: it writes the trace first, after the panel's end).
 ended() {
   local name="$1" want="$2" decoded="$3" status
   wait "$pid"
   status=$?
+  [ "${decoded##* }" = 1 ] && guard_done
   [ "$status" -eq "$want" ] && pass || fail "$name: exit $status, wanted $want ($(cat err.txt))"
   [ "$(decode)" = "$decoded" ] && pass || fail "$name: trace decodes to [$(decode)], wanted [$decoded]"
 }

@@ -237,10 +237,18 @@ TEST(GuardAct, EndsAHungPanelFirstAndSaysWhatItDid) {
     errno = EIO;
     return false;
   };
-  EXPECT_EQ(ActOnPanelEnd(PanelEnd::Ended, *page, failing, -1, nullptr),
+  // The word for the status block once the whole pass reached the port, and only then.
+  int latched_off = 0;
+  auto note = [&] { ++latched_off; };
+  ActOnPanelEnd(PanelEnd::Ended, *page, record, -1, nullptr, note);
+  EXPECT_EQ(latched_off, 1);
+  EXPECT_EQ(ActOnPanelEnd(PanelEnd::Ended, *page, failing, -1, nullptr, note),
             "girdlemark: guard: the panel ended without closing (killed, crashed or ended by a "
             "signal); the laser could not be latched off at the port: Input/output error\n");
-  EXPECT_EQ(ActOnPanelEnd(PanelEnd::Goodbye, *page, failing, -1, nullptr), "");
+  EXPECT_EQ(ActOnPanelEnd(PanelEnd::Goodbye, *page, record, -1, nullptr, note), "");
+  page->latch.store(LatchWord().Pack());  // nothing was latched yet
+  ActOnPanelEnd(PanelEnd::Ended, *page, record, -1, nullptr, note);
+  EXPECT_EQ(latched_off, 1);
 }
 
 // The /dev/port writer puts each byte at its port's offset (here a regular file).

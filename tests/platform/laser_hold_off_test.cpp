@@ -111,6 +111,35 @@ TEST_F(LaserHoldOffTest, TheReLatchWaitsForTheEndOfTheOutermostSequence) {
   EXPECT_TRUE(station->faults().empty());
 }
 
+// Without a guard the laser goes off at once and stays off while the routines step on with it
+// asked for; once a new guard answers it stays off until the routines themselves send it off, and
+// only the next laser on fires again.
+TEST_F(LaserHoldOffTest, HeldWithoutGuardUntilOneAnswersAndTheRoutinesSendItOff) {
+  for (bool register_block : {true, false}) {
+    SCOPED_TRACE(register_block ? "register block" : "port 769");
+    ResetMachine();
+    InstallPortBackend(station = std::make_shared<SimulatedStation>());
+    LaserOnAndLatched(register_block, 1);
+    HoldLaserOffWithoutGuard();
+    EXPECT_FALSE(station->laser_firing());
+    for (int i = 0; i < 4; ++i) {
+      StepAxis(1, 0);
+      EXPECT_FALSE(station->laser_firing());
+    }
+    EndLaserHoldWithoutGuard();
+    LatchPhases();
+    EXPECT_FALSE(station->laser_firing());
+    m().OutputBits = WithLaserLevel(m().OutputBits, false);
+    LatchPhases();
+    EXPECT_FALSE(station->laser_firing());
+    m().OutputBits = WithLaserLevel(m().OutputBits, true);
+    LatchPhases();
+    EXPECT_TRUE(station->laser_firing());
+    EXPECT_TRUE(station->faults().empty());
+    TraceLines();
+  }
+}
+
 TEST_F(LaserHoldOffTest, NothingLatchedNothingReLatched) {
   StartCapture();
   HoldLaserOff();

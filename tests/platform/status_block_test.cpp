@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/guard.h"
 #include "platform/status_block.h"
 #include "support/process_globals.h"
 
@@ -61,6 +62,43 @@ TEST_F(StatusBlockTest, AConsoleFindsThePanelOfItsFolderOnlyWhileItLives) {
   CloseStatusBlock();
   EXPECT_EQ(console.LivePanel(), 0);
   EXPECT_FALSE(StatusBlockView().Attach(dir));  // the clean close took the name away
+}
+
+// The guard maps the panel's block through the descriptor the panel keeps and leaves its word
+// there for the panel it watched only; the next panel's block starts without it.
+TEST_F(StatusBlockTest, TheGuardsWordReachesTheBlockAndTheNextPanelClearsIt) {
+  EXPECT_EQ(StatusBlockFd(), -1);
+  std::string reason;
+  ASSERT_TRUE(OpenStatusBlock(dir, &reason)) << reason;
+  StatusBlock* guard_view = MapPanelStatusBlock(StatusBlockFd());
+  ASSERT_NE(guard_view, nullptr);
+  StatusBlockView console;
+  ASSERT_TRUE(console.Attach(dir));
+  StatusBlock& seen = *console.block();
+
+  LeaveGuardWord(*guard_view, ::getpid() + 1, 1000);  // not this block's panel
+  EXPECT_EQ(seen.guard_word.load(), 0u);
+  LeaveGuardWord(*guard_view, ::getpid(), 1799999999123);
+  EXPECT_EQ(seen.guard_word.load(), kGuardLatchedOff);
+  EXPECT_EQ(seen.guard_latched_unix_ms.load(), 1799999999123);
+
+  // The panel was killed: its mapping goes, the block stays; the next panel makes its block new,
+  // so a console that attaches to it finds no word, while one still watching the old block keeps
+  // what the guard said there.
+  ResetStatusBlock();
+  ASSERT_TRUE(OpenStatusBlock(dir, &reason)) << reason;
+  StatusBlockView next_console;
+  ASSERT_TRUE(next_console.Attach(dir));
+  EXPECT_EQ(next_console.block()->guard_word.load(), 0u);
+  EXPECT_EQ(next_console.block()->guard_latched_unix_ms.load(), 0);
+  EXPECT_EQ(seen.guard_word.load(), kGuardLatchedOff);
+  ::munmap(guard_view, sizeof(StatusBlock));
+
+  // Nothing that is no block of this layout is mapped.
+  EXPECT_EQ(MapPanelStatusBlock(-1), nullptr);
+  const int not_a_block = ::open("/dev/null", O_RDWR);
+  EXPECT_EQ(MapPanelStatusBlock(not_a_block), nullptr);
+  ::close(not_a_block);
 }
 
 TEST_F(StatusBlockTest, StopAndClickRequestsReachThePanelOnceEach) {
