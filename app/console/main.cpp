@@ -1,15 +1,16 @@
 // girdlemark-console: the console as a program of its own. It reads only the status block of a
 // program folder (and the point file and para.txt there), shows what the panel published, and
 // sends STOP through the block. It attaches to the panel that publishes there whenever one does,
-// shows "no panel running" when none does, and can be closed and started at any time: the panel
-// never waits for it.
+// says NO PANEL when none does (with what it last saw of a panel that ended, and what the guard
+// did then), and can be closed and started at any time: the panel never waits for it. One console
+// shows a folder: a new one ends the one before.
 #include <QApplication>
-#include <QFont>
-#include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,9 +18,11 @@
 #include <vector>
 
 #include "console/console_mirror.h"
+#include "console/console_state.h"
 #include "panel/console_commands.h"
 #include "panel/panel_icon.h"
 #include "panel/run_monitor.h"
+#include "platform/console_claim.h"
 #include "platform/paths.h"
 #include "platform/status_block.h"
 
@@ -27,12 +30,15 @@ namespace {
 
 const char kHelp[] =
     "Usage: girdlemark-console [--home DIR] [--drive-c DIR] [--place X,Y,W,H]\n"
-    "                          [--grab FILE --grab-after MS] [--click NAME[@MS]]\n"
+    "                          [--grab FILE [--grab-after MS] [--state FILE] [--regions FILE]]\n"
+    "                          [--click NAME[@MS]]... [-h | --help] [--version]\n"
     "The console of the girdlemark panel of a program folder, in a window of its own: the\n"
     "machine's state, STOP (and Esc), the planned path and what was marked, the position, the\n"
     "run's progress and time left, the keys, the status line's messages. It reads what the\n"
-    "panel publishes in the folder's status block; without a panel it says so and attaches\n"
-    "when one starts. Closing or killing it changes nothing for the panel.\n"
+    "panel publishes in the folder's status block; without a panel its banner says NO PANEL,\n"
+    "with what it last saw of a panel that ended and what the guard did then, and it attaches\n"
+    "when one starts. Closing or killing it changes nothing for the panel. One console shows a\n"
+    "folder: a console started on it ends the one before (a --grab picture ends none).\n"
     "Its commands, beside the machine's state:\n"
     "  Check export        what \"Get Data and MARK\" would do with the planning export now:\n"
     "                      its path in the plots instead of abc.txt's, the record count, the\n"
@@ -44,17 +50,20 @@ const char kHelp[] =
     "  Runs                the last runs of journal.csv, newest first\n"
     "  --home DIR          the program folder (default: the current folder)\n"
     "  --drive-c DIR       where c:\\ lies, for the point file (default DIR/drive_c)\n"
-    "  --place X,Y,W,H     the window's frame on the screen\n"
+    "  --place X,Y,W,H     the window's frame on the screen (default: beside the panel's\n"
+    "                      window, where the panel's --console puts it)\n"
     "  --grab FILE         save a picture of the window to FILE (PNG) after --grab-after MS\n"
     "                      milliseconds (default 1000), then close\n"
     "  --state FILE        with --grab: the banner's names then, and the panel's process\n"
-    "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), to FILE\n"
+    "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), then the\n"
+    "                      side texts (\"row LABEL: VALUE\" a line), to FILE\n"
     "  --regions FILE      with --grab: the window's size and its parts' places then, to FILE\n"
     "                      (\"window W H\", then \"NAME X Y W H\" a line)\n"
     "  --click NAME[@MS]   click the console's button NAME (CheckExportButton, FrameButton,\n"
     "                      ResumeButton) MS milliseconds after the start (default 200); may be\n"
     "                      given again, for a demonstration or a picture\n"
-    "  -h, --help          this text\n";
+    "  -h, --help          this text\n"
+    "  --version           the program's version\n";
 
 constexpr int kRefreshMs = 33;     // about 30 refreshes a second
 constexpr int kAttachTryMs = 250;  // how often a console without a panel looks for one
@@ -87,6 +96,9 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
     std::string v;
     if (a == "-h" || a == "--help") {
       std::fputs(kHelp, stdout);
+      std::exit(0);
+    } else if (a == "--version") {
+      std::printf("girdlemark-console %s\n", GIRDLEMARK_VERSION);
       std::exit(0);
     } else if (a == "--home") {
       if (!value(&o->home)) return false;
@@ -127,25 +139,25 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
   return true;
 }
 
+// "hh:mm:ss" of a time given as the steady clock's nanoseconds (a publication's), on the wall
+// clock.
+std::string WallTimeOfMonotonic(int64_t ns) {
+  using namespace std::chrono;
+  const auto ago = steady_clock::now().time_since_epoch() - nanoseconds(ns);
+  return gm::ClockTime(system_clock::now() - duration_cast<system_clock::duration>(ago));
+}
+
 // The window and what it follows.
 class Console {
  public:
   explicit Console(const Options& o)
       : home_(o.home), window_(std::make_shared<gm::PublishedStation>(&record_), false, [this] {
-          view_.AskStop();
+          view_->AskStop();
         }) {
     window_.setWindowIcon(gm::PanelIcon());
     window_.setAttribute(Qt::WA_ShowWithoutActivating);  // the keyboard stays with the panel
-    no_panel_ = new QLabel(QStringLiteral("no panel running"), &window_);
-    no_panel_->setObjectName(QStringLiteral("NoPanel"));
-    QFont big = no_panel_->font();
-    big.setPointSizeF(20);
-    big.setBold(true);
-    no_panel_->setFont(big);
-    no_panel_->setAlignment(Qt::AlignCenter);
-    no_panel_->setAutoFillBackground(true);
     commands_ = new gm::ConsoleCommands(&window_.watch(),
-                                        [this](const std::string& name) { view_.AskClick(name); });
+                                        [this](const std::string& name) { view_->AskClick(name); });
     window_.AddSideWidget(commands_);
     if (o.placed) window_.setGeometry(o.x, o.y, o.w, o.h);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
@@ -159,31 +171,48 @@ class Console {
   gm::RunMonitor& window() { return window_; }
   // "console state=NAME... panel=PID", or "... panel=none" without a live panel.
   std::string StateLine() const {
-    const pid_t pid = view_.attached() ? view_.LivePanel() : 0;
-    return "console state=" + (pid ? window_.StateLine() : std::string("NO PANEL")) +
+    const pid_t pid = view_->attached() ? view_->LivePanel() : 0;
+    return "console state=" + window_.StateLine() +
            " panel=" + (pid ? std::to_string(pid) : std::string("none"));
+  }
+  // The side texts, "row LABEL: VALUE" a line.
+  std::string RowLines() const {
+    std::string text;
+    for (const std::vector<std::string>& lines :
+         {window_.watch().RunLines(), window_.watch().StationLines()})
+      for (const std::string& line : lines) text += "row " + line + "\n";
+    return text;
   }
 
  private:
   void Tick() {
-    if (!view_.attached() || !view_.LivePanel()) {
-      // Look for a panel now and then, not at every refresh.
-      if (++idle_ticks_ * kRefreshMs >= kAttachTryMs || !seen_) {
-        idle_ticks_ = 0;
-        seen_ = true;
-        if (view_.Attach(home_) && view_.LivePanel()) {
-          captions_taken_ = 0;
-        }
+    bool live = view_->attached() && view_->LivePanel() != 0;
+    if (!live && (++idle_ticks_ * kRefreshMs >= kAttachTryMs || !looked_)) {
+      // Look for a panel now and then, not at every refresh. The block of a panel that ended
+      // stays mapped until a panel publishes again: it holds what was last seen, and the guard's
+      // word.
+      idle_ticks_ = 0;
+      looked_ = true;
+      auto probe = std::make_unique<gm::StatusBlockView>();
+      if (probe->Attach(home_) && (probe->LivePanel() || !view_->attached())) {
+        view_ = std::move(probe);
+        live = view_->LivePanel() != 0;
       }
     }
-    const bool live = view_.attached() && view_.LivePanel() != 0;
-    no_panel_->setGeometry(0, 0, window_.width(), 80);
-    no_panel_->setVisible(!live);
+    if (live != was_live_) {
+      // Another panel, or none: its captions and its record start afresh.
+      if (live) {
+        captions_taken_ = 0;
+        record_ = gm::StatusRecord{};
+      }
+      was_live_ = live;
+    }
     if (!live) {
-      commands_->Update(nullptr);
+      ShowNoPanel();
       return;
     }
-    if (!gm::ReadStatusRecord(*view_.block(), &record_)) return;  // stays torn: a panel stopped
+    window_.watch().TellPanelGone(std::nullopt);
+    if (!gm::ReadStatusRecord(*view_->block(), &record_)) return;  // stays torn: a panel stopped
     gm::MirrorRecord(record_);
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
     window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
@@ -197,16 +226,44 @@ class Console {
     commands_->Update(&record_);
   }
 
+  // No panel publishes: nothing is shown as live, the values are those last seen of the panel
+  // that ended (its record as it left it), and the guard's word says what became of the laser.
+  void ShowNoPanel() {
+    gm::PanelGone gone;
+    if (gm::StatusBlock* block = view_->attached() ? view_->block() : nullptr) {
+      if (record_.publications == 0) {
+        gm::StatusRecord left{};
+        if (gm::ReadStatusRecord(*block, &left, 100) && left.publications > 0) {
+          record_ = left;
+          gm::MirrorRecord(record_);
+          window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
+        }
+      }
+      if (record_.publications > 0) gone.last_seen = WallTimeOfMonotonic(record_.published_ns);
+      gone.closed = block->panel_pid.load(std::memory_order_acquire) == 0;
+      if (block->guard_word.load(std::memory_order_acquire) == gm::kGuardLatchedOff) {
+        gone.guard_latched = true;
+        gone.guard_time = gm::ClockTime(std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(block->guard_latched_unix_ms.load())));
+      }
+    }
+    window_.watch().TellPanelGone(gone);
+    window_.watch().TellInterlock(false);
+    window_.setWindowTitle(QStringLiteral("Console - no panel"));
+    commands_->Update(nullptr);
+    window_.RefreshNow();
+  }
+
   std::string home_;
-  gm::StatusBlockView view_;
+  std::unique_ptr<gm::StatusBlockView> view_ = std::make_unique<gm::StatusBlockView>();
   gm::StatusRecord record_{};
   gm::RunMonitor window_;
-  QLabel* no_panel_ = nullptr;
   gm::ConsoleCommands* commands_ = nullptr;
   QTimer timer_;
   uint64_t captions_taken_ = 0;
   int idle_ticks_ = 0;
-  bool seen_ = false;
+  bool looked_ = false;
+  bool was_live_ = false;
 };
 
 // The window's size, then each part's name and place, one a line.
@@ -238,6 +295,20 @@ int main(int argc, char** argv) {
   QApplication app(qt_argc, qt_argv);
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
+  // One console per folder; a picture taker stands beside it for a moment and ends none.
+  gm::ConsoleClaim claim;
+  std::unique_ptr<QSocketNotifier> end_asked;
+  if (options.grab.empty()) {
+    std::string why;
+    if (claim.Take(options.home, &why)) {
+      end_asked = std::make_unique<QSocketNotifier>(claim.fd(), QSocketNotifier::Read);
+      QObject::connect(end_asked.get(), &QSocketNotifier::activated, [&claim] {
+        if (claim.EndAsked()) QApplication::exit(0);
+      });
+    } else {
+      std::fprintf(stderr, "girdlemark-console: %s; shown all the same\n", why.c_str());
+    }
+  }
   auto console = std::make_unique<Console>(options);
   console->Start();
   for (const Options::Click& click : options.clicks) {
@@ -257,7 +328,10 @@ int main(int argc, char** argv) {
                      options.grab.c_str());
       if (!options.state.empty()) {
         FILE* f = std::fopen(options.state.c_str(), "w");
-        saved = f && std::fprintf(f, "%s\n", console->StateLine().c_str()) > 0 && saved;
+        saved = f &&
+                std::fprintf(f, "%s\n%s", console->StateLine().c_str(),
+                             console->RowLines().c_str()) > 0 &&
+                saved;
         if (f) std::fclose(f);
       }
       if (!options.regions.empty())
