@@ -259,9 +259,10 @@ std::vector<WatchRow> RunWatch::JogRows() const {
     return value ? Printed(format, *value) : std::string("- (no scale)");
   };
   std::vector<WatchRow> rows;
-  rows.push_back({"Jog speed", Printed("%g", v.jog_speed_index) + ", amount " +
-                                   Printed("%g", v.jog_steps) + " = " + Printed("%g", u.steps) +
-                                   " half-steps"});
+  // Short values: the legend's box is narrow on a small screen, and no text may be cut.
+  rows.push_back(
+      {"Jog speed", Printed("%g", v.jog_speed_index) + ", amount " + Printed("%g", v.jog_steps)});
+  rows.push_back({"One press", Printed("%g", u.steps) + " half-steps"});
   rows.push_back({"4 / 6 spindle", per_press(u.degrees, "%.3f \u00b0")});
   rows.push_back({"7 / 9 height", per_press(u.height_microns, "%.2f \u00b5m")});
   rows.push_back({"1 / 3 focus", per_press(u.focus_microns, "%.2f \u00b5m")});

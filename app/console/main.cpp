@@ -6,6 +6,7 @@
 // shows a folder: a new one ends the one before.
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console/panel_window.h"
 #include "console/console_mirror.h"
 #include "console/console_state.h"
 #include "panel/console_commands.h"
@@ -159,12 +161,24 @@ class Console {
     commands_ = new gm::ConsoleCommands(&window_.watch(),
                                         [this](const std::string& name) { view_->AskClick(name); });
     window_.AddSideWidget(commands_);
-    if (o.placed) window_.setGeometry(o.x, o.y, o.w, o.h);
+    if (o.placed)
+      frame_ = QRect(o.x, o.y, o.w, o.h);
+    else
+      frame_ = PlaceBesidePanel(o.home);
+    if (frame_.isValid()) {
+      // The frame's place: the title bar and borders are inside it, never above the screen.
+      window_.move(frame_.topLeft());
+      window_.resize(frame_.size());
+    }
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
   }
 
   void Start() {
     window_.show();
+    // The window manager's frame is known once it has framed the window: the window is made
+    // that much smaller, so that the whole frame stands where it was placed.
+    if (frame_.isValid())
+      for (int after : {50, 200, 600}) QTimer::singleShot(after, [this] { FitFrame(); });
     Tick();
     timer_.start(kRefreshMs);
   }
@@ -185,6 +199,27 @@ class Console {
   }
 
  private:
+  // Where the panel's --console puts the console: beside the live panel's window, on the first
+  // side with room (none found: the toolkit's own place).
+  static QRect PlaceBesidePanel(const std::string& home) {
+    gm::StatusBlockView probe;
+    const pid_t pid = probe.Attach(home) ? probe.LivePanel() : 0;
+    const std::optional<QRect> panel = PanelWindowFrame(pid);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!panel || !screen) return {};
+    const QSize minimum(gm::RunMonitor::kMinimumWidth, gm::RunMonitor::kMinimumHeight);
+    return gm::RunMonitor::PlaceBeside(*panel, screen->availableGeometry(), QSize(1000, 1000),
+                                       minimum);
+  }
+
+  void FitFrame() {
+    const QRect now = window_.frameGeometry();
+    const QSize margins = now.size() - window_.size();
+    const QSize client = (frame_.size() - margins).expandedTo(window_.minimumSize());
+    if (window_.size() != client) window_.resize(client);
+    if (window_.frameGeometry().topLeft() != frame_.topLeft()) window_.move(frame_.topLeft());
+  }
+
   void Tick() {
     bool live = view_->attached() && view_->LivePanel() != 0;
     if (!live && (++idle_ticks_ * kRefreshMs >= kAttachTryMs || !looked_)) {
@@ -255,6 +290,7 @@ class Console {
   }
 
   std::string home_;
+  QRect frame_;  // where the window's frame is to stand; invalid: where the toolkit puts it
   std::unique_ptr<gm::StatusBlockView> view_ = std::make_unique<gm::StatusBlockView>();
   gm::StatusRecord record_{};
   gm::RunMonitor window_;
