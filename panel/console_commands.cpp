@@ -5,12 +5,15 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "console/check_report.h"
 #include "console/console_check.h"
 #include "marking/run_journal.h"
 #include "panel/commands/position_lock.h"
@@ -78,8 +81,11 @@ void ConsoleCommands::Update(const StatusRecord* record) {
   const bool idle = live_ && record_.running_count == 0;
   check_->setEnabled(idle || check_->isChecked());
   frame_->setEnabled(idle);
-  // A run's start shows abc.txt's path again.
-  if (check_->isChecked() && !watch_->showing_checked_path()) check_->setChecked(false);
+  // A run's start shows abc.txt's path again, and the report of the check goes with it.
+  if (check_->isChecked() && !watch_->showing_checked_path()) {
+    check_->setChecked(false);
+    report_->clear();
+  }
   const std::optional<ResumeOffer> offer =
       live_ ? ResumeOfferInConsole(record_) : std::optional<ResumeOffer>();
   if (offer) resume_->setText(QString::fromStdString(ResumeOfferText(*offer)));
@@ -100,10 +106,21 @@ void ConsoleCommands::CheckClicked() {
   for (const PolarValues& v : check.records)
     path.push_back(AsGirdlePoint(PolarRecord{v.radius, v.height, v.angle}));
   watch_->ShowCheckedPath(path, "checked export: " + std::to_string(path.size()) + " records");
-  QString text;
-  for (const std::string& line : ExportCheckLines(check))
-    text += QString::fromStdString(line) + QLatin1Char('\n');
-  report_->setPlainText(text.trimmed());
+  // The verdict in words and in colour: green to mark, red for a refusal (an error).
+  report_->clear();
+  QTextCursor cursor(report_->document());
+  for (const CheckReportLine& line : CheckReport(check)) {
+    QTextCharFormat format;
+    using Kind = CheckReportLine::Kind;
+    const bool verdict = line.kind == Kind::Passes || line.kind == Kind::Refused;
+    format.setFontWeight(verdict ? QFont::Bold : QFont::Normal);
+    format.setForeground(line.kind == Kind::Passes   ? QColor(0, 110, 0)
+                         : line.kind == Kind::Detail ? QColor(Qt::black)
+                                                     : QColor(200, 0, 0));
+    if (!report_->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(QString::fromStdString(line.text), format);
+  }
+  report_->moveCursor(QTextCursor::Start);
 }
 
 void ConsoleCommands::ReadRunsIfChanged() {

@@ -129,6 +129,8 @@ class RunMonitor : public QWidget {
   void ExtendLayer(const Layout& layout);
   // Draws the side texts in `side` (only measures them without a painter); returns their height.
   double PaintSidePanel(QPainter* p, const QRectF& side) const;
+  // The side texts' height while a run shows all of its rows.
+  double ReservedSideHeight() const;
   void PaintLegend(QPainter& p, const QRectF& box) const;
   double KeysHeight(double width) const;
   struct LayerState {

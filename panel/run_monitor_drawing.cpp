@@ -270,8 +270,11 @@ RunMonitor::Layout RunMonitor::ComputeLayout() const {
   // The side column: the texts as tall as they are, the added widget, the messages the rest.
   const double side_width = w < 800 ? kNarrowSideWidth : kSideWidth;
   const double column = w - side_width - kMargin;
-  l.side =
-      QRectF(column, top, side_width, PaintSidePanel(nullptr, QRectF(column, top, side_width, 0)));
+  // The texts take the room of a run's (its progress, the interlock, the station) whatever they
+  // show now, so that the commands below stand still as a run starts, ends or a check is shown;
+  // only a value wrapped onto more lines moves them.
+  const double texts = PaintSidePanel(nullptr, QRectF(column, top, side_width, 0));
+  l.side = QRectF(column, top, side_width, std::max(texts, ReservedSideHeight()));
   double y = l.side.bottom() + kMargin;
   if (side_widget_) {
     const double room = bottom - y - kMessagesTitleRoom - kMinimumMessagesHeight - kMargin;
@@ -503,6 +506,15 @@ void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
     y += row_h;
   }
   p.restore();
+}
+
+double RunMonitor::ReservedSideHeight() const {
+  const QFontMetricsF fm(SideFont(font()));
+  const double row_h = fm.height() + 2;
+  constexpr int kRunRows = 10, kStationRows = 9;  // as a run shows them, the interlock on
+  double y = 8 + row_h + 2 + kRunRows * row_h + 6 + 18;
+  if (watch_.has_station()) y += row_h + 2 + kStationRows * row_h + 6;
+  return y + 2;
 }
 
 // The side panel: the run, the position, the station. Without a painter it only measures.
