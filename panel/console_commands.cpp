@@ -65,6 +65,9 @@ ConsoleCommands::ConsoleCommands(RunWatch* watch, std::function<void(const std::
   runs_ = new QListWidget(this);
   runs_->setObjectName(QStringLiteral("RunsList"));
   column->addWidget(runs_, 2);
+  // On a small screen the lists give way first: the message list below keeps its room.
+  report_->setMinimumHeight(44);
+  runs_->setMinimumHeight(36);
   // The keyboard stays with the panel: these take no focus.
   for (QWidget* w : std::vector<QWidget*>{check_, frame_, resume_, report_, runs_})
     w->setFocusPolicy(Qt::NoFocus);

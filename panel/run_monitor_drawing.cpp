@@ -511,7 +511,7 @@ void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
 double RunMonitor::ReservedSideHeight() const {
   const QFontMetricsF fm(SideFont(font()));
   const double row_h = fm.height() + 2;
-  constexpr int kRunRows = 10, kStationRows = 9;  // as a run shows them, the interlock on
+  constexpr int kRunRows = 9, kStationRows = 9;  // as a run shows them
   double y = 8 + row_h + 2 + kRunRows * row_h + 6 + 18;
   if (watch_.has_station()) y += row_h + 2 + kStationRows * row_h + 6;
   return y + 2;

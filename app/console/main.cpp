@@ -11,7 +11,11 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +70,11 @@ const char kHelp[] =
     "                      given again, for a demonstration or a picture\n"
     "  -h, --help          this text\n"
     "  --version           the program's version\n";
+
+// Set in the environment of a console started again at a smaller scale (below).
+constexpr char kRefitVariable[] = "GIRDLEMARK_CONSOLE_REFIT";
+// Room a window manager's frame takes around the console, in its own pixels.
+constexpr int kFrameRoomWidth = 12, kFrameRoomHeight = 36;
 
 constexpr int kRefreshMs = 33;     // about 30 refreshes a second
 constexpr int kAttachTryMs = 250;  // how often a console without a panel looks for one
@@ -161,10 +170,10 @@ class Console {
     commands_ = new gm::ConsoleCommands(&window_.watch(),
                                         [this](const std::string& name) { view_->AskClick(name); });
     window_.AddSideWidget(commands_);
-    if (o.placed)
+    if (o.placed && !std::getenv(kRefitVariable))
       frame_ = QRect(o.x, o.y, o.w, o.h);
     else
-      frame_ = PlaceBesidePanel(o.home);
+      frame_ = PlaceBesidePanel(o.home);  // --place was in the pixels of the scale before
     if (frame_.isValid()) {
       // The frame's place: the title bar and borders are inside it, never above the screen.
       window_.move(frame_.topLeft());
@@ -214,7 +223,10 @@ class Console {
 
   void FitFrame() {
     const QRect now = window_.frameGeometry();
-    const QSize margins = now.size() - window_.size();
+    // At a fractional scale the frame's pixels round either way: one more keeps it within.
+    const qreal ratio = window_.devicePixelRatioF();
+    const int rounding = ratio == std::floor(ratio) ? 0 : 1;
+    const QSize margins = now.size() - window_.size() + QSize(rounding, rounding);
     const QSize client = (frame_.size() - margins).expandedTo(window_.minimumSize());
     if (window_.size() != client) window_.resize(client);
     if (window_.frameGeometry().topLeft() != frame_.topLeft()) window_.move(frame_.topLeft());
@@ -316,6 +328,36 @@ bool SaveRegions(const gm::RunMonitor& window, const std::string& path) {
 
 }  // namespace
 
+// The scale at which the console's smallest window, framed, fits on the screen beside the
+// panel's window (or on the screen without one), when that is below the scale it has now (a
+// QT_SCALE_FACTOR of 2 on 1920 x 1080 leaves 960 x 540, less than the console needs); 0 when
+// it fits as it is. Never below 1: the texts stay as large as at no scaling.
+double ScaleThatFits(const std::string& home) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return 0;
+  const double ratio = screen->devicePixelRatio();
+  const QRect free = screen->availableGeometry();
+  gm::StatusBlockView probe;
+  const pid_t pid = probe.Attach(home) ? probe.LivePanel() : 0;
+  const std::optional<QRect> panel = PanelWindowFrame(pid);
+  // The room of the side with the most of it, in device pixels.
+  double width = free.width() * ratio, height = free.height() * ratio;
+  if (panel) {
+    const QRect p = panel->intersected(free);
+    const double right = free.right() - p.right(), left = p.left() - free.left();
+    const double below = free.bottom() - p.bottom(), above = p.top() - free.top();
+    const double side = std::max(right, left) * ratio, level = std::max(below, above) * ratio;
+    if (side * free.height() >= level * free.width())
+      width = side;
+    else
+      height = level;
+  }
+  const double fits = std::min(width / (gm::RunMonitor::kMinimumWidth + kFrameRoomWidth),
+                               height / (gm::RunMonitor::kMinimumHeight + kFrameRoomHeight));
+  if (fits >= ratio - 0.01 || ratio <= 1) return 0;
+  return std::max(1.0, std::floor(fits * 20) / 20);  // in steps of 0.05
+}
+
 int main(int argc, char** argv) {
   Options options;
   std::string error;
@@ -329,6 +371,18 @@ int main(int argc, char** argv) {
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
+  if (!std::getenv(kRefitVariable)) {
+    // Too large to stand beside the panel: started again at the scale that fits.
+    if (const double scale = ScaleThatFits(options.home); scale > 0) {
+      const char* given = std::getenv("QT_SCALE_FACTOR");
+      const double factor = (given ? std::atof(given) : 1.0) * scale /
+                            QGuiApplication::primaryScreen()->devicePixelRatio();
+      ::setenv("QT_SCALE_FACTOR", std::to_string(factor).c_str(), 1);
+      ::setenv(kRefitVariable, "1", 1);
+      ::execv("/proc/self/exe", argv);
+      std::perror("girdlemark-console: cannot start again at a smaller scale");
+    }
+  }
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
   // One console per folder; a picture taker stands beside it for a moment and ends none.

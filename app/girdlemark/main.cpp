@@ -350,7 +350,16 @@ int Run(int argc, char** argv) {
       // On a small screen the panel steps aside so that the console has its room.
       const QPoint panel_at =
           RunMonitor::PanelPlaceForConsole(panel->frameGeometry(), free, minimum);
-      if (panel_at != panel->frameGeometry().topLeft()) panel->move(panel_at);
+      if (panel_at != panel->frameGeometry().topLeft()) {
+        panel->move(panel_at);
+        // Placed before a window manager framed it: once framed, its borders stay on the screen.
+        QTimer::singleShot(500, panel, [panel, free] {
+          const QRect f = panel->frameGeometry();
+          const QPoint at(std::min(f.left(), free.right() + 1 - f.width()),
+                          std::min(f.top(), free.bottom() + 1 - f.height()));
+          if (at != f.topLeft()) panel->move(at);
+        });
+      }
       place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(), minimum);
     }
     std::string why;
