@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -60,6 +61,10 @@ ConsoleCommands::ConsoleCommands(RunWatch* watch, std::function<void(const std::
   report_->setObjectName(QStringLiteral("CheckReport"));
   report_->setReadOnly(true);
   report_->setPlaceholderText(QStringLiteral("Check export: what Get Data and MARK would do"));
+  // The placeholder's own grey stands at 4:1 on white; this one at 5.9:1.
+  QPalette palette = report_->palette();
+  palette.setColor(QPalette::PlaceholderText, QColor(100, 100, 100));
+  report_->setPalette(palette);
   column->addWidget(report_, 3);
   column->addWidget(new QLabel(QStringLiteral("Runs"), this));
   runs_ = new QListWidget(this);

@@ -8,6 +8,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,7 @@ constexpr double kLegendSwatch = 34, kLegendGap = 16;
 // The banner's colours for each state: background, text. An operation that runs is dark green
 // (white text, 6.5:1); STOPPING and STOPPED are the stop's reds; the laser on is amber, a
 // warning, not an error; a laser that no panel can say anything of is the alarm.
-struct StateColours {
-  QColor back, text;
-};
+using StateColours = RunMonitor::StateColours;
 StateColours ColoursOf(const std::string& name) {
   if (name == "IDLE" || name == "NO PANEL") return {QColor(225, 225, 225), Qt::black};
   if (name == "STOPPED") return {QColor(200, 0, 0), Qt::white};
@@ -653,6 +652,21 @@ std::vector<std::pair<std::string, QRect>> RunMonitor::Regions() const {
       regions.emplace_back(widget->objectName().toStdString(), widget->geometry());
   }
   return regions;
+}
+
+RunMonitor::StateColours RunMonitor::ColoursOfState(const std::string& name) {
+  return ColoursOf(name);
+}
+
+double RunMonitor::Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QString RunMonitor::WithPathsKeptWhole(const QString& text) {

@@ -77,7 +77,7 @@ for case in 1024x768 1366x768 1920x1080 1920x1080@2; do
     --drive-c "$WORK/home/drive_c" --console >out.txt 2>err.txt &
   panel=$!
   for _ in $(seq 100); do frame '^Console$' >/dev/null && break; sleep 0.1; done
-  sleep 1.5  # the console fits its frame once the window manager has framed it
+  sleep 3  # the windows fit their frames once the window manager has framed them
   console_at=$(frame '^Console$') || fail "$case: no console window"
   panel_at=$(frame 'LASER Marking Panel') || fail "$case: no panel window"
   placed "$case" "$size" "$console_at" "$panel_at"
