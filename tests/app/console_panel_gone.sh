@@ -32,7 +32,7 @@ for gone in FIRING 'ON level' 'Left:' 'Elapsed:'; do lacks latched.txt "$gone"; 
 # The console watched the panel when it was killed: at once no laser is shown, and the guard's
 # word follows.
 make_home "$WORK/killed"
-"$FIXTURE" "$WORK/killed" --live 600 --guard-latched 1799094667000 &
+("$FIXTURE" "$WORK/killed" --live 600 --guard-latched 1799094667000; :) 2>/dev/null &
 block="/dev/shm/girdlemark-$(stat -c '%d-%i' "$WORK/killed")"
 for _ in $(seq 100); do [ -e "$block" ] && break; sleep 0.02; done
 "$CONSOLE" --home "$WORK/killed" --grab killed.png --grab-after 1500 --state killed.txt \
@@ -58,17 +58,26 @@ lacks never.txt 'last seen'
 
 # One console per folder: the second one on it ends the first, a console of another folder
 # stays.
+# claimed DIR PID: the console PID holds DIR's claim (its listening socket's name).
+claimed() {
+  local name="@girdlemark-console-$(stat -c '%d-%i' "$1")"
+  for _ in $(seq 200); do
+    grep -qF -- "$name" /proc/net/unix && kill -0 "$2" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
 "$CONSOLE" --home "$WORK/latched" >/dev/null 2>&1 &
 first=$!
 "$CONSOLE" --home "$WORK/silent" >/dev/null 2>&1 &
 other=$!
-sleep 0.5
+claimed "$WORK/latched" "$first" || fail "the first console took no claim"
+claimed "$WORK/silent" "$other" || fail "the other folder's console took no claim"
 "$CONSOLE" --home "$WORK/latched" >/dev/null 2>&1 &
 second=$!
 for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$first" 2>/dev/null; then fail "the first console on the folder still runs"; else pass; fi
-sleep 0.3
-if kill -0 "$second" 2>/dev/null; then pass; else fail "the second console on the folder ended"; fi
+claimed "$WORK/latched" "$second" && pass || fail "the second console holds no claim"
 if kill -0 "$other" 2>/dev/null; then pass; else fail "the console of another folder ended"; fi
 # A picture taker (--grab) ends no console.
 "$CONSOLE" --version | grep -qE '^girdlemark-console [0-9]' && pass || fail "--version"
@@ -76,5 +85,27 @@ if kill -0 "$other" 2>/dev/null; then pass; else fail "the console of another fo
   fail "picture console: $(cat err.txt)"
 if kill -0 "$second" 2>/dev/null; then pass; else fail "a --grab console ended the folder's console"; fi
 kill "$other" "$first" "$second" 2>/dev/null
-wait
+wait 2>/dev/null
+
+# The folder's claim held by another user's process (run as root, with a second user): not
+# ended, said, and the console shows all the same.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 ]; then
+  name="girdlemark-console-$(stat -c '%d-%i' "$WORK/silent")"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c "
+import socket, time
+s = socket.socket(socket.AF_UNIX)
+s.bind('\0$name')
+s.listen()
+time.sleep(8)" &
+  squatter=$!
+  sleep 0.5
+  "$CONSOLE" --home "$WORK/silent" >squat-out.txt 2>squat-err.txt &
+  console=$!
+  sleep 1.5
+  if kill -0 "$squatter" 2>/dev/null; then pass; else fail "the other user's process was ended"; fi
+  if kill -0 "$console" 2>/dev/null; then pass; else fail "the console ended ($(cat squat-err.txt))"; fi
+  has squat-err.txt "another user's process holds the console's name of this folder"
+  kill "$console" "$squatter" 2>/dev/null
+  wait 2>/dev/null
+fi
 finish
