@@ -186,8 +186,15 @@ class Console {
     window_.show();
     // The window manager's frame is known once it has framed the window: the window is made
     // that much smaller, so that the whole frame stands where it was placed.
-    if (frame_.isValid())
-      for (int after : {50, 200, 600}) QTimer::singleShot(after, [this] { FitFrame(); });
+    if (frame_.isValid()) {
+      // At once and then, on a busy computer, until the frame is known (10 s at most).
+      QObject::connect(&fit_timer_, &QTimer::timeout, [this] {
+        FitFrame();
+        if (window_.frameGeometry() != window_.geometry() || ++fit_ticks_ >= 50) fit_timer_.stop();
+      });
+      fit_timer_.start(200);
+      QTimer::singleShot(50, [this] { FitFrame(); });
+    }
     Tick();
     timer_.start(kRefreshMs);
   }
@@ -308,6 +315,8 @@ class Console {
   gm::RunMonitor window_;
   gm::ConsoleCommands* commands_ = nullptr;
   QTimer timer_;
+  QTimer fit_timer_;
+  int fit_ticks_ = 0;
   uint64_t captions_taken_ = 0;
   int idle_ticks_ = 0;
   bool looked_ = false;

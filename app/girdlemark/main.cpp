@@ -352,15 +352,21 @@ int Run(int argc, char** argv) {
           RunMonitor::PanelPlaceForConsole(panel->frameGeometry(), free, minimum);
       if (panel_at != panel->frameGeometry().topLeft()) {
         panel->move(panel_at);
-        // Placed before a window manager framed it: once framed (soon, or late on a busy
-        // computer), its borders stay on the screen.
-        for (int after : {300, 1000, 2500})
-          QTimer::singleShot(after, panel, [panel, free] {
-            const QRect f = panel->frameGeometry();
-            const QPoint at(std::min(f.left(), free.right() + 1 - f.width()),
-                            std::min(f.top(), free.bottom() + 1 - f.height()));
-            if (at != f.topLeft()) panel->move(at);
-          });
+        // Placed before a window manager framed it: once framed (at once, or late on a busy
+        // computer), its borders are kept on the screen.
+        auto* framed = new QTimer(panel);
+        QObject::connect(framed, &QTimer::timeout, panel,
+                         [panel, free, framed, ticks = 0]() mutable {
+                           const QRect f = panel->frameGeometry();
+                           if (f == panel->geometry() && ++ticks < 50)
+                             return;  // not framed yet: 10 s at most
+                           framed->stop();
+                           framed->deleteLater();
+                           const QPoint at(std::min(f.left(), free.right() + 1 - f.width()),
+                                           std::min(f.top(), free.bottom() + 1 - f.height()));
+                           if (at != f.topLeft()) panel->move(at);
+                         });
+        framed->start(200);
       }
       place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(), minimum);
     }

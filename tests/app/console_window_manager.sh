@@ -36,16 +36,20 @@ frame() {
   set -- $extents
   echo "$((x - $1)) $((y - $3)) $((w + $1 + $2)) $((h + $3 + $4))"
 }
-# placed CASE SIZE CONSOLE PANEL: the console's frame on the screen of SIZE, clear of the panel's.
-placed() {
-  local bad
-  bad=$(echo "$3 $4" | awk -v W="${2%x*}" -v H="${2#*x}" '{
+# check_place SIZE CONSOLE PANEL: what is wrong with the frames on the screen of SIZE, if any.
+check_place() {
+  echo "$2 $3" | awk -v W="${1%x*}" -v H="${1#*x}" '{
       cx = $1; cy = $2; cw = $3; ch = $4; px = $5; py = $6; pw = $7; ph = $8
       if (cx < 0 || cy < 0 || cx + cw > W || cy + ch > H) print "the console " cx "," cy "," cw "," ch " leaves the screen"
       if (px < 0 || py < 0 || px + pw > W || py + ph > H) print "the panel " px "," py "," pw "," ph " leaves the screen"
       if (cx < px + pw && px < cx + cw && cy < py + ph && py < cy + ch)
-        print "the console " cx "," cy "," cw "," ch " covers the panel " px "," py "," pw "," ph }')
-  if [ -z "$bad" ]; then pass; else fail "$1: $bad"; fi
+        print "the console " cx "," cy "," cw "," ch " covers the panel " px "," py "," pw "," ph }'
+}
+# placed CASE SIZE CONSOLE PANEL: the console's frame on the screen of SIZE, clear of the panel's.
+placed() {
+  local bad
+  bad=$(check_place "$2" "$3" "$4")
+  if [ -n "$3" ] && [ -n "$4" ] && [ -z "$bad" ]; then pass; else fail "$1: ${bad:-no window}"; fi
 }
 # regions FILE: the parts the console listed lie within its window and none overlaps another.
 regions() {
@@ -76,10 +80,13 @@ for case in 1024x768 1366x768 1920x1080 1920x1080@2; do
   DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$PANEL" --home "$WORK/home" \
     --drive-c "$WORK/home/drive_c" --console >out.txt 2>err.txt &
   panel=$!
-  for _ in $(seq 100); do frame '^Console$' >/dev/null && break; sleep 0.1; done
-  sleep 3  # the windows fit their frames once the window manager has framed them
-  console_at=$(frame '^Console$') || fail "$case: no console window"
-  panel_at=$(frame 'LASER Marking Panel') || fail "$case: no panel window"
+  # The windows fit their frames once the window manager has framed them: at once, or some
+  # seconds later on a busy computer.
+  for _ in $(seq 150); do
+    console_at=$(frame '^Console$') && panel_at=$(frame 'LASER Marking Panel') &&
+      [ -z "$(check_place "$size" "$console_at" "$panel_at")" ] && break
+    sleep 0.1
+  done
   placed "$case" "$size" "$console_at" "$panel_at"
   command -v scrot >/dev/null && DISPLAY=":$display" scrot -o "$ARTIFACTS/screen-$case.png"
   # The console's parts at the size it took.
@@ -92,10 +99,17 @@ for case in 1024x768 1366x768 1920x1080 1920x1080@2; do
   DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$CONSOLE" --home "$WORK/home" \
     >/dev/null 2>&1 &
   by_hand=$!
-  sleep 2.5
-  [ "$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Console$' | wc -l)" -eq 1 ] &&
-    pass || fail "$case: not one console window"
-  hand_at=$(frame '^Console$')
+  # One console window, the new one's, framed where it belongs.
+  for _ in $(seq 150); do
+    ids=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Console$' 2>/dev/null)
+    if [ "$(echo "$ids" | grep -c .)" -eq 1 ] &&
+      [ "$(DISPLAY=":$display" xdotool getwindowpid "$ids" 2>/dev/null)" = "$by_hand" ]; then
+      hand_at=$(frame '^Console$') &&
+        [ -z "$(check_place "$size" "$hand_at" "$panel_at")" ] && break
+    fi
+    sleep 0.1
+  done
+  [ "$(echo "$ids" | grep -c .)" -eq 1 ] && pass || fail "$case: not one console window"
   placed "$case by hand" "$size" "$hand_at" "$panel_at"
   kill "$by_hand" 2>/dev/null
   kill -TERM "$panel" 2>/dev/null
