@@ -75,6 +75,16 @@ void RunWatch::Update(Clock::time_point now) {
 }
 
 std::vector<std::string> RunWatch::CurrentStateNames() const {
+  if (gone_) {
+    // Nothing of a panel that ended is live; what the guard did is all that is known of the
+    // laser.
+    std::vector<std::string> names{"NO PANEL"};
+    if (gone_->guard_latched)
+      names.push_back("LASER LATCHED OFF");
+    else if (!gone_->closed && !gone_->last_seen.empty())
+      names.push_back("LASER NOT KNOWN");
+    return names;
+  }
   ConsoleInputs in;
   in.activity = &CurrentConsoleActivity();
   in.marking_running = CurrentMarkingProgress().running;
@@ -187,10 +197,43 @@ void RunWatch::UpdateSpans() {
 }
 
 bool RunWatch::StationPosition(GirdlePoint* p) const {
+  // The simulated station lived in the panel's process: it ended with it.
+  if (gone_) return false;
   return station_.Position(machine_, progress_.running, p);
 }
 
+std::vector<WatchRow> RunWatch::GoneRows() const {
+  std::vector<WatchRow> rows;
+  const PanelGone& g = *gone_;
+  if (g.last_seen.empty()) {
+    rows.push_back({"Panel", "none running"});
+    if (g.guard_latched) rows.push_back({"Guard", "latched the laser off at " + g.guard_time});
+    rows.push_back({"Point file", plan_.status(), plan_.problem()});
+    return rows;
+  }
+  const std::string seen = "  last seen " + g.last_seen;
+  rows.push_back({"Panel", (g.closed ? "closed, last seen " : "ended without closing, last seen ") +
+                               g.last_seen});
+  if (g.guard_latched)
+    rows.push_back({"Guard", "latched the laser off at " + g.guard_time});
+  else if (!g.closed)
+    rows.push_back({"Guard", "no word of a latch: the laser is not known", true});
+  if (progress_.running)
+    rows.push_back({"Marking run",
+                    "at record " + std::to_string(progress_.record) + " of " +
+                        std::to_string(progress_.total) + seen,
+                    false, true});
+  rows.push_back({"Point file", plan_.status(), plan_.problem()});
+  rows.push_back({"Degree", Printed("%.2f \u00b0", machine_.position.degree) + seen, false, true});
+  rows.push_back(
+      {"Y-Height", Printed("%.1f \u00b5m", machine_.position.height) + seen, false, true});
+  rows.push_back({"Focus", Printed("%.1f \u00b5m", machine_.position.focus) + seen, false, true});
+  rows.push_back({"Laser", "not seen: no panel", false, true});
+  return rows;
+}
+
 std::vector<WatchRow> RunWatch::RunRows() const {
+  if (gone_) return GoneRows();
   std::vector<WatchRow> rows;
   if (progress_.running) {
     ProgressText t = DescribeProgress(progress_, now_);
@@ -211,20 +254,20 @@ std::vector<WatchRow> RunWatch::RunRows() const {
   rows.push_back({"Focus", Printed("%.1f \u00b5m", machine_.position.focus) +
                                (a.focus_homed ? "  homed" : "  not homed")});
   rows.push_back({"Focus adjust", Printed("%.1f \u00b5m", machine_.focus_adjust)});
-  rows.push_back({"Laser bit", machine_.laser_on_level ? "ON level" : "off level",
-                  machine_.laser_on_level && !interlock_on_});
-  if (interlock_on_) rows.push_back({"Interlock", "ON: laser held off", true});
+  // The laser on is the machine's normal course in a run, not an alarm: the banner shows it.
+  rows.push_back({"Laser bit", machine_.laser_on_level ? "ON level" : "off level"});
+  if (interlock_on_) rows.push_back({"Interlock", "ON: laser held off"});
   return rows;
 }
 
 std::vector<WatchRow> RunWatch::StationRows() const {
   std::vector<WatchRow> rows;
-  if (!has_station()) return rows;
+  if (!has_station() || gone_) return rows;
   const StationView& v = station_.view();
   rows.push_back({"Rotation motor", std::to_string(v.position[0]) + " half-steps"});
   rows.push_back({"Height motor", std::to_string(v.position[1]) + " half-steps"});
   rows.push_back({"Focus motor", std::to_string(v.position[2]) + " half-steps"});
-  rows.push_back({"Laser", v.firing ? "FIRING" : "off", v.firing});
+  rows.push_back({"Laser", v.firing ? "FIRING" : "off"});
   rows.push_back({"Vacuum", v.vacuum ? "on" : "off"});
   rows.push_back({"Lights", v.lights ? "on" : "off"});
   rows.push_back({"Camera view", std::to_string(v.view)});
@@ -241,9 +284,10 @@ std::vector<WatchRow> RunWatch::JogRows() const {
     return value ? Printed(format, *value) : std::string("- (no scale)");
   };
   std::vector<WatchRow> rows;
-  rows.push_back({"Jog speed", Printed("%g", v.jog_speed_index) + ", amount " +
-                                   Printed("%g", v.jog_steps) + " = " + Printed("%g", u.steps) +
-                                   " half-steps"});
+  // Short values: the legend's box is narrow on a small screen, and no text may be cut.
+  rows.push_back(
+      {"Jog speed", Printed("%g", v.jog_speed_index) + ", amount " + Printed("%g", v.jog_steps)});
+  rows.push_back({"One press", Printed("%g", u.steps) + " half-steps"});
   rows.push_back({"4 / 6 spindle", per_press(u.degrees, "%.3f \u00b0")});
   rows.push_back({"7 / 9 height", per_press(u.height_microns, "%.2f \u00b5m")});
   rows.push_back({"1 / 3 focus", per_press(u.focus_microns, "%.2f \u00b5m")});

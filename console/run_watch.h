@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,16 @@ namespace gm {
 // A row of the side panel, shown as "label: value".
 struct WatchRow {
   std::string label, value;
-  bool alert = false;  // shown in red: laser firing, lost steps, a point file problem
+  bool alert = false;  // shown in red, an error or alarm: lost steps, a point file problem
+  bool stale = false;  // shown grey: as last seen of a panel that has ended
+};
+
+// No panel publishes: what the console may still say, and of which panel.
+struct PanelGone {
+  std::string last_seen;       // "hh:mm:ss" of the ended panel's last publication; empty: none seen
+  bool closed = false;         // it closed (its own close), rather than ended without closing
+  bool guard_latched = false;  // the guard left its word: it latched the laser off
+  std::string guard_time;      // "hh:mm:ss" of that latch
 };
 
 // A stretch of lines on the girdle and what it stands for.
@@ -47,6 +57,10 @@ class RunWatch {
   // The uncertain position as told, in place of this process's own record of it.
   void TellPositionUncertain(bool uncertain) { told_uncertain_ = uncertain ? 1 : 0; }
   void TellInterlock(bool on) { interlock_on_ = on; }
+  // No panel publishes (`gone`), or one does again (nullopt). While gone nothing is shown as
+  // live: the banner says NO PANEL and what the guard did, the values are those last seen.
+  void TellPanelGone(std::optional<PanelGone> gone) { gone_ = std::move(gone); }
+  const std::optional<PanelGone>& panel_gone() const { return gone_; }
 
   // Reads the machine, the point file, the run's progress and the station as of `now`.
   void Update(std::chrono::steady_clock::time_point now);
@@ -135,10 +149,12 @@ class RunWatch {
   void UpdateSpans();
 
   bool Uncertain() const;
+  std::vector<WatchRow> GoneRows() const;
 
   std::shared_ptr<StationSource> sim_;  // the station itself, for its laser output
   StationWatch station_;
   int told_uncertain_ = -1;  // -1: this process's own record
+  std::optional<PanelGone> gone_;
   bool interlock_on_;
   PlannedPath plan_;
   MachineView machine_;

@@ -50,6 +50,23 @@ class PolarRecords : public PointSink {
   long taken_ = 0;
 };
 
+// Notes how many records the path holds when each entry reaches the densifier.
+class EntryCounter : public PointSink {
+ public:
+  EntryCounter(PointSink& out, const std::vector<PolarValues>& records,
+               std::vector<ExportEntry>& entries)
+      : out_(out), records_(records), entries_(entries) {}
+  void Take(const CartesianPoint& p) override {
+    entries_.push_back({0, {}, static_cast<long>(records_.size())});
+    out_.Take(p);
+  }
+
+ private:
+  PointSink& out_;
+  const std::vector<PolarValues>& records_;
+  std::vector<ExportEntry>& entries_;
+};
+
 std::string DetailOf(const RuntimeError& e) {
   return e.detail().empty() ? e.what() : e.detail();
 }
@@ -73,12 +90,16 @@ void ImportIntoMemory(const ExportCheckInput& in, ExportCheck* check) {
   const std::string abc1 = kAbc1Path;
   const std::string abc3 = kAbc3Path;
   std::vector<PolarValues> records;
+  std::vector<ExportEntry> entries;
+  std::vector<SawingLineRejection> imported;
   SawingLineImport report;
   report.keep_rejections = kListedRefusals;
+  report.imported = &imported;
   try {
     PolarRecords polar(records, abc3);
     Densifier densifier(in.max_point_gap, polar, abc1);
-    ReadSawingLines(in.path, densifier, report);
+    EntryCounter counter(densifier, records, entries);
+    ReadSawingLines(in.path, counter, report);
     for (const SawingLineRejection& r : report.rejections)
       refuse(in.path, r.line, r.entry,
              "sawing-line entry " + RejectionReason(r.kind, r.value) + "; nothing imported");
@@ -90,12 +111,21 @@ void ImportIntoMemory(const ExportCheckInput& in, ExportCheck* check) {
       refuse(in.path, 0, "",
              "No sawing-line entry (Sawing_line_xxxxx=first second third) in the planning "
              "export; nothing imported");
-    if (report.rejected == 0 && report.points > 0) densifier.Finish();
+    if (report.rejected == 0 && report.points > 0) {
+      check->records_before_closing = static_cast<long>(records.size());
+      densifier.Finish();
+    }
   } catch (const RuntimeError& e) {
     refuse(e.subject().empty() ? in.path : e.subject(), 0, "", DetailOf(e));
   }
   check->sawing_lines = report.points;
-  if (check->refusals.empty()) check->records = std::move(records);
+  if (!check->refusals.empty()) return;
+  check->records = std::move(records);
+  for (size_t i = 0; i < entries.size() && i < imported.size(); ++i) {
+    entries[i].line = imported[i].line;
+    entries[i].text = imported[i].entry;
+  }
+  check->entries = std::move(entries);
 }
 
 void ReadPointFile(const ExportCheckInput& in, ExportCheck* check) {
@@ -124,6 +154,7 @@ ExportCheck CheckExport(const ExportCheckInput& in) {
   const PathSurvey survey =
       SurveyRunRecords(check.records, start, in.focus_adjust, in.parameters, in.settings);
   check.travel_problem = survey.problem;
+  if (!survey.problem.empty()) check.travel_record = survey.records;
   if (survey.problem.empty()) {
     check.count = survey.count;
     check.seconds = static_cast<double>(check.count.passes) * in.pass_time_ns * 1e-9;
@@ -142,6 +173,30 @@ ExportCheckInput ExportCheckInputOfMachine() {
   in.parameters = RunParametersOfMachine();
   in.settings = CurrentMarkingRunSettings();
   return in;
+}
+
+std::string RecordSourceText(const ExportCheck& check, long record) {
+  const std::vector<ExportEntry>& e = check.entries;
+  const long total = static_cast<long>(check.records.size());
+  if (e.empty() || record < 1 || record > total) return {};
+  auto line = [&](size_t i) {
+    return "line " + std::to_string(e[i].line) + " (" + e[i].text + ")";
+  };
+  auto entry = [&](size_t i) { return "the export's " + line(i); };
+  auto between = [&](size_t a, size_t b) {
+    return "between the export's " + line(a) + " and " + line(b);
+  };
+  // The densifier passes an entry on when the next one arrives, then the points between them;
+  // its close passes the last entry, the points back to the first, and the first again.
+  if (record > check.records_before_closing) {
+    if (record == total) return entry(0);
+    if (record == check.records_before_closing + 1) return entry(e.size() - 1);
+    return between(e.size() - 1, 0);
+  }
+  size_t k = 1;  // the entry whose arrival passed the record on
+  while (k + 1 < e.size() && e[k + 1].records_before < record) ++k;
+  if (record == e[k].records_before + 1) return entry(k - 1);
+  return between(k - 1, k);
 }
 
 std::vector<std::string> ExportCheckLines(const ExportCheck& check) {

@@ -36,8 +36,19 @@ struct ExportCheckInput {
   double pass_time_ns = 0;  // the delay's pass time; 0: no time given
 };
 
+// A sawing-line entry the path was made from, and how many records the path held before the
+// densifying took it.
+struct ExportEntry {
+  long line = 0;  // of the export
+  std::string text;
+  long records_before = 0;
+};
+
 struct ExportCheck {
   std::vector<PolarValues> records;  // the planned path, as abc.txt would hold it
+  std::vector<ExportEntry> entries;  // of an export, in its order
+  long records_before_closing = 0;   // the records before the loop was closed back to the first
+  long travel_record = 0;            // the record the travel check refused; 0: none
   std::vector<ExportRefusal> refusals;
   std::string travel_problem;  // the travel or step-counter check's refusal; empty: within
   long sawing_lines = 0;       // entries imported
@@ -57,5 +68,10 @@ ExportCheckInput ExportCheckInputOfMachine();
 
 // The report as lines of text: the verdict, the records, the estimate, each refusal.
 std::vector<std::string> ExportCheckLines(const ExportCheck& check);
+
+// Where record `record` (from 1) of a checked export's path comes from, in the export's words:
+// "the export's line 14 (Sawing_line_00012=...)", or "between the export's line 14 (...) and
+// line 15 (...)" for a point the densifying put between two entries; empty for a point file.
+std::string RecordSourceText(const ExportCheck& check, long record);
 
 }  // namespace gm

@@ -3,14 +3,18 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "console/check_report.h"
 #include "console/console_check.h"
 #include "marking/run_journal.h"
 #include "panel/commands/position_lock.h"
@@ -59,11 +63,18 @@ ConsoleCommands::ConsoleCommands(RunWatch* watch, std::function<void(const std::
   report_->setObjectName(QStringLiteral("CheckReport"));
   report_->setReadOnly(true);
   report_->setPlaceholderText(QStringLiteral("Check export: what Get Data and MARK would do"));
+  // The placeholder's own grey stands at 4:1 on white; this one at 5.9:1.
+  QPalette palette = report_->palette();
+  palette.setColor(QPalette::PlaceholderText, QColor(100, 100, 100));
+  report_->setPalette(palette);
   column->addWidget(report_, 3);
   column->addWidget(new QLabel(QStringLiteral("Runs"), this));
   runs_ = new QListWidget(this);
   runs_->setObjectName(QStringLiteral("RunsList"));
   column->addWidget(runs_, 2);
+  // On a small screen the lists give way first: the message list below keeps its room.
+  report_->setMinimumHeight(44);
+  runs_->setMinimumHeight(36);
   // The keyboard stays with the panel: these take no focus.
   for (QWidget* w : std::vector<QWidget*>{check_, frame_, resume_, report_, runs_})
     w->setFocusPolicy(Qt::NoFocus);
@@ -80,8 +91,11 @@ void ConsoleCommands::Update(const StatusRecord* record) {
   const bool idle = live_ && record_.running_count == 0;
   check_->setEnabled(idle || check_->isChecked());
   frame_->setEnabled(idle);
-  // A run's start shows abc.txt's path again.
-  if (check_->isChecked() && !watch_->showing_checked_path()) check_->setChecked(false);
+  // A run's start shows abc.txt's path again, and the report of the check goes with it.
+  if (check_->isChecked() && !watch_->showing_checked_path()) {
+    check_->setChecked(false);
+    report_->clear();
+  }
   const std::optional<ResumeOffer> offer =
       live_ ? ResumeOfferInConsole(record_) : std::optional<ResumeOffer>();
   if (offer) resume_->setText(QString::fromStdString(ResumeOfferText(*offer)));
@@ -102,10 +116,21 @@ void ConsoleCommands::CheckClicked() {
   for (const PolarValues& v : check.records)
     path.push_back(AsGirdlePoint(PolarRecord{v.radius, v.height, v.angle}));
   watch_->ShowCheckedPath(path, "checked export: " + std::to_string(path.size()) + " records");
-  QString text;
-  for (const std::string& line : ExportCheckLines(check))
-    text += QString::fromStdString(line) + QLatin1Char('\n');
-  report_->setPlainText(text.trimmed());
+  // The verdict in words and in colour: green to mark, red for a refusal (an error).
+  report_->clear();
+  QTextCursor cursor(report_->document());
+  for (const CheckReportLine& line : CheckReport(check)) {
+    QTextCharFormat format;
+    using Kind = CheckReportLine::Kind;
+    const bool verdict = line.kind == Kind::Passes || line.kind == Kind::Refused;
+    format.setFontWeight(verdict ? QFont::Bold : QFont::Normal);
+    format.setForeground(line.kind == Kind::Passes   ? QColor(0, 110, 0)
+                         : line.kind == Kind::Detail ? QColor(Qt::black)
+                                                     : QColor(200, 0, 0));
+    if (!report_->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(QString::fromStdString(line.text), format);
+  }
+  report_->moveCursor(QTextCursor::Start);
 }
 
 void ConsoleCommands::ReadRunsIfChanged() {

@@ -12,6 +12,7 @@
 // machine's pacing stays as it is. It never steps a motor nor writes a port.
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QRect>
 #include <QRectF>
@@ -84,6 +85,14 @@ class RunMonitor : public QWidget {
   // child widgets. None overlaps another and all lie within the window.
   std::vector<std::pair<std::string, QRect>> Regions() const;
 
+  // The banner's colours of the state `name`: its ground and its text.
+  struct StateColours {
+    QColor back, text;
+  };
+  static StateColours ColoursOfState(const std::string& name);
+  // The contrast of two colours as the web's accessibility guidelines measure it (1 to 21).
+  static double Contrast(const QColor& a, const QColor& b);
+
   // `text` with a word joiner on both sides of every path separator, so that a line is never
   // broken inside a file name such as c:\tesk3d\abc.txt (the text otherwise wraps between words).
   static QString WithPathsKeptWhole(const QString& text);
@@ -129,6 +138,8 @@ class RunMonitor : public QWidget {
   void ExtendLayer(const Layout& layout);
   // Draws the side texts in `side` (only measures them without a painter); returns their height.
   double PaintSidePanel(QPainter* p, const QRectF& side) const;
+  // The side texts' height while a run shows all of its rows.
+  double ReservedSideHeight() const;
   void PaintLegend(QPainter& p, const QRectF& box) const;
   double KeysHeight(double width) const;
   struct LayerState {

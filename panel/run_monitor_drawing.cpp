@@ -20,12 +20,17 @@ namespace gm {
 
 namespace {
 
-const QColor kPlanColour(0, 0, 128);      // the planned path: dark blue
-const QColor kMarkedColour(220, 0, 0);    // marked so far: red
-const QColor kDryColour(255, 140, 0);     // laser commanded on, held off: orange
-const QColor kPositionColour(0, 170, 0);  // the program's position: green
-const QColor kStationColour(0, 0, 0);     // the station's motors: black ring
-const QColor kAlertColour(200, 0, 0);
+// Red means an error, an alarm or STOP, nothing else; every text stands at 4.5:1 or more on its
+// ground.
+const QColor kPlanColour(0, 0, 128);           // the planned path: dark blue
+const QColor kMarkedColour(170, 0, 170);       // marked so far: magenta
+const QColor kDryColour(255, 140, 0);          // laser commanded on, held off: orange
+const QColor kPositionColour(0, 170, 0);       // the program's position: green
+const QColor kStaleColour(150, 150, 150);      // a position last seen of a panel that ended
+const QColor kStationColour(0, 0, 0);          // the station's motors: black ring
+const QColor kAlertColour(200, 0, 0);          // an error or alarm: 5.9:1 on white
+const QColor kStaleTextColour(112, 112, 112);  // as last seen: 4.9:1 on the side panel
+const QColor kProgressColour(0, 110, 0);
 const QColor kGridColour(215, 215, 215);
 const QColor kPlotBackground(255, 255, 255);
 const QColor kWindowBackground(240, 240, 240);
@@ -46,17 +51,20 @@ constexpr double kTickRoom = 22;               // the degree labels below a fram
 constexpr double kTickLabelRoom = 74;          // the value labels left of a frame
 constexpr double kLegendSwatch = 34, kLegendGap = 16;
 
-// The banner's colours for each state: background, text.
-struct StateColours {
-  QColor back, text;
-};
+// The banner's colours for each state: background, text. An operation that runs is dark green
+// (white text, 6.5:1); STOPPING and STOPPED are the stop's reds; the laser on is amber, a
+// warning, not an error; a laser that no panel can say anything of is the alarm.
+using StateColours = RunMonitor::StateColours;
 StateColours ColoursOf(const std::string& name) {
-  if (name == "IDLE") return {QColor(225, 225, 225), Qt::black};
+  if (name == "IDLE" || name == "NO PANEL") return {QColor(225, 225, 225), Qt::black};
   if (name == "STOPPED") return {QColor(200, 0, 0), Qt::white};
+  if (name == "STOPPING") return {QColor(130, 0, 0), Qt::white};
   if (name == "POSITION UNCERTAIN") return {QColor(255, 140, 0), Qt::black};
-  if (name == "LASER ON") return {QColor(255, 0, 0), QColor(255, 255, 0)};
+  if (name == "LASER ON") return {QColor(255, 190, 0), Qt::black};
+  if (name == "LASER LATCHED OFF") return {QColor(200, 220, 255), Qt::black};
+  if (name == "LASER NOT KNOWN") return {QColor(200, 0, 0), Qt::white};
   if (name == "DRY RUN") return {QColor(255, 255, 0), Qt::black};
-  return {QColor(0, 150, 0), Qt::white};  // an operation runs
+  return {QColor(0, 110, 0), Qt::white};  // an operation runs
 }
 
 // The command keys of the panel and its five key labels.
@@ -172,8 +180,10 @@ void DrawFrame(QPainter& p, const Plot& plot, const QString& title, const QStrin
 
 // The program's position (a green dot on a dashed line across the plot) or the station's motors
 // (a black ring). A position beyond the plot's span sits at its edge as an arrow with the value.
-void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focus, bool ring) {
+void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focus, bool ring,
+                  bool stale = false) {
   p.save();
+  const QColor position_colour = stale ? kStaleColour : kPositionColour;
   const double value = focus ? g.focus : g.height;
   QPointF q = plot.Map(NormalisedDegree(g.degree), value);
   const QRectF& f = plot.frame;
@@ -186,10 +196,10 @@ void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focu
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(q, 9, 9);
   } else {
-    p.setPen(QPen(kPositionColour, 1, Qt::DashLine));
+    p.setPen(QPen(position_colour, 1, Qt::DashLine));
     p.drawLine(QPointF(q.x(), f.top()), QPointF(q.x(), f.bottom()));
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(kPositionColour);
+    p.setBrush(position_colour);
     if (beyond == 0) {
       p.drawEllipse(q, 6, 6);
     } else {
@@ -207,7 +217,7 @@ void DrawPosition(QPainter& p, const Plot& plot, const GirdlePoint& g, bool focu
       if (tx + fm.horizontalAdvance(text) > f.right() - 4)
         tx = q.x() - 12 - fm.horizontalAdvance(text);
       double ty = beyond < 0 ? f.top() + fm.ascent() + 2 : f.bottom() - fm.descent() - 2;
-      p.setPen(kPositionColour.darker(150));
+      p.setPen(stale ? kStaleTextColour : kPositionColour.darker(150));
       p.drawText(QPointF(tx, ty), text);
     }
   }
@@ -269,8 +279,11 @@ RunMonitor::Layout RunMonitor::ComputeLayout() const {
   // The side column: the texts as tall as they are, the added widget, the messages the rest.
   const double side_width = w < 800 ? kNarrowSideWidth : kSideWidth;
   const double column = w - side_width - kMargin;
-  l.side =
-      QRectF(column, top, side_width, PaintSidePanel(nullptr, QRectF(column, top, side_width, 0)));
+  // The texts take the room of a run's (its progress, the interlock, the station) whatever they
+  // show now, so that the commands below stand still as a run starts, ends or a check is shown;
+  // only a value wrapped onto more lines moves them.
+  const double texts = PaintSidePanel(nullptr, QRectF(column, top, side_width, 0));
+  l.side = QRectF(column, top, side_width, std::max(texts, ReservedSideHeight()));
   double y = l.side.bottom() + kMargin;
   if (side_widget_) {
     const double room = bottom - y - kMessagesTitleRoom - kMinimumMessagesHeight - kMargin;
@@ -381,7 +394,7 @@ void RunMonitor::paintEvent(QPaintEvent*) {
   for (const Plot* plot : {&height_plot, &focus_plot}) {
     bool focus = plot == &focus_plot;
     if (station_known) DrawPosition(p, *plot, station_at, focus, true);
-    DrawPosition(p, *plot, watch_.position(), focus, false);
+    DrawPosition(p, *plot, watch_.position(), focus, false, watch_.panel_gone().has_value());
   }
   if (watch_.planned().empty()) {
     p.setPen(kAlertColour);
@@ -505,6 +518,15 @@ void RunMonitor::PaintKeys(QPainter& p, const QRectF& box) {
   p.restore();
 }
 
+double RunMonitor::ReservedSideHeight() const {
+  const QFontMetricsF fm(SideFont(font()));
+  const double row_h = fm.height() + 2;
+  constexpr int kRunRows = 9, kStationRows = 9;  // as a run shows them
+  double y = 8 + row_h + 2 + kRunRows * row_h + 6 + 18;
+  if (watch_.has_station()) y += row_h + 2 + kStationRows * row_h + 6;
+  return y + 2;
+}
+
 // The side panel: the run, the position, the station. Without a painter it only measures.
 double RunMonitor::PaintSidePanel(QPainter* p, const QRectF& side) const {
   const QFont base = SideFont(font());
@@ -544,7 +566,7 @@ double RunMonitor::PaintSidePanel(QPainter* p, const QRectF& side) const {
         p->setFont(base);
         p->drawText(QPointF(label_x, y + fm.ascent()), QString::fromStdString(r.label));
         p->setFont(r.alert ? bold : base);
-        p->setPen(r.alert ? kAlertColour : QColor(Qt::black));
+        p->setPen(r.alert ? kAlertColour : r.stale ? kStaleTextColour : QColor(Qt::black));
         if (height == row_h)
           p->drawText(QPointF(value_x, y + fm.ascent()), value);
         else
@@ -557,7 +579,7 @@ double RunMonitor::PaintSidePanel(QPainter* p, const QRectF& side) const {
   heading(QStringLiteral("Marking run and position"));
   rows(watch_.RunRows());
   const MarkingProgress& progress = watch_.progress();
-  if (progress.running && progress.total > 0) {
+  if (progress.running && progress.total > 0 && !watch_.panel_gone()) {
     // A bar of the records reached.
     if (p) {
       QRectF bar(label_x, y - 2, side.width() - 20, 12);
@@ -565,11 +587,11 @@ double RunMonitor::PaintSidePanel(QPainter* p, const QRectF& side) const {
       p->setPen(QPen(QColor(120, 120, 120), 1));
       p->setBrush(Qt::white);
       p->drawRect(bar);
-      p->fillRect(QRectF(bar.left(), bar.top(), bar.width() * done, bar.height()), kMarkedColour);
+      p->fillRect(QRectF(bar.left(), bar.top(), bar.width() * done, bar.height()), kProgressColour);
     }
     y += 18;
   }
-  if (watch_.has_station()) {
+  if (watch_.has_station() && !watch_.panel_gone()) {
     heading(QStringLiteral("Simulated station"));
     rows(watch_.StationRows());
   }
@@ -590,7 +612,7 @@ void RunMonitor::PaintLegend(QPainter& p, const QRectF& box) const {
   for (size_t i = 0; i < spots.size(); ++i) {
     const LegendKind kind = kLegend[i].kind;
     if ((kind == LegendKind::Marked && !marked) || (kind == LegendKind::HeldOff && !held_off) ||
-        (kind == LegendKind::Motors && !watch_.has_station()))
+        (kind == LegendKind::Motors && (!watch_.has_station() || watch_.panel_gone())))
       continue;
     const double x = box.left() + spots[i].x, y = box.top() + line_h * spots[i].line;
     const double cy = y + line_h / 2.0;
@@ -641,6 +663,21 @@ std::vector<std::pair<std::string, QRect>> RunMonitor::Regions() const {
       regions.emplace_back(widget->objectName().toStdString(), widget->geometry());
   }
   return regions;
+}
+
+RunMonitor::StateColours RunMonitor::ColoursOfState(const std::string& name) {
+  return ColoursOf(name);
+}
+
+double RunMonitor::Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QString RunMonitor::WithPathsKeptWhole(const QString& text) {

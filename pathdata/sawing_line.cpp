@@ -122,6 +122,7 @@ void ReadSawingLines(const std::string& export_path, PointSink& out, SawingLineI
         report.rejections.push_back({line, item, entry.kind, entry.value});
       continue;
     }
+    if (report.imported) report.imported->push_back({line, item, entry.kind, {}});
     out.Take(entry.point);
     ++report.points;
   }

@@ -66,6 +66,9 @@ struct SawingLineImport {
   // asked for: the import names only the first).
   size_t keep_rejections = 0;
   std::vector<SawingLineRejection> rejections;
+  // When given: the export's line and text of every entry imported, in export order (a check
+  // names them for what the path made of them).
+  std::vector<SawingLineRejection>* imported = nullptr;
 };
 
 class PointSink;

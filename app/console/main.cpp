@@ -1,25 +1,34 @@
 // girdlemark-console: the console as a program of its own. It reads only the status block of a
 // program folder (and the point file and para.txt there), shows what the panel published, and
 // sends STOP through the block. It attaches to the panel that publishes there whenever one does,
-// shows "no panel running" when none does, and can be closed and started at any time: the panel
-// never waits for it.
+// says NO PANEL when none does (with what it last saw of a panel that ended, and what the guard
+// did then), and can be closed and started at any time: the panel never waits for it. One console
+// shows a folder: a new one ends the one before.
 #include <QApplication>
-#include <QFont>
-#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/console/panel_window.h"
 #include "console/console_mirror.h"
+#include "console/console_state.h"
 #include "panel/console_commands.h"
 #include "panel/panel_icon.h"
 #include "panel/run_monitor.h"
+#include "platform/console_claim.h"
 #include "platform/paths.h"
 #include "platform/status_block.h"
 
@@ -27,12 +36,15 @@ namespace {
 
 const char kHelp[] =
     "Usage: girdlemark-console [--home DIR] [--drive-c DIR] [--place X,Y,W,H]\n"
-    "                          [--grab FILE --grab-after MS] [--click NAME[@MS]]\n"
+    "                          [--grab FILE [--grab-after MS] [--state FILE] [--regions FILE]]\n"
+    "                          [--click NAME[@MS]]... [-h | --help] [--version]\n"
     "The console of the girdlemark panel of a program folder, in a window of its own: the\n"
     "machine's state, STOP (and Esc), the planned path and what was marked, the position, the\n"
     "run's progress and time left, the keys, the status line's messages. It reads what the\n"
-    "panel publishes in the folder's status block; without a panel it says so and attaches\n"
-    "when one starts. Closing or killing it changes nothing for the panel.\n"
+    "panel publishes in the folder's status block; without a panel its banner says NO PANEL,\n"
+    "with what it last saw of a panel that ended and what the guard did then, and it attaches\n"
+    "when one starts. Closing or killing it changes nothing for the panel. One console shows a\n"
+    "folder: a console started on it ends the one before (a --grab picture ends none).\n"
     "Its commands, beside the machine's state:\n"
     "  Check export        what \"Get Data and MARK\" would do with the planning export now:\n"
     "                      its path in the plots instead of abc.txt's, the record count, the\n"
@@ -44,17 +56,25 @@ const char kHelp[] =
     "  Runs                the last runs of journal.csv, newest first\n"
     "  --home DIR          the program folder (default: the current folder)\n"
     "  --drive-c DIR       where c:\\ lies, for the point file (default DIR/drive_c)\n"
-    "  --place X,Y,W,H     the window's frame on the screen\n"
+    "  --place X,Y,W,H     the window's frame on the screen (default: beside the panel's\n"
+    "                      window, where the panel's --console puts it)\n"
     "  --grab FILE         save a picture of the window to FILE (PNG) after --grab-after MS\n"
     "                      milliseconds (default 1000), then close\n"
     "  --state FILE        with --grab: the banner's names then, and the panel's process\n"
-    "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), to FILE\n"
+    "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), then the\n"
+    "                      side texts (\"row LABEL: VALUE\" a line), to FILE\n"
     "  --regions FILE      with --grab: the window's size and its parts' places then, to FILE\n"
     "                      (\"window W H\", then \"NAME X Y W H\" a line)\n"
     "  --click NAME[@MS]   click the console's button NAME (CheckExportButton, FrameButton,\n"
     "                      ResumeButton) MS milliseconds after the start (default 200); may be\n"
     "                      given again, for a demonstration or a picture\n"
-    "  -h, --help          this text\n";
+    "  -h, --help          this text\n"
+    "  --version           the program's version\n";
+
+// Set in the environment of a console started again at a smaller scale (below).
+constexpr char kRefitVariable[] = "GIRDLEMARK_CONSOLE_REFIT";
+// Room a window manager's frame takes around the console, in its own pixels.
+constexpr int kFrameRoomWidth = 12, kFrameRoomHeight = 36;
 
 constexpr int kRefreshMs = 33;     // about 30 refreshes a second
 constexpr int kAttachTryMs = 250;  // how often a console without a panel looks for one
@@ -87,6 +107,9 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
     std::string v;
     if (a == "-h" || a == "--help") {
       std::fputs(kHelp, stdout);
+      std::exit(0);
+    } else if (a == "--version") {
+      std::printf("girdlemark-console %s\n", GIRDLEMARK_VERSION);
       std::exit(0);
     } else if (a == "--home") {
       if (!value(&o->home)) return false;
@@ -127,66 +150,128 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
   return true;
 }
 
+// "hh:mm:ss" of a time given as the steady clock's nanoseconds (a publication's), on the wall
+// clock.
+std::string WallTimeOfMonotonic(int64_t ns) {
+  using namespace std::chrono;
+  const auto ago = steady_clock::now().time_since_epoch() - nanoseconds(ns);
+  return gm::ClockTime(system_clock::now() - duration_cast<system_clock::duration>(ago));
+}
+
 // The window and what it follows.
 class Console {
  public:
   explicit Console(const Options& o)
       : home_(o.home), window_(std::make_shared<gm::PublishedStation>(&record_), false, [this] {
-          view_.AskStop();
+          view_->AskStop();
         }) {
     window_.setWindowIcon(gm::PanelIcon());
     window_.setAttribute(Qt::WA_ShowWithoutActivating);  // the keyboard stays with the panel
-    no_panel_ = new QLabel(QStringLiteral("no panel running"), &window_);
-    no_panel_->setObjectName(QStringLiteral("NoPanel"));
-    QFont big = no_panel_->font();
-    big.setPointSizeF(20);
-    big.setBold(true);
-    no_panel_->setFont(big);
-    no_panel_->setAlignment(Qt::AlignCenter);
-    no_panel_->setAutoFillBackground(true);
     commands_ = new gm::ConsoleCommands(&window_.watch(),
-                                        [this](const std::string& name) { view_.AskClick(name); });
+                                        [this](const std::string& name) { view_->AskClick(name); });
     window_.AddSideWidget(commands_);
-    if (o.placed) window_.setGeometry(o.x, o.y, o.w, o.h);
+    if (o.placed && !std::getenv(kRefitVariable))
+      frame_ = QRect(o.x, o.y, o.w, o.h);
+    else
+      frame_ = PlaceBesidePanel(o.home);  // --place was in the pixels of the scale before
+    if (frame_.isValid()) {
+      // The frame's place: the title bar and borders are inside it, never above the screen.
+      window_.move(frame_.topLeft());
+      window_.resize(frame_.size());
+    }
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
   }
 
   void Start() {
     window_.show();
+    // The window manager's frame is known once it has framed the window: the window is made
+    // that much smaller, so that the whole frame stands where it was placed.
+    if (frame_.isValid()) {
+      // At once and then, on a busy computer, until the frame is known (10 s at most).
+      QObject::connect(&fit_timer_, &QTimer::timeout, [this] {
+        FitFrame();
+        if (window_.frameGeometry() != window_.geometry() || ++fit_ticks_ >= 50) fit_timer_.stop();
+      });
+      fit_timer_.start(200);
+      QTimer::singleShot(50, [this] { FitFrame(); });
+    }
     Tick();
     timer_.start(kRefreshMs);
   }
   gm::RunMonitor& window() { return window_; }
   // "console state=NAME... panel=PID", or "... panel=none" without a live panel.
   std::string StateLine() const {
-    const pid_t pid = view_.attached() ? view_.LivePanel() : 0;
-    return "console state=" + (pid ? window_.StateLine() : std::string("NO PANEL")) +
+    const pid_t pid = view_->attached() ? view_->LivePanel() : 0;
+    return "console state=" + window_.StateLine() +
            " panel=" + (pid ? std::to_string(pid) : std::string("none"));
+  }
+  // The side texts, "row LABEL: VALUE" a line.
+  std::string RowLines() const {
+    std::string text;
+    for (const std::vector<std::string>& lines :
+         {window_.watch().RunLines(), window_.watch().StationLines()})
+      for (const std::string& line : lines) text += "row " + line + "\n";
+    return text;
   }
 
  private:
+  // Where the panel's --console puts the console: beside the live panel's window, on the first
+  // side with room (none found: the toolkit's own place).
+  static QRect PlaceBesidePanel(const std::string& home) {
+    gm::StatusBlockView probe;
+    const pid_t pid = probe.Attach(home) ? probe.LivePanel() : 0;
+    const std::optional<QRect> panel = PanelWindowFrame(pid);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!panel || !screen) return {};
+    const QSize minimum(gm::RunMonitor::kMinimumWidth, gm::RunMonitor::kMinimumHeight);
+    return gm::RunMonitor::PlaceBeside(*panel, screen->availableGeometry(), QSize(1000, 1000),
+                                       minimum);
+  }
+
+  void FitFrame() {
+    const QRect now = window_.frameGeometry();
+    // At a fractional scale the frame's pixels round either way: one more keeps it within.
+    const qreal ratio = window_.devicePixelRatioF();
+    const int rounding = ratio == std::floor(ratio) ? 0 : 1;
+    const QSize margins = now.size() - window_.size() + QSize(rounding, rounding);
+    const QSize client = (frame_.size() - margins).expandedTo(window_.minimumSize());
+    if (window_.size() != client) window_.resize(client);
+    if (window_.frameGeometry().topLeft() != frame_.topLeft()) window_.move(frame_.topLeft());
+  }
+
   void Tick() {
-    if (!view_.attached() || !view_.LivePanel()) {
-      // Look for a panel now and then, not at every refresh.
-      if (++idle_ticks_ * kRefreshMs >= kAttachTryMs || !seen_) {
-        idle_ticks_ = 0;
-        seen_ = true;
-        if (view_.Attach(home_) && view_.LivePanel()) {
-          captions_taken_ = 0;
-        }
+    bool live = view_->attached() && view_->LivePanel() != 0;
+    if (!live && (++idle_ticks_ * kRefreshMs >= kAttachTryMs || !looked_)) {
+      // Look for a panel now and then, not at every refresh. The block of a panel that ended
+      // stays mapped until a panel publishes again: it holds what was last seen, and the guard's
+      // word.
+      idle_ticks_ = 0;
+      looked_ = true;
+      auto probe = std::make_unique<gm::StatusBlockView>();
+      const bool attached = probe->Attach(home_);
+      probe_refusal_ = probe->refusal();
+      SayRefusal(probe_refusal_);
+      if (attached && (probe->LivePanel() || !view_->attached())) {
+        view_ = std::move(probe);
+        live = view_->LivePanel() != 0;
       }
     }
-    const bool live = view_.attached() && view_.LivePanel() != 0;
-    if (!live) SayRefusal(view_.refusal());
-    no_panel_->setGeometry(0, 0, window_.width(), 80);
-    no_panel_->setVisible(!live);
+    if (live != was_live_) {
+      // Another panel, or none: its captions and its record start afresh.
+      if (live) {
+        captions_taken_ = 0;
+        record_ = gm::StatusRecord{};
+      }
+      was_live_ = live;
+    }
     if (!live) {
-      no_panel_->setText(QStringLiteral("no panel running"));
-      commands_->Update(nullptr);
+      ShowNoPanel();
+      if (!probe_refusal_.empty()) SayInTitle("no panel: " + probe_refusal_);
       return;
     }
+    window_.watch().TellPanelGone(std::nullopt);
     // stays torn: a panel stopped
-    if (!gm::ReadStatusRecord(*view_.block(), incoming_.get())) return;
+    if (!gm::ReadStatusRecord(*view_->block(), incoming_.get())) return;
     // A record no panel publishes is not shown, and the last one shown is kept; it is read again
     // at the next refresh.
     const std::string problem = gm::RecordProblem(*incoming_);
@@ -194,8 +279,7 @@ class Console {
       std::fprintf(stderr, "girdlemark-console: status unreadable: %s\n", problem.c_str());
     unreadable_ = problem;
     if (!problem.empty()) {
-      no_panel_->setText(QStringLiteral("status unreadable"));
-      no_panel_->setVisible(true);
+      SayInTitle("status unreadable");
       return;
     }
     record_ = *incoming_;
@@ -212,30 +296,61 @@ class Console {
     commands_->Update(&record_);
   }
 
+  // No panel publishes: nothing is shown as live, the values are those last seen of the panel
+  // that ended (its record as it left it), and the guard's word says what became of the laser.
+  void ShowNoPanel() {
+    gm::PanelGone gone;
+    if (gm::StatusBlock* block = view_->attached() ? view_->block() : nullptr) {
+      if (record_.publications == 0) {
+        gm::StatusRecord left{};
+        if (gm::ReadStatusRecord(*block, &left, 100) && left.publications > 0) {
+          record_ = left;
+          gm::MirrorRecord(record_);
+          window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
+        }
+      }
+      if (record_.publications > 0) gone.last_seen = WallTimeOfMonotonic(record_.published_ns);
+      gone.closed = block->panel_pid.load(std::memory_order_acquire) == 0;
+      if (block->guard_word.load(std::memory_order_acquire) == gm::kGuardLatchedOff) {
+        gone.guard_latched = true;
+        gone.guard_time = gm::ClockTime(std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(block->guard_latched_unix_ms.load())));
+      }
+    }
+    window_.watch().TellPanelGone(gone);
+    window_.watch().TellInterlock(false);
+    window_.setWindowTitle(QStringLiteral("Console - no panel"));
+    commands_->Update(nullptr);
+    window_.RefreshNow();
+  }
+
   // A block that stood there and was not taken (another user's, a link, a dead panel's id now
-  // someone else's) is named on the banner and, once, on the standard error stream.
+  // someone else's) is named once on the standard error stream.
   void SayRefusal(const std::string& refusal) {
     if (refusal == refusal_said_) return;
     refusal_said_ = refusal;
-    no_panel_->setText(refusal.empty() ? QStringLiteral("no panel running")
-                                       : QStringLiteral("no panel running\n") +
-                                             QString::fromStdString(refusal));
     if (!refusal.empty()) std::fprintf(stderr, "girdlemark-console: %s\n", refusal.c_str());
+  }
+  void SayInTitle(const std::string& words) {
+    window_.setWindowTitle(QStringLiteral("Console - ") + QString::fromStdString(words));
   }
 
   std::string home_;
   std::string refusal_said_;
-  gm::StatusBlockView view_;
+  std::string probe_refusal_;  // why the last look found no block to take  // where the window's frame is to stand; invalid: where the toolkit puts it
+  std::unique_ptr<gm::StatusBlockView> view_ = std::make_unique<gm::StatusBlockView>();
   gm::StatusRecord record_{};
   std::unique_ptr<gm::StatusRecord> incoming_ = std::make_unique<gm::StatusRecord>();
   std::string unreadable_;  // why the last record read could not be shown
   gm::RunMonitor window_;
-  QLabel* no_panel_ = nullptr;
   gm::ConsoleCommands* commands_ = nullptr;
   QTimer timer_;
+  QTimer fit_timer_;
+  int fit_ticks_ = 0;
   uint64_t captions_taken_ = 0;
   int idle_ticks_ = 0;
-  bool seen_ = false;
+  bool looked_ = false;
+  bool was_live_ = false;
 };
 
 // The window's size, then each part's name and place, one a line.
@@ -252,6 +367,36 @@ bool SaveRegions(const gm::RunMonitor& window, const std::string& path) {
 
 }  // namespace
 
+// The scale at which the console's smallest window, framed, fits on the screen beside the
+// panel's window (or on the screen without one), when that is below the scale it has now (a
+// QT_SCALE_FACTOR of 2 on 1920 x 1080 leaves 960 x 540, less than the console needs); 0 when
+// it fits as it is. Never below 1: the texts stay as large as at no scaling.
+double ScaleThatFits(const std::string& home) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return 0;
+  const double ratio = screen->devicePixelRatio();
+  const QRect free = screen->availableGeometry();
+  gm::StatusBlockView probe;
+  const pid_t pid = probe.Attach(home) ? probe.LivePanel() : 0;
+  const std::optional<QRect> panel = PanelWindowFrame(pid);
+  // The room of the side with the most of it, in device pixels.
+  double width = free.width() * ratio, height = free.height() * ratio;
+  if (panel) {
+    const QRect p = panel->intersected(free);
+    const double right = free.right() - p.right(), left = p.left() - free.left();
+    const double below = free.bottom() - p.bottom(), above = p.top() - free.top();
+    const double side = std::max(right, left) * ratio, level = std::max(below, above) * ratio;
+    if (side * free.height() >= level * free.width())
+      width = side;
+    else
+      height = level;
+  }
+  const double fits = std::min(width / (gm::RunMonitor::kMinimumWidth + kFrameRoomWidth),
+                               height / (gm::RunMonitor::kMinimumHeight + kFrameRoomHeight));
+  if (fits >= ratio - 0.01 || ratio <= 1) return 0;
+  return std::max(1.0, std::floor(fits * 20) / 20);  // in steps of 0.05
+}
+
 int main(int argc, char** argv) {
   Options options;
   std::string error;
@@ -265,8 +410,34 @@ int main(int argc, char** argv) {
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
+  if (!std::getenv(kRefitVariable)) {
+    // Too large to stand beside the panel: started again at the scale that fits.
+    if (const double scale = ScaleThatFits(options.home); scale > 0) {
+      const char* given = std::getenv("QT_SCALE_FACTOR");
+      const double factor = (given ? std::atof(given) : 1.0) * scale /
+                            QGuiApplication::primaryScreen()->devicePixelRatio();
+      ::setenv("QT_SCALE_FACTOR", std::to_string(factor).c_str(), 1);
+      ::setenv(kRefitVariable, "1", 1);
+      ::execv("/proc/self/exe", argv);
+      std::perror("girdlemark-console: cannot start again at a smaller scale");
+    }
+  }
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
+  // One console per folder; a picture taker stands beside it for a moment and ends none.
+  gm::ConsoleClaim claim;
+  std::unique_ptr<QSocketNotifier> end_asked;
+  if (options.grab.empty()) {
+    std::string why;
+    if (claim.Take(options.home, &why)) {
+      end_asked = std::make_unique<QSocketNotifier>(claim.fd(), QSocketNotifier::Read);
+      QObject::connect(end_asked.get(), &QSocketNotifier::activated, [&claim] {
+        if (claim.EndAsked()) QApplication::exit(0);
+      });
+    } else {
+      std::fprintf(stderr, "girdlemark-console: %s; shown all the same\n", why.c_str());
+    }
+  }
   auto console = std::make_unique<Console>(options);
   console->Start();
   for (const Options::Click& click : options.clicks) {
@@ -286,7 +457,10 @@ int main(int argc, char** argv) {
                      options.grab.c_str());
       if (!options.state.empty()) {
         FILE* f = std::fopen(options.state.c_str(), "w");
-        saved = f && std::fprintf(f, "%s\n", console->StateLine().c_str()) > 0 && saved;
+        saved = f &&
+                std::fprintf(f, "%s\n%s", console->StateLine().c_str(),
+                             console->RowLines().c_str()) > 0 &&
+                saved;
         if (f) std::fclose(f);
       }
       if (!options.regions.empty())

@@ -366,7 +366,24 @@ int Run(int argc, char** argv) {
       // On a small screen the panel steps aside so that the console has its room.
       const QPoint panel_at =
           RunMonitor::PanelPlaceForConsole(panel->frameGeometry(), free, minimum);
-      if (panel_at != panel->frameGeometry().topLeft()) panel->move(panel_at);
+      if (panel_at != panel->frameGeometry().topLeft()) {
+        panel->move(panel_at);
+        // Placed before a window manager framed it: once framed (at once, or late on a busy
+        // computer), its borders are kept on the screen.
+        auto* framed = new QTimer(panel);
+        QObject::connect(framed, &QTimer::timeout, panel,
+                         [panel, free, framed, ticks = 0]() mutable {
+                           const QRect f = panel->frameGeometry();
+                           if (f == panel->geometry() && ++ticks < 50)
+                             return;  // not framed yet: 10 s at most
+                           framed->stop();
+                           framed->deleteLater();
+                           const QPoint at(std::min(f.left(), free.right() + 1 - f.width()),
+                                           std::min(f.top(), free.bottom() + 1 - f.height()));
+                           if (at != f.topLeft()) panel->move(at);
+                         });
+        framed->start(200);
+      }
       place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(), minimum);
     }
     std::string why;

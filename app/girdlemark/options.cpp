@@ -174,8 +174,9 @@ const char* HelpText() {
          "cut output file (above) or when no display can be opened (DISPLAY and\n"
          "WAYLAND_DISPLAY unset, or the display refused; QT_QPA_PLATFORM=offscreen runs\n"
          "without one), 2 for a command line that cannot be used (a --commands file that\n"
-         "cannot be read, holds a line that is not a command among them, or uses the console\n"
-         "without --monitor), 3 when another panel holds the program folder or the port,\n"
+         "cannot be read, holds a line that is not a command among them, or asks for the\n"
+         "console's picture, grab-console, without --console), 3 when another panel holds the\n"
+         "program folder or the port,\n"
          "128 + N when signal N ended it.\n";
 }
 

@@ -15,6 +15,7 @@
 #include "panel/commands/position_lock.h"
 #include "platform/guard_link.h"
 #include "platform/runtime_error.h"
+#include "platform/status_block.h"
 #include "platform/toolkit.h"
 
 namespace gm {
@@ -74,6 +75,9 @@ void HandleCommandKey(const int16_t& key) {
       ResumeNext([&] { m.JogSteps = kJogTable[row]; });
   }
   ResumeNext([&] { SetCaption(ControlId::Label18, m.JogSteps.LabelText()); });
+  // No routine event follows "+" or "-": the console is told the jog amount now, so that the
+  // step it shows is the one the next jog key moves.
+  PublishStatus();
 
   // 6 to 10. The output toggles and rotate-and-mark.
   if (ResumeNextTest([&] { return key == '5'; })) ToggleLaser();

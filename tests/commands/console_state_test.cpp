@@ -139,6 +139,20 @@ TEST_F(CaptionFlagTest, AFocusAdjustmentTypedIsPublishedAtOnce) {
   EXPECT_EQ(PublishedBlock().record.focus_adjust, 25);
 }
 
+// "+" and "-" change the jog amount with no routine event after them: the console has it at
+// once, so that the step it shows is the one the next jog key moves.
+TEST_F(CaptionFlagTest, TheJogAmountIsPublishedAtEveryKey) {
+  StartStatusPublication(station, false);
+  m().JogSpeedIndex = 2;
+  Key('+');
+  EXPECT_EQ(PublishedBlock().record.jog_speed_index, 3);
+  EXPECT_EQ(PublishedBlock().record.jog_steps, 2.5);
+  Key('-');
+  Key('-');
+  EXPECT_EQ(PublishedBlock().record.jog_speed_index, 1);
+  EXPECT_EQ(PublishedBlock().record.jog_steps, 1);
+}
+
 // A frame reaches the console as FRAMING with its laser held off (DRY RUN), and only while it
 // runs: the frame's hold is for that run alone.
 TEST_F(CaptionFlagTest, AFrameIsPublishedAsFramingWithItsLaserHeldOff) {

@@ -3,6 +3,7 @@
 // the import would refuse is named with its line; the travel check and the count are the run's.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,33 @@ TEST_F(ExportCheckTest, NamesEveryRefusal) {
   EXPECT_TRUE(far.refusals.empty());
   EXPECT_NE(far.travel_problem.find("record 1 height 500 um"), std::string::npos)
       << far.travel_problem;
+}
+
+// Every record of the checked path is named by the export's entries it comes from: an entry's
+// own point by its line, a point the densifying put between two entries by both, the closing
+// stretch back to the first entry and the first entry again at the end.
+TEST_F(ExportCheckTest, EveryRecordIsNamedByTheEntriesItComesFrom) {
+  WriteExport(Square());  // entries on lines 2 to 5, at 0, 90, 180 and 270 degrees
+  const ExportCheck check = CheckExport(ExportCheckInputOfMachine());
+  ASSERT_TRUE(check.passes());
+  ASSERT_GT(check.records.size(), 8u);  // densified between every pair
+  auto line = [](int n) {
+    return "line " + std::to_string(n) + " (Sawing_line_0000" + std::to_string(n - 1) + "=";
+  };
+  for (size_t i = 0; i < check.records.size(); ++i) {
+    const long record = static_cast<long>(i) + 1;
+    const double angle = check.records[i].angle;
+    const std::string text = RecordSourceText(check, record);
+    SCOPED_TRACE(std::to_string(record) + " at " + std::to_string(angle) + ": " + text);
+    const int quarter = static_cast<int>(angle / 90);
+    if (std::fmod(angle, 90) == 0) {
+      EXPECT_EQ(text.rfind("the export's " + line(2 + quarter % 4), 0), 0u);
+    } else {
+      EXPECT_EQ(text.rfind("between the export's " + line(2 + quarter), 0), 0u);
+      EXPECT_NE(text.find(" and " + line(quarter == 3 ? 2 : 3 + quarter)), std::string::npos);
+    }
+  }
+  EXPECT_EQ(RecordSourceText(check, static_cast<long>(check.records.size()) + 1), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -95,14 +97,37 @@ TEST_F(ConsoleCommandsTest, CheckExportShowsTheCheckedPathAndWritesNothing) {
   const size_t shown = watch().planned().size();
   EXPECT_GT(shown, 20u);
   EXPECT_TRUE(watch().showing_checked_path());
-  EXPECT_NE(report.find("verdict pass"), std::string::npos) << report;
-  EXPECT_NE(report.find("records " + std::to_string(shown) + "\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("travel within"), std::string::npos) << report;
-  EXPECT_NE(report.find("passes "), std::string::npos) << report;
-  EXPECT_NE(report.find("seconds "), std::string::npos) << report;
+  // The verdict first, in words and in green; the run in plain words.
+  EXPECT_EQ(report.rfind("Passes: ", 0), 0u) << report;
+  EXPECT_EQ(commands()
+                .report()
+                ->document()
+                ->firstBlock()
+                .begin()
+                .fragment()
+                .charFormat()
+                .foreground()
+                .color(),
+            QColor(0, 110, 0));
+  EXPECT_NE(report.find("Records: " + std::to_string(shown) + " from "), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Travel: every record within"), std::string::npos) << report;
+  EXPECT_NE(report.find("Time: "), std::string::npos) << report;
+  EXPECT_NE(report.find("Half-steps: spindle "), std::string::npos) << report;
   watch().Update(std::chrono::steady_clock::now());
   EXPECT_EQ(watch().planned().size(), shown) << "the checked path stays until asked back";
   EXPECT_EQ(Files(), before);
+
+  // A marking run's start: abc.txt's path again, and the report goes with it.
+  CurrentMarkingProgress().running = true;
+  watch().Update(std::chrono::steady_clock::now());
+  commands().Update(&record);
+  CurrentMarkingProgress().running = false;
+  EXPECT_FALSE(commands().check_button()->isChecked());
+  EXPECT_TRUE(commands().report()->toPlainText().isEmpty());
+  watch().Update(std::chrono::steady_clock::now());
+  commands().check_button()->click();
+  ASSERT_TRUE(watch().showing_checked_path());
 
   // A second click: abc.txt's path again.
   commands().check_button()->click();
@@ -123,8 +148,8 @@ TEST_F(ConsoleCommandsTest, CheckExportShowsTheCheckedPathAndWritesNothing) {
   commands().Update(&record);
   commands().check_button()->click();
   const std::string travel = commands().report()->toPlainText().toStdString();
-  EXPECT_NE(travel.find("verdict refused"), std::string::npos) << travel;
-  EXPECT_EQ(travel.find("travel within"), std::string::npos) << travel;
+  EXPECT_EQ(travel.rfind("Refused: ", 0), 0u) << travel;
+  EXPECT_EQ(travel.find("every record within"), std::string::npos) << travel;
   commands().check_button()->click();
   record.height_travel = record.focus_travel = 0;
   CurrentMarkingRunSettings() = {};
@@ -134,7 +159,7 @@ TEST_F(ConsoleCommandsTest, CheckExportShowsTheCheckedPathAndWritesNothing) {
   commands().Update(&record);
   commands().check_button()->click();
   const std::string refused = commands().report()->toPlainText().toStdString();
-  EXPECT_NE(refused.find("verdict refused"), std::string::npos) << refused;
+  EXPECT_EQ(refused.rfind("Refused: ", 0), 0u) << refused;
   EXPECT_NE(refused.find(std::string("last.txt.moving: ") + kHomeFirstStatus), std::string::npos)
       << refused;
 

@@ -413,5 +413,37 @@ TEST_F(ConsoleTest, APathIsNeverBrokenAcrossLines) {
   }
 }
 
+// The banner's colours mean something and read well: red grounds only for the stop and the
+// alarm of a laser nobody can see, the stop's wind-down not in a running operation's colour, and
+// every text at 4.5:1 or more on its ground.
+TEST(ConsoleColoursTest, RedOnlyForStopAndAlarmsAndEveryTextReadable) {
+  const std::vector<std::string> states = {"IDLE",
+                                           "HOMING",
+                                           "JOGGING",
+                                           "MARKING",
+                                           "ROTATE & MARK",
+                                           "FRAMING",
+                                           "STOPPING",
+                                           "STOPPED",
+                                           "LASER ON",
+                                           "DRY RUN",
+                                           "POSITION UNCERTAIN",
+                                           "NO PANEL",
+                                           "LASER LATCHED OFF",
+                                           "LASER NOT KNOWN"};
+  for (const std::string& name : states) {
+    SCOPED_TRACE(name);
+    const RunMonitor::StateColours c = RunMonitor::ColoursOfState(name);
+    EXPECT_GE(RunMonitor::Contrast(c.back, c.text), 4.5);
+    const bool red = c.back.red() > 2 * c.back.green() && c.back.red() > 2 * c.back.blue();
+    EXPECT_EQ(red, name == "STOPPING" || name == "STOPPED" || name == "LASER NOT KNOWN");
+  }
+  EXPECT_NE(RunMonitor::ColoursOfState("STOPPING").back,
+            RunMonitor::ColoursOfState("MARKING").back);
+  // The measure itself: black on white is 21:1, a colour on itself 1:1.
+  EXPECT_NEAR(RunMonitor::Contrast(Qt::black, Qt::white), 21, 1e-9);
+  EXPECT_NEAR(RunMonitor::Contrast(QColor(0, 150, 0), QColor(0, 150, 0)), 1, 1e-9);
+}
+
 }  // namespace
 }  // namespace gm::test
