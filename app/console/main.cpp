@@ -337,7 +337,8 @@ class Console {
 
   std::string home_;
   std::string refusal_said_;
-  std::string probe_refusal_;  // why the last look found no block to take  // where the window's frame is to stand; invalid: where the toolkit puts it
+  std::string probe_refusal_;  // why the last look found no block to take
+  QRect frame_;  // where the window's frame is to stand; invalid: where the toolkit puts it
   std::unique_ptr<gm::StatusBlockView> view_ = std::make_unique<gm::StatusBlockView>();
   gm::StatusRecord record_{};
   std::unique_ptr<gm::StatusRecord> incoming_ = std::make_unique<gm::StatusRecord>();
