@@ -58,15 +58,28 @@ start() {
   stepping
 }
 
-# guard_done: waits (30 s at most) until the guard has said what it did.
-guard_done() {
-  local i
-  for ((i = 0; i < 3000; i++)); do
-    grep -q '^girdlemark: guard: ' err.txt && return 0
+# within SECONDS COMMAND...: true once COMMAND is, tried until SECONDS have passed (a bound for a
+# failure only: it returns as soon as COMMAND does).
+within() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$until" ] && return 1
     sleep 0.01
   done
-  return 1
 }
+said_by_guard() { grep -q '^girdlemark: guard: ' err.txt; }
+# guard_done: waits (30 s at most) until the guard has said what it did.
+guard_done() { within 30 said_by_guard; }
+state_of_panel() { ps -o stat= -p "$pid" | cut -c1; }
+panel_stopped() { [ "$(state_of_panel)" = T ]; }
+# The panel gone, or a zombie not yet reaped.
+panel_gone() {
+  local state
+  state="$(state_of_panel)"
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+laser_off_in_trace() { [ "$(decode)" = "1 0 0" ]; }
 
 # decode: "BEFORE FINAL GUARD MALFORMED": the laser bit (64) of the last output byte latched
 # before the first `signal` or `guard` line and of the last one latched at all (the data register
@@ -147,11 +160,7 @@ done
 for signal in TSTP TTIN TTOU; do
   start mark.txt
   kill -s "$signal" "$pid"
-  for ((i = 0; i < 3000; i++)); do
-    [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && break
-    sleep 0.01
-  done
-  [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && pass || fail "SIG$signal: not stopped"
+  within 30 panel_stopped && pass || fail "SIG$signal: not stopped"
   [ "$(decode)" = "1 0 0" ] && pass || fail "SIG$signal: stopped with the trace at [$(decode)]"
   kill -s CONT "$pid"
   ended "SIG$signal" 0 "1 0 0"
@@ -164,14 +173,7 @@ done
 # laser for off) fails here, the panel ended by the test after 30 s, not a hang to the time-out.
 start mark.txt
 kill -s STOP "$pid"
-# ended: gone, or a zombie not yet reaped.
-for ((i = 0; i < 3000; i++)); do
-  state="$(ps -o stat= -p "$pid" | cut -c1)"
-  if [ -z "$state" ] || [ "$state" = Z ]; then break; fi
-  sleep 0.01
-done
-state="$(ps -o stat= -p "$pid" | cut -c1)"
-if [ -n "$state" ] && [ "$state" != Z ]; then
+if ! within 30 panel_gone; then
   fail "hung: the guard has not ended the stopped panel after 30 s ($(cat err.txt))"
   kill -s KILL "$pid"
 fi
@@ -197,10 +199,7 @@ stepping
 dd if=/dev/zero of=errors bs=4096 count=16 oflag=nonblock 2>/dev/null
 kill -s TERM "$pid"
 # The laser's off latch reaches the trace while the panel waits on the full pipe.
-for ((i = 0; i < 3000; i++)); do
-  [ "$(decode)" = "1 0 0" ] && break
-  sleep 0.01
-done
+within 30 laser_off_in_trace
 kill -0 "$pid" 2>/dev/null && pass || fail "stderr full: the panel did not wait on it"
 [ "$(decode)" = "1 0 0" ] && pass || fail "stderr full: the trace decodes to [$(decode)]"
 tr -d '\0' <&4 >err.txt &

@@ -150,10 +150,8 @@ start --commands mark.txt
 at "the second signal" marking laser-on
 kill -s TERM "$pid"
 # The first one taken (the laser held off, the dwell going on), then the second.
-for ((i = 0; i < 3000; i++)); do
-  grep -q 'SIGTERM: the laser is held off' err.txt && break
-  sleep 0.01
-done
+until=$((SECONDS + 30))
+until grep -q 'SIGTERM: the laser is held off' err.txt || [ "$SECONDS" -ge "$until" ]; do sleep 0.01; done
 kill -s INT "$pid"
 wait "$pid"
 status=$?
