@@ -23,17 +23,6 @@ dwell='delay 2000000'
 marker="$home/last.txt.moving"
 worst=0
 
-# wait_for FILE: until FILE exists (10 s at most, and only while the panel runs).
-wait_for() {
-  local i
-  for ((i = 0; i < 10000; i++)); do
-    [ -e "$1" ] && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.001
-  done
-  return 1
-}
-
 # at NAME CONDITION...: waits until the panel publishes that it is there (tests/app/panel_wait.cpp).
 at() {
   local name="$1"
@@ -133,8 +122,9 @@ awk 'BEGIN { print "[TavuExport]"; for (i = 1; i <= 200000; i++) printf "Sawing_
 for f in abc1 abc3 abc; do printf 'old %s\r\n' "$f" >"$home/drive_c/tesk3d/$f.txt"; done
 printf 'click Label8\nclick Command2\nclose\n' >convert.txt
 start --commands convert.txt
-wait_for "$home/drive_c/tesk3d/abc1.txt.next" && pass || fail "no conversion seen"
-kill -s TERM "$pid"
+# SIGTERM the moment the first point file is being written (under its own name first).
+"$GM_PANEL_WAIT" "$home" "$pid" "file=$home/drive_c/tesk3d/abc1.txt.next" "signal=15" && pass ||
+  fail "no conversion seen"
 ended 15 SIGTERM
 for f in abc1 abc3 abc; do
   has "$home/drive_c/tesk3d/$f.txt" "old $f"

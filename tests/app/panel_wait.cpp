@@ -5,9 +5,11 @@
 // CONDITION: laser-on, marking, jogging, homing, run-on, stepped (the simulated station's motors
 // have left where the panel's first publication seen had them), published (any publication),
 // idle (the panel's event loop took a click asked of it, of a name it clicks nothing for: start-up
-// is over and no operation runs; any backend). Exits 0 once the panel PID
-// publishes a record holding every condition, 1 when that panel has ended first (or after two
-// minutes: a hung panel), 2 on a usage error. The simulated station only.
+// is over and no operation runs; any backend), file=PATH (PATH exists; with several, any one: a
+// file the panel writes for a moment, looked for every tenth of a millisecond; a last argument
+// signal=N sends the panel signal N the moment one is seen). Exits 0 once the
+// panel PID publishes a record holding every condition, 1 when that panel has ended first (or after
+// two minutes: a hung panel), 2 on a usage error. The simulated station only.
 #include <signal.h>
 #include <unistd.h>
 
@@ -55,6 +57,19 @@ int main(int argc, char** argv) {
   }
   const std::string home = argv[1];
   const pid_t pid = static_cast<pid_t>(std::atoi(argv[2]));
+  if (std::strncmp(argv[3], "file=", 5) == 0) {
+    int signal = 0;
+    if (std::strncmp(argv[argc - 1], "signal=", 7) == 0) signal = std::atoi(argv[--argc] + 7);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until && ::kill(pid, 0) == 0) {
+      for (int i = 3; i < argc; ++i) {
+        if (std::strncmp(argv[i], "file=", 5) != 0 || ::access(argv[i] + 5, F_OK) != 0) continue;
+        return signal == 0 || ::kill(pid, signal) == 0 ? 0 : 1;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return 1;
+  }
   uint32_t flags = 0;
   bool stepped = false;
   bool idle = false;
