@@ -12,7 +12,6 @@
 
 #include "core/number_reading.h"
 #include "platform/file_errors.h"
-#include "platform/guard_link.h"
 #include "platform/runtime_error.h"
 
 namespace gm {
@@ -78,9 +77,6 @@ ItemReader::~ItemReader() {
 
 bool ItemReader::Refill() {
   if (eof_) return false;
-  // A long file read (a large planning export, with the laser switched on) is the panel at work:
-  // its guard must not take it for a hung panel.
-  GuardBeat();
   len_ = std::fread(buffer_, 1, sizeof buffer_, file_);
   pos_ = 0;
   if (len_ == 0) {
