@@ -1,13 +1,19 @@
 // How steady the steps come: a run of rotation steps paced by their own Delays to one step every
 // 100 us, on a backend that discards its writes, while the benchmark keeps every core of the
-// machine busy with spinning threads; first at the normal priority, then after EnterRealtime
+// machine busy with spinning processes; first at the normal priority, then after EnterRealtime
 // (what --realtime does). Prints p50, p99, p99.9 and the largest |interval - set| of each run.
 //   bench_step_jitter [STEPS [INTERVAL_US [SPINNERS]]]
-// (default 10000 steps of 100 us, one spinning thread per core; 0 spinners for a quiet machine)
+// (default 10000 steps of 100 us, one spinning process per core; 0 spinners for a quiet machine)
+// The load is made of processes, not threads of this one: threads share this process's scheduling
+// group and the cores EnterRealtime gives it, so they load it far less than other programs do.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -124,16 +130,25 @@ int main(int argc, char** argv) {
   gm::SetPassTime((interval_ns - own_ns) / kPassesPerStep);
   std::printf(
       "%d steps, one every %.0f us (its own cost %.2f us, pass time %.4f ns); %d "
-      "spinning threads\n",
+      "spinning processes\n",
       steps, interval_ns / 1000, own_ns / 1000, gm::PassTime(), spinner_count);
 
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> spinners;
-  for (int i = 0; i < spinner_count; ++i)
-    spinners.emplace_back([&stop] {
-      while (!stop.load(std::memory_order_relaxed)) {
+  std::vector<pid_t> spinners;
+  for (int i = 0; i < spinner_count; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Gone with the benchmark, however it ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() == 1) ::_exit(0);
+      for (;;) {
       }
-    });
+    }
+    if (pid < 0) {
+      std::perror("bench_step_jitter: fork");
+      break;
+    }
+    spinners.push_back(pid);
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   Report("normal priority", StepIntervals(steps), interval_ns);
@@ -142,7 +157,7 @@ int main(int argc, char** argv) {
   for (const std::string& note : realtime.notes) std::printf("  (%s)\n", note.c_str());
   Report(realtime.core >= 0 ? "realtime, own core" : "realtime", StepIntervals(steps), interval_ns);
 
-  stop = true;
-  for (std::thread& spinner : spinners) spinner.join();
+  for (pid_t pid : spinners) ::kill(pid, SIGKILL);
+  for (pid_t pid : spinners) ::waitpid(pid, nullptr, 0);
   return 0;
 }

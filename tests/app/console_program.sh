@@ -34,7 +34,9 @@ run 0 --home "$WORK/demo" --trace alone.txt --commands mark.txt
 demo
 "$PANEL" --home "$WORK/demo" --trace watched.txt --commands mark.txt >panel-out.txt 2>panel-err.txt &
 panel=$!
-for _ in $(seq 100); do [ -e "$WORK/demo/last.txt.moving" ] && break; sleep 0.05; done
+# Once the run is marking (the panel publishes it), the consoles.
+"$GM_PANEL_WAIT" "$WORK/demo" "$panel" marking stepped && pass ||
+  fail "the run was never seen marking ($(cat panel-err.txt))"
 "$CONSOLE" --home "$WORK/demo" >/dev/null 2>&1 &
 doomed=$!
 "$CONSOLE" --home "$WORK/demo" --grab during.png --grab-after 700 --state during.txt \

@@ -19,55 +19,67 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=
 
 home="$WORK/home"
 make_home "$home"
-# A marking run that dwells with the laser on for a second (Delay of 2000 x 500), and jogs of 8
-# steps of 0.5 ms each.
-sed -i -e 's/^0 Laser dwell/2000 Laser dwell/' -e 's/^0 Rotation delay/100 Rotation delay/' \
+# A marking run that dwells with the laser on for two seconds (Delay of 4000 x 500), and jogs of
+# 8 steps of 0.5 ms each: long enough that a signal sent once the panel is there lands there on a
+# loaded machine too.
+sed -i -e 's/^0 Laser dwell/4000 Laser dwell/' -e 's/^0 Rotation delay/100 Rotation delay/' \
   "$home/para.txt"
 printf ' 1000 -500  1 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n' >"$home/drive_c/tesk3d/abc.txt"
 printf 'click Command6\nclose\n' >mark.txt
 {
   echo 'key 5'
-  for _ in $(seq 600); do echo 'key 6'; done
+  for _ in $(seq 3000); do echo 'key 6'; done
   echo 'close'
 } >jog.txt
 marker="$home/last.txt.moving"
 
 # launch SCRIPT ERRORS: the panel in the background on SCRIPT, stderr to ERRORS, its process id
-# in $pid.
+# in $pid, the script in $script_run.
 launch() {
+  script_run="$1"
   rm -f trace.txt "$marker"
   printf ' 0 -500  1000 \r\n' >"$home/last.txt"
   "$PANEL" --home "$home" --drive-c "$home/drive_c" --trace trace.txt --commands "$1" \
     >out.txt 2>"$2" &
   pid=$!
 }
-# stepping: once the panel has stepped, and 0.3 s more (in the dwell, or among the jogs). The
-# marker must stay: the start-up's probe of the folder may show one for a moment.
+# stepping: once the panel says it is in the dwell with the laser firing, or jogging with it
+# firing and the motors moved (false, said, when it ended first).
 stepping() {
-  local i
-  for ((i = 0; i < 1000; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    if [ -e "$marker" ]; then
-      sleep 0.3
-      [ -e "$marker" ] && break
-    fi
-    sleep 0.01
-  done
+  local where="marking laser-on"
+  [ "$script_run" = jog.txt ] && where="jogging laser-on stepped"
+  # shellcheck disable=SC2086
+  "$GM_PANEL_WAIT" "$home" "$pid" $where && return 0
+  fail "$script_run: the panel never got to [$where] ($(cat err.txt 2>/dev/null))"
+  return 1
 }
 start() {
   launch "$1" err.txt
   stepping
 }
 
-# guard_done: waits (5 s at most) until the guard has said what it did.
-guard_done() {
-  local i
-  for ((i = 0; i < 500; i++)); do
-    grep -q '^girdlemark: guard: ' err.txt && return 0
+# within SECONDS COMMAND...: true once COMMAND is, tried until SECONDS have passed (a bound for a
+# failure only: it returns as soon as COMMAND does).
+within() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$until" ] && return 1
     sleep 0.01
   done
-  return 1
 }
+said_by_guard() { grep -q '^girdlemark: guard: ' err.txt; }
+# guard_done: waits (30 s at most) until the guard has said what it did.
+guard_done() { within 30 said_by_guard; }
+state_of_panel() { ps -o stat= -p "$pid" | cut -c1; }
+panel_stopped() { [ "$(state_of_panel)" = T ]; }
+# The panel gone, or a zombie not yet reaped.
+panel_gone() {
+  local state
+  state="$(state_of_panel)"
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+laser_off_in_trace() { [ "$(decode)" = "1 0 0" ]; }
 
 # decode: "BEFORE FINAL GUARD MALFORMED": the laser bit (64) of the last output byte latched
 # before the first `signal` or `guard` line and of the last one latched at all (the data register
@@ -136,7 +148,7 @@ for signal in HUP INT QUIT TERM USR1 USR2 ALRM VTALRM PROF XCPU; do
   lacks err.txt 'guard:'
 done
 
-# Ignored: the run goes on to its end, a whole second's dwell with the laser on that the guard
+# Ignored: the run goes on to its end, two whole seconds' dwell with the laser on that the guard
 # does not take for a hang.
 for signal in PIPE XFSZ; do
   start mark.txt
@@ -150,11 +162,7 @@ done
 for signal in TSTP TTIN TTOU; do
   start mark.txt
   kill -s "$signal" "$pid"
-  for ((i = 0; i < 500; i++)); do
-    [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && break
-    sleep 0.01
-  done
-  [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && pass || fail "SIG$signal: not stopped"
+  within 30 panel_stopped && pass || fail "SIG$signal: not stopped"
   [ "$(decode)" = "1 0 0" ] && pass || fail "SIG$signal: stopped with the trace at [$(decode)]"
   kill -s CONT "$pid"
   ended "SIG$signal" 0 "1 0 0"
@@ -163,9 +171,14 @@ for signal in TSTP TTIN TTOU; do
 done
 
 # A panel that stops beating with the laser on (stopped where it cannot be caught): the guard
-# ends it after a second and latches the laser off.
+# ends it after a second and latches the laser off. A guard that does not (one that takes the
+# laser for off) fails here, the panel ended by the test after 30 s, not a hang to the time-out.
 start mark.txt
 kill -s STOP "$pid"
+if ! within 30 panel_gone; then
+  fail "hung: the guard has not ended the stopped panel after 30 s ($(cat err.txt))"
+  kill -s KILL "$pid"
+fi
 ended "hung" 137 "1 0 1"
 guard_done && pass || fail "hung: the guard said nothing"
 has err.txt 'girdlemark: guard: the panel has not answered for 1 s with the laser on and was ended (SIGKILL)'
@@ -187,7 +200,8 @@ exec 4<errors
 stepping
 dd if=/dev/zero of=errors bs=4096 count=16 oflag=nonblock 2>/dev/null
 kill -s TERM "$pid"
-sleep 0.3
+# The laser's off latch reaches the trace while the panel waits on the full pipe.
+within 30 laser_off_in_trace
 kill -0 "$pid" 2>/dev/null && pass || fail "stderr full: the panel did not wait on it"
 [ "$(decode)" = "1 0 0" ] && pass || fail "stderr full: the trace decodes to [$(decode)]"
 tr -d '\0' <&4 >err.txt &

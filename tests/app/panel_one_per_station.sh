@@ -54,13 +54,9 @@ for mode in block 769; do
     port="the register block at port 888"
   fi
   hold --home "$WORK/one" --drive-c "$WORK/one/drive_c" --ports "dev-port:$WORK/io-space.bin"
-  # Once the first panel's start-up has written its ports (the I/O space unchanged for 0.5 s).
+  # Once the first panel's start-up has written its ports: it is idle in its event loop.
+  "$GM_PANEL_WAIT" "$WORK/one" "$first" idle && pass || fail "$mode: the first panel never idled"
   cp io-space.bin io-before.bin
-  for _ in $(seq 100); do
-    sleep 0.5
-    cmp -s io-space.bin io-before.bin && break
-    cp io-space.bin io-before.bin
-  done
   run 3 --home "$WORK/two" --drive-c "$WORK/two/drive_c" --ports "dev-port:$WORK/io-space.bin" \
     --commands close.txt
   has err.txt "girdlemark: $port of $WORK/io-space.bin is in use by another girdlemark (process $first)"

@@ -14,24 +14,20 @@ PANEL="$1"
 home="$WORK/home"
 make_home "$home"
 # A marking run that turns 4 steps to its first record, then dwells with the laser on (Delay of
-# 2000 x 500) long enough to be signalled in.
-sed -i 's/^0 Laser dwell/2000 Laser dwell/' "$home/para.txt"
+# 4000 x 500, two seconds) long enough to be signalled in on a loaded machine too.
+sed -i 's/^0 Laser dwell/4000 Laser dwell/' "$home/para.txt"
 path=' 1000 -500  1 \r\n 1000 -500  90 \r\n 1000 -500  180 \r\n'
 printf "$path" >"$home/drive_c/tesk3d/abc.txt"
 printf 'click Command6\nclose\n' >mark.txt
-dwell='delay 1000000'
+dwell='delay 2000000'
 marker="$home/last.txt.moving"
 worst=0
 
-# wait_for FILE: until FILE exists (10 s at most, and only while the panel runs).
-wait_for() {
-  local i
-  for ((i = 0; i < 10000; i++)); do
-    [ -e "$1" ] && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.001
-  done
-  return 1
+# at NAME CONDITION...: waits until the panel publishes that it is there (tests/app/panel_wait.cpp).
+at() {
+  local name="$1"
+  shift
+  "$GM_PANEL_WAIT" "$home" "$pid" "$@" && pass || fail "$name: the panel never got to [$*] ($(cat err.txt))"
 }
 
 # start ARGS...: the panel in the background, stderr in err.txt; its process id in $pid.
@@ -97,8 +93,7 @@ for signal in TERM INT HUP QUIT; do
   n="$(kill -l "$signal")"
   printf ' 0 -500  1000 \r\n' >"$home/last.txt"
   start --commands mark.txt
-  wait_for "$marker" && pass || fail "SIG$signal: the run never stepped"
-  sleep 0.2
+  at "SIG$signal" marking laser-on
   kill -s "$signal" "$pid"
   ended "$n" "SIG$signal" "$dwell"
   has err.txt "SIG$signal: the laser is held off"
@@ -108,15 +103,14 @@ done
 # A homing that never finds its height switch, the laser switched on before it.
 printf 'click Label8\nclick Command3\nclose\n' >home.txt
 start --commands home.txt --sim-height-switch -1000000
-wait_for "$marker" && pass || fail "the homing never stepped"
-sleep 0.2
+at "the homing" homing stepped
 kill -s INT "$pid"
 ended 2 SIGINT
 kept_clean
 
 # Idle in the event loop (no script): the laser at rest, re-latched off all the same.
 start
-sleep 1
+at "idle" idle
 kill -s HUP "$pid"
 ended 1 SIGHUP
 has trace.txt 'out 890 0'
@@ -128,8 +122,9 @@ awk 'BEGIN { print "[TavuExport]"; for (i = 1; i <= 200000; i++) printf "Sawing_
 for f in abc1 abc3 abc; do printf 'old %s\r\n' "$f" >"$home/drive_c/tesk3d/$f.txt"; done
 printf 'click Label8\nclick Command2\nclose\n' >convert.txt
 start --commands convert.txt
-wait_for "$home/drive_c/tesk3d/abc1.txt.next" && pass || fail "no conversion seen"
-kill -s TERM "$pid"
+# SIGTERM the moment the first point file is being written (under its own name first).
+"$GM_PANEL_WAIT" "$home" "$pid" "file=$home/drive_c/tesk3d/abc1.txt.next" "signal=15" && pass ||
+  fail "no conversion seen"
 ended 15 SIGTERM
 for f in abc1 abc3 abc; do
   has "$home/drive_c/tesk3d/$f.txt" "old $f"
@@ -142,10 +137,11 @@ printf "$path" >"$home/drive_c/tesk3d/abc.txt"
 # A second signal while the program stops (the dwell goes on) ends it at once.
 printf ' 0 -500  1000 \r\n' >"$home/last.txt"
 start --commands mark.txt
-wait_for "$marker" && pass || fail "the run never stepped"
-sleep 0.2
+at "the second signal" marking laser-on
 kill -s TERM "$pid"
-sleep 0.2
+# The first one taken (the laser held off, the dwell going on), then the second.
+until=$((SECONDS + 30))
+until grep -q 'SIGTERM: the laser is held off' err.txt || [ "$SECONDS" -ge "$until" ]; do sleep 0.01; done
 kill -s INT "$pid"
 wait "$pid"
 status=$?

@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/guard_link.h"
+#include "platform/line_output.h"
 #include "platform/ports.h"
 #include "platform/sim_station.h"
 #include "platform/trace.h"
@@ -124,10 +128,108 @@ std::string Difference(const std::string& got, const std::string& wanted) {
          wanted.substr(from, 80) + "]";
 }
 
-// The trace of a panel that died with lines in its buffer, flushed or held back, or in the middle
-// of a write: the guard's completion gives every line once, a fresh line, then its own.
 class GuardTraceTest : public test::StationTest {};
 
+// Every field of the latch word comes back from its own bits, whatever the others hold: the
+// guard reads what the panel stored, the held-off bit included.
+TEST(LatchWordTest, EachFieldComesBackAloneAndBesideTheOthers) {
+  LatchWord full;
+  full.base = 0xFFFF;
+  full.motor_byte = 0xFF;
+  full.output_byte = 0xFF;
+  full.route = OutputRoute::Port769;
+  full.off_level_bit_set = true;
+  full.held_off = true;
+  auto same = [](const LatchWord& a, const LatchWord& b) {
+    return a.base == b.base && a.motor_byte == b.motor_byte && a.output_byte == b.output_byte &&
+           a.route == b.route && a.off_level_bit_set == b.off_level_bit_set &&
+           a.held_off == b.held_off;
+  };
+  std::vector<LatchWord> words(7);  // [0] nothing set, then one field each
+  words[1].base = 0xFFFF;
+  words[2].motor_byte = 0xFF;
+  words[3].output_byte = 0xFF;
+  words[4].route = OutputRoute::Port769;
+  words[5].off_level_bit_set = true;
+  words[6].held_off = true;
+  uint64_t seen = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(same(LatchWord::Unpack(words[i].Pack()), words[i]));
+    EXPECT_EQ(seen & words[i].Pack(), 0u) << "two fields share a bit";
+    seen |= words[i].Pack();
+  }
+  EXPECT_TRUE(same(LatchWord::Unpack(full.Pack()), full));
+}
+
+// The port layer's hold-off reaches the page the guard reads: a panel that stops beating after it
+// is not taken for a hung one with the laser on, and the latches noted are kept.
+TEST(GuardLink, AHoldOffNotedKeepsTheGuardFromTakingTheLaserForOn) {
+  auto page = std::make_unique<GuardPage>();
+  GuardPage* const before = guard_detail::page;
+  guard_detail::page = page.get();
+  LatchWord pass;
+  pass.route = OutputRoute::RegisterBlock;
+  pass.base = 888;
+  pass.motor_byte = 0x93;
+  pass.output_byte = 64 | 32 | 3;
+  GuardNoteLatchPass(pass);
+  ASSERT_TRUE(LatchWord::Unpack(page->latch.load()).LaserActive());
+  GuardNoteHeldOff();
+  guard_detail::page = before;
+
+  const LatchWord held = LatchWord::Unpack(page->latch.load());
+  EXPECT_TRUE(held.held_off);
+  EXPECT_FALSE(held.LaserActive());
+  EXPECT_EQ(held.motor_byte, 0x93);
+  EXPECT_EQ(held.output_byte, 64 | 32 | 3);
+  EXPECT_EQ(held.base, 888);
+  // No beat at all for three timeouts, then the connection closes: ended, not hung.
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  std::thread panel([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(pair[0]);
+  });
+  EXPECT_EQ(WatchPanel(pair[1], *page, 100), PanelEnd::Ended);
+  panel.join();
+  ::close(pair[1]);
+}
+
+// Lines held back by a hold-off fill the page's deferred bytes and no byte further, however many
+// come; released, the file has every line once and in order.
+TEST_F(GuardTraceTest, AHoldOffKeepsNoMoreThanThePageHolds) {
+  // The page with a fenced stretch of memory right after it.
+  constexpr size_t kFence = 1 << 16;
+  std::unique_ptr<char[]> memory(new char[sizeof(GuardPage) + kFence]);
+  auto* page = new (memory.get()) GuardPage();
+  char* const fence = memory.get() + sizeof(GuardPage);
+  std::memset(fence, 0x5A, kFence);
+
+  const std::string path = scratch + "/held.txt";
+  std::string expected;
+  {
+    LineOutput output("the trace", path);
+    output.ShareTail(page);
+    output.HoldWrites();
+    // Three times what the deferred bytes hold, in lines of several lengths.
+    for (int i = 0; expected.size() < 3 * GuardPage::kDeferredBuffer; ++i) {
+      const std::string line = "out 888 " + std::to_string(i * 7919 % 100003) + "\n";
+      output.Write(line);
+      expected += line;
+      ASSERT_LE(page->Tail().deferred, static_cast<int64_t>(GuardPage::kDeferredBuffer));
+    }
+    output.ReleaseWrites();
+    output.Close();
+  }
+  EXPECT_EQ(std::count(fence, fence + kFence, 0x5A), static_cast<long>(kFence))
+      << "written beyond the page";
+  EXPECT_EQ(Difference(ReadFile(path), expected), "same");
+  page->~GuardPage();
+}
+
+// The trace of a panel that died with lines in its buffer, flushed or held back, or in the middle
+// of a write: the guard's completion gives every line once, a fresh line, then its own.
 TEST_F(GuardTraceTest, CompletedTraceHasEveryLineOnceThenTheGuards) {
   struct Case {
     const char* name;
@@ -176,11 +278,13 @@ TEST(GuardWatch, EndsByGoodbyeDeathOrHangWithTheLaserOn) {
     bool beating;
     enum { SaysGoodbye, Closes } then;
     PanelEnd expected;
+    bool held_off = false;  // the port layer holds the laser off: the byte cannot fire it
   } cases[] = {
       {"goodbye", true, true, Case::SaysGoodbye, PanelEnd::Goodbye},
       {"death with the laser on", true, true, Case::Closes, PanelEnd::Ended},
       {"no beat, laser off", false, false, Case::Closes, PanelEnd::Ended},
       {"no beat, laser on", true, false, Case::Closes, PanelEnd::Hung},
+      {"no beat, laser on but held off", true, false, Case::Closes, PanelEnd::Ended, true},
   };
   constexpr int64_t kTimeoutMs = 100;
   for (const Case& c : cases) {
@@ -190,6 +294,7 @@ TEST(GuardWatch, EndsByGoodbyeDeathOrHangWithTheLaserOn) {
     pass.route = OutputRoute::RegisterBlock;
     pass.base = 888;
     pass.output_byte = c.laser_active ? 64 : 0;
+    pass.held_off = c.held_off;
     page->latch.store(pass.Pack());
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);

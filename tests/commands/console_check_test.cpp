@@ -1,0 +1,67 @@
+// The console's "Check export" counts the run the panel would make: every wait the panel loaded
+// reaches the console's count, so that its estimate is the run's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "commands/command_fixture.h"
+#include "console/console_check.h"
+#include "console/status_publication.h"
+#include "core/machine_state.h"
+#include "marking/export_check.h"
+#include "panel/commands/button_clicks.h"
+#include "platform/status_block.h"
+#include "support/para_file.h"
+
+namespace gm::test {
+namespace {
+
+class ConsoleCheckTest : public CommandTest {};
+
+TEST_F(ConsoleCheckTest, CountsWithEveryWaitThePanelLoaded) {
+  WriteFile("drive_c/tavu/ZintarJarvo/plane1.osf",
+            "[Plane]\r\nSawing_line_00001=1 0 0.5 \r\nSawing_line_00002=0 1 0.5 \r\n"
+            "Sawing_line_00003=-1 0 0.5 \r\nSawing_line_00004=0 -1.003 0.5 \r\n");
+  DrivePath("c:\\tesk3d\\abc.txt");  // the point folder exists
+  StartStatusPublication(station, false);
+
+  // The panel's own check and the console's, with para.txt's waits all 0 except `item`.
+  auto checks = [&](int item, const char* value) {
+    ParaValues para;
+    para.items[static_cast<size_t>(item)] = value;
+    WriteFile("para.txt", ParaText(para));
+    Command3Click();  // the homing loads the parameters
+    const ExportCheck panel = CheckExport(ExportCheckInputOfMachine());
+    const StatusRecord record = PublishedBlock().record;
+    // The console's process has a machine state of its own: nothing of the panel's is in it.
+    MachineState own;
+    MachineStateInUse in_console(&own);
+    const ExportCheck console = CheckExportInConsole(record, "home first");
+    return std::make_pair(panel, console);
+  };
+  const auto [quiet_panel, quiet_console] = checks(0, "0");
+  ASSERT_TRUE(quiet_panel.passes())
+      << (quiet_panel.refusals.empty() ? quiet_panel.travel_problem
+                                       : quiet_panel.refusals[0].reason);
+  EXPECT_EQ(quiet_console.count.passes, quiet_panel.count.passes);
+
+  struct Case {
+    const char* name;
+    int item;
+  } cases[] = {
+      {"LaserDwell", 0}, {"MarkDelay", 1}, {"RotDelay", 2}, {"HeightDelay", 3}, {"FocusDelay", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [panel, console] = checks(c.item, "7");
+    ASSERT_TRUE(panel.passes());
+    EXPECT_GT(panel.count.passes, quiet_panel.count.passes);  // the wait counts in the run
+    EXPECT_TRUE(console.passes());
+    EXPECT_EQ(console.count.passes, panel.count.passes);
+  }
+  StopStatusPublication();
+}
+
+}  // namespace
+}  // namespace gm::test
