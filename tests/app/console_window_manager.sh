@@ -81,8 +81,9 @@ for case in 1024x768 1366x768 1920x1080 1920x1080@2; do
     --drive-c "$WORK/home/drive_c" --console >out.txt 2>err.txt &
   panel=$!
   # The windows fit their frames once the window manager has framed them: at once, or some
-  # seconds later on a busy computer.
-  for _ in $(seq 150); do
+  # seconds later on a busy computer (the bound is a minute: under a loaded CI run the panel's
+  # start and the refit take many seconds).
+  for _ in $(seq 600); do
     console_at=$(frame '^Console$') && panel_at=$(frame 'LASER Marking Panel') &&
       [ -z "$(check_place "$size" "$console_at" "$panel_at")" ] && break
     sleep 0.1
@@ -100,7 +101,8 @@ for case in 1024x768 1366x768 1920x1080 1920x1080@2; do
     >/dev/null 2>&1 &
   by_hand=$!
   # One console window, the new one's, framed where it belongs.
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
+    panel_at=$(frame 'LASER Marking Panel') || panel_at=
     ids=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Console$' 2>/dev/null)
     if [ "$(echo "$ids" | grep -c .)" -eq 1 ] &&
       [ "$(DISPLAY=":$display" xdotool getwindowpid "$ids" 2>/dev/null)" = "$by_hand" ]; then
