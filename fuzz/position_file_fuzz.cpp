@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const gm::Loose* field : {&m.CurDegree, &m.CurHeight, &m.CurFocus, &m.FocusAdjust})
     if (!gm::fuzz::Expect([&] { field->ToDouble(); }))
       gm::fuzz::Finding("a position that is no number was kept: " + field->text());
-  if (!report.empty() && report.rfind("last.txt line ", 0) != 0)
+  // A value set aside is named by its line; a file that ends before its three positions has no
+  // line to name, and says what it gave.
+  if (!report.empty() && report.rfind("last.txt line ", 0) != 0 &&
+      report.rfind("last.txt gives ", 0) != 0)
     gm::fuzz::Finding("a report that does not name the file and the line: " + report);
   // The writer's print form must be one the reader takes back, for whatever the file gave. The
   // focus adjustment is text as typed and is written without quotes, and an empty value is
