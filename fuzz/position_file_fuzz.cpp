@@ -55,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gm::ResetMachine();
   std::string again_report;
   gm::fuzz::Expect([&] { again_report = gm::ReadPositionFile(); });
-  if (!again_report.empty())
-    gm::fuzz::Finding("what the close wrote was set aside: " + again_report);
   Positions again = Take();
   bool numbers = IsNumber(read.degree) && IsNumber(read.height) && IsNumber(read.focus);
+  // A position with a value not known (written as nothing) is said again as unknown at the next
+  // read, which is right; three numbers must come back without a word.
+  if (numbers && !again_report.empty())
+    gm::fuzz::Finding("what the close wrote was set aside: " + again_report);
   if (numbers && Shown(read) != Shown(again))
     gm::fuzz::Finding("last.txt read back differently: " + Shown(read) + " then " + Shown(again));
   return 0;
