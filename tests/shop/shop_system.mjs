@@ -82,16 +82,14 @@ function start(name, cmd, args, env = {}) {
 const logOf = (name) => { try { return fs.readFileSync(path.join(work, name + '.log'), 'utf8'); } catch { return ''; } };
 function cleanUp() {
   for (const c of children) { try { c.kill('SIGKILL'); } catch { /* gone */ } }
-  // The status blocks of the stations' folders (platform/status_block.h names them).
-  for (const d of fs.readdirSync(work)) {
-    try {
-      const st = fs.statSync(path.join(work, d));
-      if (st.isDirectory()) fs.rmSync(`/dev/shm/girdlemark-${st.dev}-${st.ino}`, { force: true });
-    } catch { /* gone */ }
-  }
   if (!process.env.GIRDLEMARK_SHOP_KEEP) fs.rmSync(work, { recursive: true, force: true });
 }
 process.on('exit', cleanUp);
+// The panels' status blocks lie in a runtime folder of this test's own (not /run/girdlemark,
+// which other tests share); every panel and bridge is given it.
+const runtime = path.join(work, 'runtime');
+fs.mkdirSync(runtime, { mode: 0o700 });
+const runtimeEnv = { GIRDLEMARK_RUNTIME_DIR: runtime };
 
 const names = ['st1', 'st2', 'st3', 'st4', 'st5'];
 const users = ['recorder', 'supervisor', ...names];
@@ -129,7 +127,7 @@ const keepalive = 5;  // libmosquitto's least
 const bridges = {};
 function startBridge(n) {
   bridges[n] = start('bridge-' + n, bin('girdlemark-bridge'), ['--home', path.join(work, n),
-    '--station', n, '--keepalive', String(keepalive), ...brokerArgs(n)]);
+    '--station', n, '--keepalive', String(keepalive), ...brokerArgs(n)], runtimeEnv);
 }
 for (const n of names) {
   fs.cpSync(path.join(source, 'demo'), path.join(work, n), { recursive: true });
@@ -165,7 +163,7 @@ for (const n of names) {
     ['click Command3', 'click Command2', 'click Command6', 'click Command6', 'click Command6', ''].join('\n'));
   panels[n] = start('panel-' + n, bin('girdlemark'), ['--home', home, '--drive-c', path.join(home, 'drive_c'),
     '--ports', 'sim', '--pass-time', '0.25', '--trace', path.join(home, 'trace.txt'),
-    '--commands', path.join(home, 'runs.txt')], { QT_QPA_PLATFORM: 'offscreen', XDG_RUNTIME_DIR: work });
+    '--commands', path.join(home, 'runs.txt')], { QT_QPA_PLATFORM: 'offscreen', ...runtimeEnv });
 }
 // (a) every station's banner on its tile within 1 s of the change.
 check(await waitFor(async () => {
@@ -272,32 +270,54 @@ startBridge('st3');  // its bridge again: it sends from the last row the broker 
 // The runs end; every journal row of every station is in SQLite exactly once.
 for (const n of ['st1', 'st3', 'st4', 'st5'])
   check(await waitFor(() => panels[n].exitStatus !== null, 400000), n + "'s panel did not end its runs");
-function journalRuns(n) {
-  // Version 1 lines: run,started,ended,...: the runs with an end's line.
-  const runs = new Set();
-  const text = fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8');
-  for (const line of text.split('\r\n').slice(1)) {
-    const f = line.split(',');
-    if (f.length > 2 && f[2] !== '') runs.add(f[0]);
+// RFC 4180 text (quoted fields may hold commas, quotes and line ends) as objects named by the
+// header line; a last line without its CR LF is a row still being written and is left out.
+function csvRows(text) {
+  const lines = [];
+  let fields = [];
+  let field = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; i++; } else if (c === '"') quoted = false; else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { fields.push(field); field = ''; } else if (c === '\r' && text[i + 1] === '\n') {
+      fields.push(field); lines.push(fields); fields = []; field = ''; i++;
+    } else field += c;
   }
-  return runs;
+  if (lines.length === 0) return [];
+  const header = lines[0];
+  return lines.slice(1).map((f) => Object.fromEntries(header.map((name, j) => [name, f[j] ?? ''])));
 }
+const journalRows = (n) => csvRows(fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8'));
+// Every row of a station's journal (version 2: one row an operation, each with its run_id).
+const journalRuns = (n) => new Set(journalRows(n).map((r) => r.run_id));
 const exportRows = () => {
   const r = spawnSync(bin('girdlemark-shop'), ['export', '--db', db], { encoding: 'utf8' });
-  return r.status === 0 ? r.stdout.split('\r\n').slice(1).filter((l) => l).map((l) => l.split(',')) : [];
+  return r.status === 0 ? csvRows(r.stdout) : [];
 };
 const complete = () => {
   const rows = exportRows();
   return names.every((n) => {
     const want = journalRuns(n);
-    const got = rows.filter((f) => f[2] === n).map((f) => f[1]);
+    const got = rows.filter((r) => r.station === n).map((r) => r.run_id);
     return got.length === want.size && got.every((id) => want.has(id));
   });
 };
-check(await waitFor(complete, 20000), 'SQLite lacks journal rows: ' + JSON.stringify(exportRows().map((f) => f.slice(0, 3))) +
+check(await waitFor(complete, 20000), 'SQLite lacks journal rows: ' + JSON.stringify(exportRows().map((r) => [r.station, r.run_id])) +
   ' ' + JSON.stringify(names.map((n) => [...journalRuns(n)])));
 const rows = exportRows();
-check(new Set(rows.map((f) => f[2] + '/' + f[1])).size === rows.length, 'a journal row is stored twice');
+check(new Set(rows.map((r) => r.station + '/' + r.run_id)).size === rows.length, 'a journal row is stored twice');
+// Each stored row is the journal's own: its chain hash and result as the station wrote them.
+for (const n of names) {
+  const stored = new Map(rows.filter((r) => r.station === n).map((r) => [r.run_id, r]));
+  for (const r of journalRows(n)) {
+    const s = stored.get(r.run_id);
+    check(s && s.prev_sha256 === r.prev_sha256 && s.result === r.result && s.operation === r.operation,
+      `${n}'s run ${r.run_id} is stored other than its journal holds: ${JSON.stringify(s)}`);
+  }
+}
 check(rows.length >= 15, `only ${rows.length} journal rows in all`);
 const verify = spawnSync(bin('girdlemark-shop'), ['verify', '--db', db], { encoding: 'utf8' });
 check(verify.status === 0, 'verify: ' + verify.stdout);
@@ -307,7 +327,7 @@ check(verify.status === 0, 'verify: ' + verify.stdout);
 // Each trace is whole (its `end` line), the laser sent off by the run's own end.
 for (const n of ['st1', 'st4', 'st3', 'st5']) {
   const trace = fs.readFileSync(path.join(work, n, 'trace.txt'), 'utf8').split('\n');
-  const stops = fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8').split('\r\n').filter((l) => /,stopped/.test(l));
+  const stops = journalRows(n).filter((r) => r.result === 'stopped');
   const want = n === 'st1' || n === 'st4';
   check((stops.length > 0) === want, `${n}'s journal: ${stops.length} runs stopped`);
   if (!want) check(!trace.includes('stop'), `${n}'s trace has a stop line`);
