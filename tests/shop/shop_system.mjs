@@ -147,9 +147,6 @@ page.on('pageerror', (e) => pageErrors.push(String(e)));
 const supervisorPassword = fs.readFileSync(path.join(passwords, 'supervisor'), 'utf8').trim();
 await page.goto(`http://127.0.0.1:${wsPort}/shop/index.html#user=supervisor&password=${supervisorPassword}`);
 const word = (n) => page.evaluate((s) => document.querySelector(`.tile[data-station="${s}"]`)?.dataset.word ?? null, n);
-// Whether the tile of `n` showed one of `words` at or after `since` (wall-clock ms).
-const showed = (n, words, since) => page.evaluate(([s, w, t]) =>
-  window.shopShown.some((e) => e.station === s && w.includes(e.word) && e.shown_ms >= t), [n, words, since]);
 const tileText = (n) => page.evaluate((s) => document.querySelector(`.tile[data-station="${s}"]`)?.innerText ?? '', n);
 check(await waitFor(async () => {
   for (const n of names) if ((await word(n)) !== 'NO PANEL') return false;
@@ -204,11 +201,41 @@ for (const [w, h] of [[1366, 768], [390, 844]]) {
 await pictures('shop-running');
 await page.setViewportSize({ width: 1366, height: 768 });
 
+// RFC 4180 text (quoted fields may hold commas, quotes and line ends) as objects named by the
+// header line; a last line without its CR LF is a row still being written and is left out.
+function csvRows(text) {
+  const lines = [];
+  let fields = [];
+  let field = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; i++; } else if (c === '"') quoted = false; else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { fields.push(field); field = ''; } else if (c === '\r' && text[i + 1] === '\n') {
+      fields.push(field); lines.push(fields); fields = []; field = ''; i++;
+    } else field += c;
+  }
+  if (lines.length === 0) return [];
+  const header = lines[0];
+  return lines.slice(1).map((f) => Object.fromEntries(header.map((name, j) => [name, f[j] ?? ''])));
+}
+const journalRows = (n) => csvRows(fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8'));
+// Every row of a station's journal (version 2: one row an operation, each with its run_id).
+const journalRuns = (n) => new Set(journalRows(n).map((r) => r.run_id));
+// A station's run stopped since `before` (its count of stopped rows then): its journal holds a
+// stopped row more. A STOP taken while the run positions ends it within milliseconds and the
+// next run of the script begins at once, so its STOPPED banner may be gone before the bridge
+// looks: the journal, not the tile's word, says whether the run stopped.
+const stoppedRows = (n) => journalRows(n).filter((r) => r.result === 'stopped').length;
+const stoppedSince = (n, before) => stoppedRows(n) > before;
+
 // (c) STOP on st1's tile stops st1's run, and no other.
-const stopClicked = Date.now();
+const st1Stopped = stoppedRows('st1');
 await page.click('.tile[data-station="st1"] button[data-role="stop"]');
-check(await waitFor(() => showed('st1', ['STOPPING', 'STOPPED'], stopClicked), 5000),
-  'st1 did not stop after STOP on its tile');
+check(await waitFor(() => stoppedSince('st1', st1Stopped), 5000),
+  'st1 did not stop after STOP on its tile: ' + logOf('bridge-st1'));
 
 // (e) a STOP the ACL forbids (st4's user on st5's topic) does nothing; odd messages on st4's
 // own topic STOP it or are passed over, each named in st4's bridge log.
@@ -217,7 +244,7 @@ const pub = (user, topic, extra) => spawnSync(mosquittoPub, ['-h', '127.0.0.1', 
 pub('st4', 'girdlemark/v1/st5/command/stop', ['-m', 'stop']);
 fs.writeFileSync(path.join(work, 'binary.bin'), Buffer.from([0, 0xff, 0x1b, 0x5b, 0x32, 0x4a]));
 fs.writeFileSync(path.join(work, 'big.bin'), Buffer.alloc(200000, 0x41));
-const oddSent = Date.now();
+const st4Stopped = stoppedRows('st4');
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-f', path.join(work, 'binary.bin')]);
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-f', path.join(work, 'big.bin')]);
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-m', '{"stop": [1,']);
@@ -229,7 +256,7 @@ check(await waitFor(() => {
   return log.includes('binary, 6 bytes') && log.includes('oversized text, 200000 bytes') &&
     log.includes("text, 12 bytes: '{\"stop\": [1,'") && log.includes("text, 8 bytes: 'retained'");
 }, 5000), 'the bridge of st4 does not name every odd message: ' + logOf('bridge-st4'));
-check(await waitFor(() => showed('st4', ['STOPPING', 'STOPPED'], oddSent), 3000), 'st4 did not stop');
+check(await waitFor(() => stoppedSince('st4', st4Stopped), 3000), 'st4 did not stop');
 // The broker hands the retained STOP to st4's bridge again when it subscribes anew: passed over.
 bridges.st4.kill('SIGTERM');
 check(await waitFor(() => bridges.st4.exitStatus !== null, 5000), 'st4\'s bridge did not end on SIGTERM');
@@ -270,29 +297,6 @@ startBridge('st3');  // its bridge again: it sends from the last row the broker 
 // The runs end; every journal row of every station is in SQLite exactly once.
 for (const n of ['st1', 'st3', 'st4', 'st5'])
   check(await waitFor(() => panels[n].exitStatus !== null, 400000), n + "'s panel did not end its runs");
-// RFC 4180 text (quoted fields may hold commas, quotes and line ends) as objects named by the
-// header line; a last line without its CR LF is a row still being written and is left out.
-function csvRows(text) {
-  const lines = [];
-  let fields = [];
-  let field = '';
-  let quoted = false;
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (quoted) {
-      if (c === '"' && text[i + 1] === '"') { field += '"'; i++; } else if (c === '"') quoted = false; else field += c;
-    } else if (c === '"') quoted = true;
-    else if (c === ',') { fields.push(field); field = ''; } else if (c === '\r' && text[i + 1] === '\n') {
-      fields.push(field); lines.push(fields); fields = []; field = ''; i++;
-    } else field += c;
-  }
-  if (lines.length === 0) return [];
-  const header = lines[0];
-  return lines.slice(1).map((f) => Object.fromEntries(header.map((name, j) => [name, f[j] ?? ''])));
-}
-const journalRows = (n) => csvRows(fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8'));
-// Every row of a station's journal (version 2: one row an operation, each with its run_id).
-const journalRuns = (n) => new Set(journalRows(n).map((r) => r.run_id));
 const exportRows = () => {
   const r = spawnSync(bin('girdlemark-shop'), ['export', '--db', db], { encoding: 'utf8' });
   return r.status === 0 ? csvRows(r.stdout) : [];
