@@ -40,12 +40,15 @@ function start(name, cmd, args, env = {}) {
 }
 process.on('exit', () => {
   for (const c of children) { try { c.kill('SIGKILL'); } catch { /* gone */ } }
-  for (const d of fs.readdirSync(work)) {
-    try { const st = fs.statSync(path.join(work, d)); if (st.isDirectory()) fs.rmSync(`/dev/shm/girdlemark-${st.dev}-${st.ino}`, { force: true }); } catch { /* gone */ }
-  }
   fs.rmSync(work, { recursive: true, force: true });
 });
 
+// The status blocks lie in a runtime folder of the bench's own; the bridges take the blocks of
+// bench_shop_station, which publishes as the panel does.
+const runtime = path.join(work, 'runtime');
+fs.mkdirSync(runtime, { mode: 0o700 });
+const runtimeEnv = { GIRDLEMARK_RUNTIME_DIR: runtime };
+const bridgeEnv = { ...runtimeEnv, GIRDLEMARK_PANEL_PROGRAM: 'bench_shop_station' };
 const names = Array.from({ length: count }, (_, i) => 'b' + String(i + 1).padStart(2, '0'));
 const pw = path.join(work, 'pw');
 fs.mkdirSync(pw);
@@ -84,8 +87,8 @@ const sampler = setInterval(() => { rssMax = Math.max(rssMax, rss()); }, 250);
 for (const n of names) {
   fs.mkdirSync(path.join(work, n));
   start('station-' + n, bin('bench/bench_shop_station'), [path.join(work, n), '--runs', String(runs), '--records', '40',
-    '--record-ms', '50', '--idle-ms', '500', '--burst', String(burst)]);
-  start('bridge-' + n, bin('app/girdlemark-bridge'), ['--home', path.join(work, n), '--station', n, ...auth(n)]);
+    '--record-ms', '50', '--idle-ms', '500', '--burst', String(burst)], runtimeEnv);
+  start('bridge-' + n, bin('app/girdlemark-bridge'), ['--home', path.join(work, n), '--station', n, ...auth(n)], bridgeEnv);
 }
 // The rows in SQLite, counted by the recorder's own export (the header line left out).
 const stored = () => {
@@ -116,11 +119,11 @@ fs.cpSync(path.join(source, 'demo'), demo, { recursive: true });
 const times = { without: [], with: [] };
 for (let i = 0; i < 3; i++) {
   for (const mode of ['without', 'with']) {
-    const bridge = mode === 'with' ? start('bridge-demo', bin('app/girdlemark-bridge'), ['--home', demo, '--station', 'demo', ...auth('demo')]) : null;
+    const bridge = mode === 'with' ? start('bridge-demo', bin('app/girdlemark-bridge'), ['--home', demo, '--station', 'demo', ...auth('demo')], runtimeEnv) : null;
     await sleep(300);
     const begin = process.hrtime.bigint();
     spawnSync(bin('app/girdlemark'), ['--home', demo, '--drive-c', path.join(demo, 'drive_c'), '--commands',
-      path.join(demo, 'demo-commands.txt')], { cwd: demo, env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', XDG_RUNTIME_DIR: work } });
+      path.join(demo, 'demo-commands.txt')], { cwd: demo, env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', ...runtimeEnv } });
     times[mode].push(Number(process.hrtime.bigint() - begin) / 1e9);
     if (bridge) bridge.kill('SIGTERM');
   }

@@ -82,16 +82,14 @@ function start(name, cmd, args, env = {}) {
 const logOf = (name) => { try { return fs.readFileSync(path.join(work, name + '.log'), 'utf8'); } catch { return ''; } };
 function cleanUp() {
   for (const c of children) { try { c.kill('SIGKILL'); } catch { /* gone */ } }
-  // The status blocks of the stations' folders (platform/status_block.h names them).
-  for (const d of fs.readdirSync(work)) {
-    try {
-      const st = fs.statSync(path.join(work, d));
-      if (st.isDirectory()) fs.rmSync(`/dev/shm/girdlemark-${st.dev}-${st.ino}`, { force: true });
-    } catch { /* gone */ }
-  }
   if (!process.env.GIRDLEMARK_SHOP_KEEP) fs.rmSync(work, { recursive: true, force: true });
 }
 process.on('exit', cleanUp);
+// The panels' status blocks lie in a runtime folder of this test's own (not /run/girdlemark,
+// which other tests share); every panel and bridge is given it.
+const runtime = path.join(work, 'runtime');
+fs.mkdirSync(runtime, { mode: 0o700 });
+const runtimeEnv = { GIRDLEMARK_RUNTIME_DIR: runtime };
 
 const names = ['st1', 'st2', 'st3', 'st4', 'st5'];
 const users = ['recorder', 'supervisor', ...names];
@@ -129,7 +127,7 @@ const keepalive = 5;  // libmosquitto's least
 const bridges = {};
 function startBridge(n) {
   bridges[n] = start('bridge-' + n, bin('girdlemark-bridge'), ['--home', path.join(work, n),
-    '--station', n, '--keepalive', String(keepalive), ...brokerArgs(n)]);
+    '--station', n, '--keepalive', String(keepalive), ...brokerArgs(n)], runtimeEnv);
 }
 for (const n of names) {
   fs.cpSync(path.join(source, 'demo'), path.join(work, n), { recursive: true });
@@ -149,9 +147,6 @@ page.on('pageerror', (e) => pageErrors.push(String(e)));
 const supervisorPassword = fs.readFileSync(path.join(passwords, 'supervisor'), 'utf8').trim();
 await page.goto(`http://127.0.0.1:${wsPort}/shop/index.html#user=supervisor&password=${supervisorPassword}`);
 const word = (n) => page.evaluate((s) => document.querySelector(`.tile[data-station="${s}"]`)?.dataset.word ?? null, n);
-// Whether the tile of `n` showed one of `words` at or after `since` (wall-clock ms).
-const showed = (n, words, since) => page.evaluate(([s, w, t]) =>
-  window.shopShown.some((e) => e.station === s && w.includes(e.word) && e.shown_ms >= t), [n, words, since]);
 const tileText = (n) => page.evaluate((s) => document.querySelector(`.tile[data-station="${s}"]`)?.innerText ?? '', n);
 check(await waitFor(async () => {
   for (const n of names) if ((await word(n)) !== 'NO PANEL') return false;
@@ -165,7 +160,7 @@ for (const n of names) {
     ['click Command3', 'click Command2', 'click Command6', 'click Command6', 'click Command6', ''].join('\n'));
   panels[n] = start('panel-' + n, bin('girdlemark'), ['--home', home, '--drive-c', path.join(home, 'drive_c'),
     '--ports', 'sim', '--pass-time', '0.25', '--trace', path.join(home, 'trace.txt'),
-    '--commands', path.join(home, 'runs.txt')], { QT_QPA_PLATFORM: 'offscreen', XDG_RUNTIME_DIR: work });
+    '--commands', path.join(home, 'runs.txt')], { QT_QPA_PLATFORM: 'offscreen', ...runtimeEnv });
 }
 // (a) every station's banner on its tile within 1 s of the change.
 check(await waitFor(async () => {
@@ -206,11 +201,41 @@ for (const [w, h] of [[1366, 768], [390, 844]]) {
 await pictures('shop-running');
 await page.setViewportSize({ width: 1366, height: 768 });
 
+// RFC 4180 text (quoted fields may hold commas, quotes and line ends) as objects named by the
+// header line; a last line without its CR LF is a row still being written and is left out.
+function csvRows(text) {
+  const lines = [];
+  let fields = [];
+  let field = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; i++; } else if (c === '"') quoted = false; else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { fields.push(field); field = ''; } else if (c === '\r' && text[i + 1] === '\n') {
+      fields.push(field); lines.push(fields); fields = []; field = ''; i++;
+    } else field += c;
+  }
+  if (lines.length === 0) return [];
+  const header = lines[0];
+  return lines.slice(1).map((f) => Object.fromEntries(header.map((name, j) => [name, f[j] ?? ''])));
+}
+const journalRows = (n) => csvRows(fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8'));
+// Every row of a station's journal (version 2: one row an operation, each with its run_id).
+const journalRuns = (n) => new Set(journalRows(n).map((r) => r.run_id));
+// A station's run stopped since `before` (its count of stopped rows then): its journal holds a
+// stopped row more. A STOP taken while the run positions ends it within milliseconds and the
+// next run of the script begins at once, so its STOPPED banner may be gone before the bridge
+// looks: the journal, not the tile's word, says whether the run stopped.
+const stoppedRows = (n) => journalRows(n).filter((r) => r.result === 'stopped').length;
+const stoppedSince = (n, before) => stoppedRows(n) > before;
+
 // (c) STOP on st1's tile stops st1's run, and no other.
-const stopClicked = Date.now();
+const st1Stopped = stoppedRows('st1');
 await page.click('.tile[data-station="st1"] button[data-role="stop"]');
-check(await waitFor(() => showed('st1', ['STOPPING', 'STOPPED'], stopClicked), 5000),
-  'st1 did not stop after STOP on its tile');
+check(await waitFor(() => stoppedSince('st1', st1Stopped), 5000),
+  'st1 did not stop after STOP on its tile: ' + logOf('bridge-st1'));
 
 // (e) a STOP the ACL forbids (st4's user on st5's topic) does nothing; odd messages on st4's
 // own topic STOP it or are passed over, each named in st4's bridge log.
@@ -219,7 +244,7 @@ const pub = (user, topic, extra) => spawnSync(mosquittoPub, ['-h', '127.0.0.1', 
 pub('st4', 'girdlemark/v1/st5/command/stop', ['-m', 'stop']);
 fs.writeFileSync(path.join(work, 'binary.bin'), Buffer.from([0, 0xff, 0x1b, 0x5b, 0x32, 0x4a]));
 fs.writeFileSync(path.join(work, 'big.bin'), Buffer.alloc(200000, 0x41));
-const oddSent = Date.now();
+const st4Stopped = stoppedRows('st4');
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-f', path.join(work, 'binary.bin')]);
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-f', path.join(work, 'big.bin')]);
 pub('supervisor', 'girdlemark/v1/st4/command/stop', ['-m', '{"stop": [1,']);
@@ -231,7 +256,7 @@ check(await waitFor(() => {
   return log.includes('binary, 6 bytes') && log.includes('oversized text, 200000 bytes') &&
     log.includes("text, 12 bytes: '{\"stop\": [1,'") && log.includes("text, 8 bytes: 'retained'");
 }, 5000), 'the bridge of st4 does not name every odd message: ' + logOf('bridge-st4'));
-check(await waitFor(() => showed('st4', ['STOPPING', 'STOPPED'], oddSent), 3000), 'st4 did not stop');
+check(await waitFor(() => stoppedSince('st4', st4Stopped), 3000), 'st4 did not stop');
 // The broker hands the retained STOP to st4's bridge again when it subscribes anew: passed over.
 bridges.st4.kill('SIGTERM');
 check(await waitFor(() => bridges.st4.exitStatus !== null, 5000), 'st4\'s bridge did not end on SIGTERM');
@@ -272,32 +297,31 @@ startBridge('st3');  // its bridge again: it sends from the last row the broker 
 // The runs end; every journal row of every station is in SQLite exactly once.
 for (const n of ['st1', 'st3', 'st4', 'st5'])
   check(await waitFor(() => panels[n].exitStatus !== null, 400000), n + "'s panel did not end its runs");
-function journalRuns(n) {
-  // Version 1 lines: run,started,ended,...: the runs with an end's line.
-  const runs = new Set();
-  const text = fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8');
-  for (const line of text.split('\r\n').slice(1)) {
-    const f = line.split(',');
-    if (f.length > 2 && f[2] !== '') runs.add(f[0]);
-  }
-  return runs;
-}
 const exportRows = () => {
   const r = spawnSync(bin('girdlemark-shop'), ['export', '--db', db], { encoding: 'utf8' });
-  return r.status === 0 ? r.stdout.split('\r\n').slice(1).filter((l) => l).map((l) => l.split(',')) : [];
+  return r.status === 0 ? csvRows(r.stdout) : [];
 };
 const complete = () => {
   const rows = exportRows();
   return names.every((n) => {
     const want = journalRuns(n);
-    const got = rows.filter((f) => f[2] === n).map((f) => f[1]);
+    const got = rows.filter((r) => r.station === n).map((r) => r.run_id);
     return got.length === want.size && got.every((id) => want.has(id));
   });
 };
-check(await waitFor(complete, 20000), 'SQLite lacks journal rows: ' + JSON.stringify(exportRows().map((f) => f.slice(0, 3))) +
+check(await waitFor(complete, 20000), 'SQLite lacks journal rows: ' + JSON.stringify(exportRows().map((r) => [r.station, r.run_id])) +
   ' ' + JSON.stringify(names.map((n) => [...journalRuns(n)])));
 const rows = exportRows();
-check(new Set(rows.map((f) => f[2] + '/' + f[1])).size === rows.length, 'a journal row is stored twice');
+check(new Set(rows.map((r) => r.station + '/' + r.run_id)).size === rows.length, 'a journal row is stored twice');
+// Each stored row is the journal's own: its chain hash and result as the station wrote them.
+for (const n of names) {
+  const stored = new Map(rows.filter((r) => r.station === n).map((r) => [r.run_id, r]));
+  for (const r of journalRows(n)) {
+    const s = stored.get(r.run_id);
+    check(s && s.prev_sha256 === r.prev_sha256 && s.result === r.result && s.operation === r.operation,
+      `${n}'s run ${r.run_id} is stored other than its journal holds: ${JSON.stringify(s)}`);
+  }
+}
 check(rows.length >= 15, `only ${rows.length} journal rows in all`);
 const verify = spawnSync(bin('girdlemark-shop'), ['verify', '--db', db], { encoding: 'utf8' });
 check(verify.status === 0, 'verify: ' + verify.stdout);
@@ -307,7 +331,7 @@ check(verify.status === 0, 'verify: ' + verify.stdout);
 // Each trace is whole (its `end` line), the laser sent off by the run's own end.
 for (const n of ['st1', 'st4', 'st3', 'st5']) {
   const trace = fs.readFileSync(path.join(work, n, 'trace.txt'), 'utf8').split('\n');
-  const stops = fs.readFileSync(path.join(work, n, 'journal.csv'), 'utf8').split('\r\n').filter((l) => /,stopped/.test(l));
+  const stops = journalRows(n).filter((r) => r.result === 'stopped');
   const want = n === 'st1' || n === 'st4';
   check((stops.length > 0) === want, `${n}'s journal: ${stops.length} runs stopped`);
   if (!want) check(!trace.includes('stop'), `${n}'s trace has a stop line`);

@@ -186,7 +186,28 @@ TEST(ShopStore, KeepsEachRowOnceAndChecksTheChain) {
   EXPECT_NE(report.find("runs 2 to 2 are missing"), std::string::npos) << report;
 }
 
+// The block lies in a runtime folder of this test's own, and this test program stands for the
+// panel whose block a reader takes.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() {
+    const std::string runtime = dir_.path() + "/runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("GIRDLEMARK_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("GIRDLEMARK_PANEL_PROGRAM", "test_shop", 1);
+  }
+  ~RuntimeFolder() {
+    unsetenv("GIRDLEMARK_RUNTIME_DIR");
+    unsetenv("GIRDLEMARK_PANEL_PROGRAM");
+  }
+
+ private:
+  ScratchDir dir_;
+};
+
 TEST(StationState, PublishesTheGuardsLatchAndNoPanel) {
+  RuntimeFolder runtime;
   ScratchDir dir;
   std::vector<StationEvent> events;
   {
