@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -137,36 +138,42 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
+// The row's text fields in column order; format and run_id, which are written from numbers, are
+// null.
+static std::array<std::string*, kJournalColumnCount> TextFieldsOf(JournalRow& r) {
+  return {nullptr,
+          nullptr,
+          &r.station,
+          &r.operator_name,
+          &r.program_version,
+          &r.started,
+          &r.ended,
+          &r.utc_offset,
+          &r.operation,
+          &r.result,
+          &r.result_detail,
+          &r.stone,
+          &r.export_path,
+          &r.export_sha256,
+          &r.points_sha256,
+          &r.para_sha256,
+          &r.laser_dwell,
+          &r.mark_delay,
+          &r.rotation_delay,
+          &r.pass_time,
+          &r.segment_rounding,
+          &r.laser_inverted,
+          &r.resumes_run,
+          &r.framed_run,
+          &r.records,
+          &r.marks,
+          &r.laser_on_s,
+          &r.deviation_um,
+          &r.prev_sha256};
+}
+
 std::string JournalLine(const JournalRow& r) {
-  const std::string* fields[kJournalColumnCount] = {nullptr,
-                                                    nullptr,
-                                                    &r.station,
-                                                    &r.operator_name,
-                                                    &r.program_version,
-                                                    &r.started,
-                                                    &r.ended,
-                                                    &r.utc_offset,
-                                                    &r.operation,
-                                                    &r.result,
-                                                    &r.result_detail,
-                                                    &r.stone,
-                                                    &r.export_path,
-                                                    &r.export_sha256,
-                                                    &r.points_sha256,
-                                                    &r.para_sha256,
-                                                    &r.laser_dwell,
-                                                    &r.mark_delay,
-                                                    &r.rotation_delay,
-                                                    &r.pass_time,
-                                                    &r.segment_rounding,
-                                                    &r.laser_inverted,
-                                                    &r.resumes_run,
-                                                    &r.framed_run,
-                                                    &r.records,
-                                                    &r.marks,
-                                                    &r.laser_on_s,
-                                                    &r.deviation_um,
-                                                    &r.prev_sha256};
+  const auto fields = TextFieldsOf(const_cast<JournalRow&>(r));
   std::string line = "2," + std::to_string(r.run);
   for (size_t i = 2; i < kJournalColumnCount; ++i) line += "," + CsvField(OneLine(*fields[i]));
   return line + "\r\n";
@@ -202,35 +209,7 @@ JournalRow JournalRowOf(const std::vector<std::string>& fields) {
   f.resize(kJournalColumnCount);
   JournalRow r;
   r.run = RunIdOf(f[1]);
-  std::string* into[kJournalColumnCount] = {nullptr,
-                                            nullptr,
-                                            &r.station,
-                                            &r.operator_name,
-                                            &r.program_version,
-                                            &r.started,
-                                            &r.ended,
-                                            &r.utc_offset,
-                                            &r.operation,
-                                            &r.result,
-                                            &r.result_detail,
-                                            &r.stone,
-                                            &r.export_path,
-                                            &r.export_sha256,
-                                            &r.points_sha256,
-                                            &r.para_sha256,
-                                            &r.laser_dwell,
-                                            &r.mark_delay,
-                                            &r.rotation_delay,
-                                            &r.pass_time,
-                                            &r.segment_rounding,
-                                            &r.laser_inverted,
-                                            &r.resumes_run,
-                                            &r.framed_run,
-                                            &r.records,
-                                            &r.marks,
-                                            &r.laser_on_s,
-                                            &r.deviation_um,
-                                            &r.prev_sha256};
+  const auto into = TextFieldsOf(r);
   for (size_t i = 2; i < kJournalColumnCount; ++i) *into[i] = f[i];
   return r;
 }

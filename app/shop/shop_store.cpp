@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "marking/journal_format.h"
+
 namespace gm {
 
 namespace {
@@ -41,16 +43,6 @@ std::string Field(const QJsonObject& o, const std::string& name) {
       return o.value(QString::fromStdString(it->second)).toString().toStdString();
   }
   return {};
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 std::string Text(sqlite3_stmt* s, int column) {
