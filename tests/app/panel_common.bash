@@ -89,10 +89,26 @@ start_xvfb() {
   display=""
   local n
   for n in $(seq "$1" "$2"); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    # Another test may take the same free number at the same moment: the server that loses the
+    # race ends at once, and the next number is tried.
+    Xvfb ":$n" -screen 0 "${3:-1280x1024}x24" -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    local up=0
+    for _ in $(seq 50); do
+      kill -0 "$xvfb" 2>/dev/null || break
+      if [ -e "/tmp/.X11-unix/X$n" ] && grep -qx " *$xvfb" "/tmp/.X$n-lock" 2>/dev/null; then
+        up=1
+        break
+      fi
+      sleep 0.1
+    done
+    if [ "$up" = 1 ]; then
+      display=$n
+      break
+    fi
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
   done
-  Xvfb ":$display" -screen 0 "${3:-1280x1024}x24" -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
   trap 'kill $xvfb 2>/dev/null; remove_work' EXIT
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 }

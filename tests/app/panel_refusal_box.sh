@@ -13,7 +13,7 @@ if ! command -v xwininfo >/dev/null; then
   echo "xwininfo is not installed (x11-utils)"
   exit 77
 fi
-start_xvfb 201 230
+start_xvfb 231 260
 
 make_home "$WORK/one"
 make_home "$WORK/bad"
