@@ -145,6 +145,14 @@ function render() {
   renderRuns();
 }
 
+// "stopped at record 3 of 161", "stopped during positioning", "completed": the detail alone where
+// it already begins with the result's word.
+function resultWords(r) {
+  const detail = r.result_detail || '';
+  if (!detail) return r.result;
+  return detail.startsWith(r.result) ? detail : r.result + ' ' + detail;
+}
+
 function renderRuns() {
   const want = document.getElementById('filter-station').value;
   const stone = document.getElementById('filter-stone').value.trim().toLowerCase();
@@ -152,8 +160,8 @@ function renderRuns() {
     (!stone || (r.stone || '').toLowerCase().includes(stone)));
   document.getElementById('run-rows').replaceChildren(...rows.map((r) => {
     const tr = el('tr');
-    for (const v of [r.station, r.run_id, r.operation, r.result + (r.result_detail ? ' ' + r.result_detail : ''),
-      r.stone, r.end_utc]) tr.append(el('td', '', v || ''));
+    for (const v of [r.station, r.run_id, r.operation, resultWords(r), r.stone, r.end_utc])
+      tr.append(el('td', '', v || ''));
     return tr;
   }));
 }
