@@ -371,17 +371,20 @@ int Run(int argc, char** argv) {
         // Placed before a window manager framed it: once framed (at once, or late on a busy
         // computer), its borders are kept on the screen.
         auto* framed = new QTimer(panel);
-        QObject::connect(framed, &QTimer::timeout, panel,
-                         [panel, free, framed, ticks = 0]() mutable {
-                           const QRect f = panel->frameGeometry();
-                           if (f == panel->geometry() && ++ticks < 50)
-                             return;  // not framed yet: 10 s at most
-                           framed->stop();
-                           framed->deleteLater();
-                           const QPoint at(std::min(f.left(), free.right() + 1 - f.width()),
-                                           std::min(f.top(), free.bottom() + 1 - f.height()));
-                           if (at != f.topLeft()) panel->move(at);
-                         });
+        QObject::connect(
+            framed, &QTimer::timeout, panel, [panel, free, framed, ticks = 0]() mutable {
+              const QRect f = panel->frameGeometry();
+              if (f == panel->geometry() && ++ticks < 300)
+                return;  // not framed yet: a minute at most (a loaded computer)
+              framed->stop();
+              framed->deleteLater();
+              // Scaled, a frame of one device pixel rounds to none or to one
+              // pixel of the window's: one more keeps its border on the screen.
+              const int slack = panel->devicePixelRatioF() > 1 ? 1 : 0;
+              const QPoint at(std::min(f.left(), free.right() + 1 - f.width() - slack),
+                              std::min(f.top(), free.bottom() + 1 - f.height() - slack));
+              if (at != f.topLeft()) panel->move(at);
+            });
         framed->start(200);
       }
       place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(), minimum);
