@@ -368,18 +368,19 @@ int Run(int argc, char** argv) {
           RunMonitor::PanelPlaceForConsole(panel->frameGeometry(), free, minimum);
       if (panel_at != panel->frameGeometry().topLeft()) {
         panel->move(panel_at);
-        // Placed before a window manager framed it: once framed (at once, or late on a busy
-        // computer), its borders are kept on the screen.
+        // Placed before a window manager framed it: its frame may come at once, or late on a
+        // busy computer, and push it past the screen's edge. For a minute, whenever the frame
+        // stands past an edge, the panel is moved back within; scaled, a frame of one device
+        // pixel rounds to none of the window's, so one more pixel is kept.
         auto* framed = new QTimer(panel);
         QObject::connect(
             framed, &QTimer::timeout, panel, [panel, free, framed, ticks = 0]() mutable {
+              if (++ticks >= 300) {
+                framed->stop();
+                framed->deleteLater();
+              }
               const QRect f = panel->frameGeometry();
-              if (f == panel->geometry() && ++ticks < 300)
-                return;  // not framed yet: a minute at most (a loaded computer)
-              framed->stop();
-              framed->deleteLater();
-              // Scaled, a frame of one device pixel rounds to none or to one
-              // pixel of the window's: one more keeps its border on the screen.
+              if (f == panel->geometry()) return;  // not framed yet
               const int slack = panel->devicePixelRatioF() > 1 ? 1 : 0;
               const QPoint at(std::min(f.left(), free.right() + 1 - f.width() - slack),
                               std::min(f.top(), free.bottom() + 1 - f.height() - slack));
