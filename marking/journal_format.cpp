@@ -17,9 +17,7 @@
 
 namespace gm {
 
-namespace {
-
-const char* const kColumns[kJournalColumnCount] = {
+const char* const kJournalColumns[kJournalColumnCount] = {
     "format",           "run_id",         "station",        "operator",
     "program_version",  "start_utc",      "end_utc",        "utc_offset",
     "operation",        "result",         "result_detail",  "stone",
@@ -28,6 +26,8 @@ const char* const kColumns[kJournalColumnCount] = {
     "segment_rounding", "laser_inverted", "resumes_run",    "framed_run",
     "records",          "marks",          "laser_on_s",     "largest_deviation_um",
     "prev_sha256"};
+
+namespace {
 
 const char* const kOperations[] = {"park",  "home",  "mark", "get_data_and_mark", "rotate_and_mark",
                                    "frame", "resume"};
@@ -122,7 +122,7 @@ const std::string& JournalHeaderLine() {
   static const std::string header = [] {
     std::string line;
     for (size_t i = 0; i < kJournalColumnCount; ++i)
-      line += std::string(i ? "," : "") + kColumns[i];
+      line += std::string(i ? "," : "") + kJournalColumns[i];
     return line + "\r\n";
   }();
   return header;

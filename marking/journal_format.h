@@ -42,6 +42,8 @@ struct JournalRow {
 };
 
 constexpr size_t kJournalColumnCount = 29;
+// The columns' names, in the file's order ("format" ... "prev_sha256").
+extern const char* const kJournalColumns[kJournalColumnCount];
 // "format,run_id,...,prev_sha256" with its CR LF.
 const std::string& JournalHeaderLine();
 

@@ -13,16 +13,7 @@ namespace gm {
 
 namespace {
 
-// The journal's columns, version 2; a version 1 row's columns are put in their places.
-const char* const kColumns[] = {
-    "format",           "run_id",         "station",        "operator",
-    "program_version",  "start_utc",      "end_utc",        "utc_offset",
-    "operation",        "result",         "result_detail",  "stone",
-    "export_path",      "export_sha256",  "points_sha256",  "para_sha256",
-    "laser_dwell",      "mark_delay",     "rotation_delay", "pass_time",
-    "segment_rounding", "laser_inverted", "resumes_run",    "framed_run",
-    "records",          "marks",          "laser_on_s",     "largest_deviation_um",
-    "prev_sha256"};
+// A version 1 row's columns, put in the places of version 2's.
 const std::map<std::string, std::string> kVersion1Names = {
     {"start_utc", "started"},
     {"end_utc", "ended"},
@@ -194,12 +185,12 @@ bool ShopStore::ExportCsv(const Filter& f, std::string* csv, std::string* error)
   s.Bind(2, f.stone);
   s.Bind(3, f.since);
   std::string out;
-  for (const char* name : kColumns) out += std::string(out.empty() ? "" : ",") + name;
+  for (const char* name : kJournalColumns) out += std::string(out.empty() ? "" : ",") + name;
   out += "\r\n";
   while (sqlite3_step(s.s) == SQLITE_ROW) {
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(Text(s.s, 0))).object();
     bool first = true;
-    for (const char* name : kColumns) {
+    for (const char* name : kJournalColumns) {
       if (!first) out += ',';
       first = false;
       out += CsvField(Field(o, name));
