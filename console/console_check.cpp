@@ -3,45 +3,53 @@
 
 #include "console/console_mirror.h"
 #include "core/machine_state.h"
-#include "core/parameter_file.h"
-#include "platform/paths.h"
+#include "marking/home_first.h"
+#include "marking/run_settings.h"
 
 namespace gm {
 
-ExportCheck CheckExportInConsole(const StatusRecord& record, const std::string& home_first) {
-  MirrorRecord(record);
-  // The waits and the point gap are not published: para.txt as the panel read it at start.
-  const std::string para = ProgramFile(kParameterFileName);
-  const ParameterValues file = ReadParameterFile(para);
-  if (file.failure) {
-    ExportCheck check;
-    check.refusals.push_back({para, file.failure->line, "", file.failure->error.Report()});
-    return check;
-  }
-  MachineState& m = Machine();
-  m.LaserDwell = file.Item(kItemLaserDwell);
-  m.MarkDelay = file.Item(kItemMarkDelay);
-  m.RotDelaySetting = file.Item(kItemRotDelaySetting);
-  m.RotDelay = m.RotDelaySetting;
-  m.HeightDelay = file.Item(kItemHeightDelay);
-  m.FocusDelay = file.Item(kItemFocusDelay);
-  m.MaxPointGap = file.Item(kItemMaxPointGap);
+namespace {
 
+PositionTrust PublishedTrust(const StatusRecord& record) {
+  return {(record.flags & kStatusPositionUncertain) != 0,
+          (record.flags & kStatusPositionUnknown) != 0};
+}
+
+}  // namespace
+
+std::optional<ExportCheckInput> CheckInputOfRecord(const StatusRecord& record,
+                                                   std::string* problem) {
+  *problem = RecordProblem(record);
+  if (!problem->empty()) return std::nullopt;
+  // The panel's machine state and run settings as published, in this call's memory only: the
+  // console's own state is the console model's, and para.txt may have been edited since the
+  // panel loaded it.
+  MachineState panel;
+  MarkingRunSettings settings;
+  MirrorMachine(record, panel, settings);
+  MachineStateInUse in_use(&panel);
   ExportCheckInput in = ExportCheckInputOfMachine();
-  in.pass_time_ns = record.pass_time_ns;
-  ExportCheck check = CheckExport(in);
-  if (record.flags & kStatusPositionUncertain)
-    check.refusals.insert(check.refusals.begin(),
-                          {ProgramFile(kPositionFileName) + ".moving", 0, "", home_first});
+  in.settings = settings;
+  in.pass_time_ns = record.settings.pass_time_ns;
+  return in;
+}
+
+ExportCheck CheckExportInConsole(const StatusRecord& record) {
+  std::string problem;
+  const std::optional<ExportCheckInput> in = CheckInputOfRecord(record, &problem);
+  ExportCheck check;
+  if (in)
+    check = CheckExport(*in);
+  else
+    check.refusals.push_back({"status block", 0, "", "the panel's record is unfit: " + problem});
+  AddHomeFirstRefusal(PublishedTrust(record), &check);
   return check;
 }
 
 std::optional<ResumeOffer> ResumeOfferInConsole(const StatusRecord& record) {
-  if (record.flags & kStatusPositionUncertain) return std::nullopt;
+  if (HomeFirst(PublishedTrust(record))) return std::nullopt;
   std::string problem;
-  std::optional<ResumeOffer> offer = ReadResumeOffer(&problem);
-  if (offer && PointFileFingerprint(MapWindowsPath(kAbcPath)) != offer->points) return std::nullopt;
-  return offer;
+  return ResumeOfferForPointFile(&problem);
 }
 
 }  // namespace gm

@@ -1,6 +1,7 @@
 // What the console's own process works out for its commands, from files and the published record
-// alone: "Check export" as "Get Data and MARK" would take the planning export now (para.txt read
-// here, the position as published; nothing written, no port), and the resume offer to show.
+// alone: "Check export" as "Get Data and MARK" would take the planning export now (with the
+// settings and the position the panel publishes; nothing written, no port), and the resume offer
+// to show.
 #pragma once
 
 #include <optional>
@@ -12,10 +13,14 @@
 
 namespace gm {
 
-// The check of the planning export, the axes where `record` has them (the record is mirrored
-// into this process's machine state first). While the position is uncertain the button's
-// refusal `home_first` comes first, as the panel says it.
-ExportCheck CheckExportInConsole(const StatusRecord& record, const std::string& home_first);
+// The check's input as the panel would take it now: the record's settings, position and focus
+// counter, the fixed paths. None, with the reason in *problem, for a record no panel publishes.
+std::optional<ExportCheckInput> CheckInputOfRecord(const StatusRecord& record,
+                                                   std::string* problem);
+
+// The check of the planning export with that input. While the record says the position is
+// uncertain the button's refusal comes first, as the panel says it.
+ExportCheck CheckExportInConsole(const StatusRecord& record);
 
 // The offer of resume.txt when the panel would take it now: none while the position is
 // uncertain, without a file, or for a point file other than the one the stopped run marked.

@@ -10,6 +10,7 @@
 #include "marking/marking_progress.h"
 #include "marking/run_settings.h"
 #include "marking/segment_plan.h"
+#include "platform/runtime_error.h"
 
 namespace gm {
 
@@ -35,6 +36,84 @@ bool MachineNumber(double v) {
   return std::isfinite(v) && std::fabs(v) <= kLargestMachineNumber;
 }
 
+// What makes `n` no number a panel's field held; empty when it is one.
+std::string NumberProblem(const PublishedNumber& n) {
+  if (n.kind > kPublishedDouble) return "of no kind a field holds";
+  if (!MachineNumber(n.value)) return "no machine's number";
+  const bool whole = n.kind == kPublishedInt16 || n.kind == kPublishedInt32;
+  if (whole && n.value != std::floor(n.value)) return "a whole number with a fraction";
+  if (n.kind == kPublishedInt16 && (n.value < INT16_MIN || n.value > INT16_MAX))
+    return "a 16-bit number beyond 16 bits";
+  if (n.kind == kPublishedInt32 && (n.value < INT32_MIN || n.value > INT32_MAX))
+    return "a 32-bit number beyond 32 bits";
+  return "";
+}
+
+Loose LooseOf(const PublishedNumber& n) {
+  switch (n.kind) {
+    case kPublishedInt16:
+      return Loose::Int16(static_cast<int16_t>(n.value));
+    case kPublishedInt32:
+      return Loose::Int32(static_cast<int32_t>(n.value));
+    case kPublishedDouble:
+      return Loose::Real(n.value);
+    default:
+      return Loose();
+  }
+}
+
+// A scale is empty or 0 before the parameters are read, else some half-steps per unit.
+bool MachineScale(const PublishedNumber& n) {
+  return n.value == 0 ||
+         (std::fabs(n.value) >= kSmallestScale && std::fabs(n.value) <= kLargestScale);
+}
+
+std::string SettingsProblem(const StatusSettings& s) {
+  std::string problem;
+  MachineState scratch;  // whether the panel's field takes the value (a fixed-width one)
+#define GM_CHECK_MACHINE(name)        \
+  problem = NumberProblem(s.name);    \
+  if (problem.empty()) {              \
+    try {                             \
+      scratch.name = LooseOf(s.name); \
+    } catch (const RuntimeError&) {   \
+      problem = "beyond its field";   \
+    }                                 \
+  }                                   \
+  if (!problem.empty()) return std::string("the setting " #name " is ") + problem;
+#define GM_CHECK_RUN(type, name)                   \
+  if (!MachineNumber(static_cast<double>(s.name))) \
+    return std::string("the setting ") + #name + " is no machine's number";
+  GM_STATUS_SETTINGS(GM_CHECK_MACHINE, GM_CHECK_RUN)
+#undef GM_CHECK_MACHINE
+#undef GM_CHECK_RUN
+  if (!MachineScale(s.StepsPerDegree) || !MachineScale(s.HeightStepsPerMicron) ||
+      !MachineScale(s.FocusStepsPerMicron))
+    return "a scale no machine has";
+  if (s.rounding != static_cast<int32_t>(SegmentRounding::PerSegment) &&
+      s.rounding != static_cast<int32_t>(SegmentRounding::Carried))
+    return "an unknown segment rounding";
+  if (!MachineNumber(s.pass_time_ns)) return "the pass time is no machine's number";
+  if (s.pass_time_ns < 0) return "a negative pass time";
+  return "";
+}
+
+// The settings into the fields they were published from. A record without run settings (its
+// travels 0: none published) leaves `run` as it is.
+void MirrorSettings(const StatusSettings& s, MachineState& m, MarkingRunSettings& run) {
+#define GM_MIRROR_MACHINE(name) m.name = LooseOf(s.name);
+#define GM_MIRROR_RUN(type, name)
+  GM_STATUS_SETTINGS(GM_MIRROR_MACHINE, GM_MIRROR_RUN)
+#undef GM_MIRROR_MACHINE
+#undef GM_MIRROR_RUN
+  if (!(s.height_travel > 0 && s.focus_travel > 0)) return;
+#define GM_MIRROR_MACHINE(name)
+#define GM_MIRROR_RUN(type, name) run.name = static_cast<decltype(run.name)>(s.name);
+  GM_STATUS_SETTINGS(GM_MIRROR_MACHINE, GM_MIRROR_RUN)
+#undef GM_MIRROR_MACHINE
+#undef GM_MIRROR_RUN
+}
+
 }  // namespace
 
 std::string RecordProblem(const StatusRecord& r) {
@@ -48,29 +127,13 @@ std::string RecordProblem(const StatusRecord& r) {
       {"focus adjust", r.focus_adjust},
       {"jog speed", r.jog_speed_index},
       {"jog steps", r.jog_steps},
-      {"steps per degree", r.steps_per_unit[0]},
-      {"height steps per micron", r.steps_per_unit[1]},
-      {"focus steps per micron", r.steps_per_unit[2]},
-      {"rotation offset", r.rot_offset_steps},
-      {"height travel", r.height_travel},
-      {"focus travel", r.focus_travel},
-      {"pass time", r.pass_time_ns},
   };
   for (const auto& n : numbers)
     if (!MachineNumber(n.value)) return std::string("the ") + n.name + " is no machine's number";
-  if (r.pass_time_ns < 0) return "a negative pass time";
-  // A scale is 0 before the parameters are read, else some half-steps per unit.
-  for (double per_unit : r.steps_per_unit)
-    if (per_unit != 0 &&
-        (std::fabs(per_unit) < kSmallestScale || std::fabs(per_unit) > kLargestScale))
-      return "a scale no machine has";
-  for (int32_t sign : r.sign)
-    if (sign < -1 || sign > 1) return "an axis sign other than 1 or -1";
+  const std::string settings = SettingsProblem(r.settings);
+  if (!settings.empty()) return settings;
   if (r.focus_steps < INT16_MIN || r.focus_steps > INT16_MAX)
     return "the focus step counter beyond 16 bits";
-  if (r.segment_rounding != static_cast<int32_t>(SegmentRounding::PerSegment) &&
-      r.segment_rounding != static_cast<int32_t>(SegmentRounding::Carried))
-    return "an unknown segment rounding";
 
   if (r.running_count > sizeof r.running) return "more operations running than the block holds";
   for (uint32_t i = 0; i < r.running_count; ++i)
@@ -91,36 +154,25 @@ std::string RecordProblem(const StatusRecord& r) {
   return "";
 }
 
-bool MirrorRecord(const StatusRecord& r) {
-  if (!RecordProblem(r).empty()) return false;
-
-  MachineState& m = Machine();
+void MirrorMachine(const StatusRecord& r, MachineState& m, MarkingRunSettings& run) {
+  MirrorSettings(r.settings, m, run);
   m.CurDegree = Loose::Real(r.degree);
   m.CurHeight = Loose::Real(r.height);
   m.CurFocus = Loose::Real(r.focus);
   m.FocusAdjust = Loose::Real(r.focus_adjust);
   m.JogSpeedIndex = Loose::Real(r.jog_speed_index);
   m.JogSteps = Loose::Real(r.jog_steps);
-  m.StepsPerDegree = Loose::Real(r.steps_per_unit[0]);
-  m.HeightStepsPerMicron = Loose::Real(r.steps_per_unit[1]);
-  m.FocusStepsPerMicron = Loose::Real(r.steps_per_unit[2]);
-  m.RotInvert = Loose::Real(r.sign[0] < 0 ? 1 : 0);
-  m.HeightInvert = Loose::Real(r.sign[1] < 0 ? 1 : 0);
-  m.FocusInvert = Loose::Real(r.sign[2] < 0 ? 1 : 0);
-  m.RotOffsetSteps = Loose::Real(r.rot_offset_steps);
   m.FocusSteps = static_cast<int>(r.focus_steps);  // the travel check's start counter
-  // The panel's run settings, for a check of a path as the panel's run would check it; a record
-  // with none (all zero) leaves the defaults.
-  if (r.height_travel > 0 && r.focus_travel > 0) {
-    MarkingRunSettings& settings = CurrentMarkingRunSettings();
-    settings.height_travel = r.height_travel;
-    settings.focus_travel = r.focus_travel;
-    settings.rounding = static_cast<SegmentRounding>(r.segment_rounding);
-  }
-  // The laser's bit as the routines hold it, at the polarity 0 puts it.
-  m.LaserInverted = Loose::Real(0);
-  m.OutputBits = Loose::Real((r.flags & kStatusLaserBitOn) ? 64 : 0);
+  // The laser's bit as the routines hold it, at the polarity LaserInverted gives it (0: the
+  // laser fires while the bit is set).
+  const bool on_is_set = m.LaserInverted == Loose(0);
+  m.OutputBits = Loose::Real(((r.flags & kStatusLaserBitOn) != 0) == on_is_set ? 64 : 0);
   m.StopRequested = Loose::Real((r.flags & kStatusStopRequested) ? -1 : 0);
+}
+
+bool MirrorRecord(const StatusRecord& r) {
+  if (!RecordProblem(r).empty()) return false;
+  MirrorMachine(r, Machine(), CurrentMarkingRunSettings());
 
   MarkingProgress& p = CurrentMarkingProgress();
   p.running = r.flags & kStatusRunOn;

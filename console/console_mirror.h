@@ -10,6 +10,8 @@
 
 #include "console/console_state.h"
 #include "console/station_watch.h"
+#include "core/machine_state.h"
+#include "marking/run_settings.h"
 #include "platform/status_block.h"
 
 namespace gm {
@@ -41,8 +43,13 @@ class PublishedStation final : public StationSource {
 // another program), in a few words; empty when the record can be shown.
 std::string RecordProblem(const StatusRecord& r);
 
-// Puts the record into this process's machine state, marking progress and console record; false,
-// with nothing mirrored, when RecordProblem finds it unfit.
+// The panel's machine state as `r` publishes it (its settings, position, jog, laser bit and
+// stop) into `m` and `run`, which need not be this process's own. Only for a record
+// RecordProblem passed.
+void MirrorMachine(const StatusRecord& r, MachineState& m, MarkingRunSettings& run);
+
+// Puts the record into this process's machine state, run settings, marking progress and console
+// record; false, with nothing mirrored, when RecordProblem finds it unfit.
 bool MirrorRecord(const StatusRecord& r);
 
 // The captions published since `*taken` (a count of captions_total), oldest first; those that

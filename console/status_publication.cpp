@@ -53,6 +53,38 @@ int32_t Whole(const Loose& v) {
   }
 }
 
+// A field as published: a text as the number it reads as, empty when it reads as none.
+PublishedNumber Published(const Loose& v) {
+  switch (v.kind()) {
+    case Loose::Kind::Empty:
+      return {0, kPublishedEmpty};
+    case Loose::Kind::Int16:
+      return {v.ToDouble(), kPublishedInt16};
+    case Loose::Kind::Int32:
+      return {v.ToDouble(), kPublishedInt32};
+    case Loose::Kind::Double:
+      return {v.ToDouble(), kPublishedDouble};
+    case Loose::Kind::Text:
+      break;
+  }
+  try {
+    return {v.ToDouble(), kPublishedDouble};
+  } catch (const RuntimeError&) {
+    return {0, kPublishedEmpty};
+  }
+}
+
+// The run's settings as the panel holds them now.
+void FillSettings(const MachineState& m, StatusSettings& s) {
+  const MarkingRunSettings& run = CurrentMarkingRunSettings();
+#define GM_FILL_MACHINE(name) s.name = Published(Loose(m.name));
+#define GM_FILL_RUN(type, name) s.name = static_cast<type>(run.name);
+  GM_STATUS_SETTINGS(GM_FILL_MACHINE, GM_FILL_RUN)
+#undef GM_FILL_MACHINE
+#undef GM_FILL_RUN
+  s.pass_time_ns = PassTime();
+}
+
 bool LaserBitOn(const MachineState& m) {
   try {
     return LaserBitSet(m.OutputBits) == LaserOnLevelIsBitSet();
@@ -138,6 +170,7 @@ void Fill(StatusRecord& r) {
   if (a.height_homed) r.flags |= kStatusHeightHomed;
   if (a.focus_homed) r.flags |= kStatusFocusHomed;
   if (PositionUncertain()) r.flags |= kStatusPositionUncertain;
+  if (PositionUnknown()) r.flags |= kStatusPositionUnknown;
   // The dry run's interlock, or a frame's hold for its one run.
   const bool laser_held_off = p.interlock_on || LaserHeldOff();
   if (laser_held_off) r.flags |= kStatusDryRun;
@@ -153,22 +186,8 @@ void Fill(StatusRecord& r) {
   r.focus_adjust = Number(m.FocusAdjust);
   r.jog_speed_index = Number(m.JogSpeedIndex);
   r.jog_steps = Number(m.JogSteps);
-  r.steps_per_unit[0] = Number(m.StepsPerDegree);
-  r.steps_per_unit[1] = Number(m.HeightStepsPerMicron);
-  r.steps_per_unit[2] = Number(m.FocusStepsPerMicron);
-  r.sign[0] = Number(m.RotInvert) == 1 ? -1 : 1;
-  r.sign[1] = Number(m.HeightInvert) == 1 ? -1 : 1;
-  r.sign[2] = Number(m.FocusInvert) == 1 ? -1 : 1;
-  r.rot_offset_steps = Number(m.RotOffsetSteps);
   r.focus_steps = m.FocusSteps.value();
-  const MarkingRunSettings& settings = CurrentMarkingRunSettings();
-  r.height_travel = settings.height_travel;
-  r.focus_travel = settings.focus_travel;
-  r.segment_rounding = static_cast<int32_t>(settings.rounding);
-  r.output_byte = Whole(m.OutputBits);
-  r.output_sent = LatchedOutputByte();
-  r.motor_sent = LatchedMotorByte();
-  r.output_latches = OutputLatches();
+  FillSettings(m, r.settings);
 
   const MarkingProgress& run = CurrentMarkingProgress();
   if (run.running) r.flags |= kStatusRunOn;
@@ -180,8 +199,6 @@ void Fill(StatusRecord& r) {
   if (run.passes_at_record && run.record > 0 &&
       static_cast<size_t>(run.record) <= run.passes_at_record->size())
     r.passes_at_record = (*run.passes_at_record)[static_cast<size_t>(run.record) - 1];
-  r.pass_time_ns = PassTime();
-  r.delay_passes = DelayPasses();
 
   TakeCaption(p, r);
   if (p.station) TakeStation(p, r);

@@ -157,6 +157,16 @@ std::optional<ResumeOffer> ReadResumeOffer(std::string* problem) {
   return offer;
 }
 
+std::optional<ResumeOffer> ResumeOfferForPointFile(std::string* problem) {
+  std::optional<ResumeOffer> offer = ReadResumeOffer(problem);
+  if (!offer) return std::nullopt;
+  if (PointFileFingerprint(MapWindowsPath(kAbcPath)) != offer->points) {
+    *problem = std::string("the point file ") + kAbcPath + " is not the one the stopped run marked";
+    return std::nullopt;
+  }
+  return offer;
+}
+
 std::string ResumeOfferText(const ResumeOffer& offer) {
   return "Resume at record " + std::to_string(offer.record) + " (" + LabelForm(offer.degree) +
          " degrees)";

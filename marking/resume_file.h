@@ -40,6 +40,11 @@ bool RemoveResumeOffer(std::string* problem);
 // The offer in the program's folder: none when there is no file (problem left empty) or when it
 // cannot be read or is damaged (the reason in *problem, naming the file and line).
 std::optional<ResumeOffer> ReadResumeOffer(std::string* problem);
+// The offer a Resume may take now: the one in the program's folder when it belongs to the point
+// file c:\tesk3d\abc.txt as that stands now (its fingerprint is the offer's). None otherwise:
+// *problem empty when there is no offer, else why ("the point file ... is not the one the stopped
+// run marked", or ReadResumeOffer's reason).
+std::optional<ResumeOffer> ResumeOfferForPointFile(std::string* problem);
 // "Resume at record 40 (88.875 degrees)".
 std::string ResumeOfferText(const ResumeOffer& offer);
 

@@ -17,7 +17,6 @@
 #include "console/check_report.h"
 #include "console/console_check.h"
 #include "marking/run_journal.h"
-#include "panel/commands/position_lock.h"
 #include "panel/console_link.h"
 #include "pathdata/girdle_geometry.h"
 
@@ -110,7 +109,7 @@ void ConsoleCommands::CheckClicked() {
     report_->clear();
     return;
   }
-  const ExportCheck check = CheckExportInConsole(record_, kHomeFirstStatus);
+  const ExportCheck check = CheckExportInConsole(record_);
   std::vector<GirdlePoint> path;
   path.reserve(check.records.size());
   for (const PolarValues& v : check.records)

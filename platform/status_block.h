@@ -34,7 +34,7 @@
 namespace gm {
 
 constexpr uint32_t kStatusBlockMagic = 0x474d5342;  // "GMSB"
-constexpr uint32_t kStatusBlockLayout = 3;
+constexpr uint32_t kStatusBlockLayout = 4;
 constexpr size_t kCaptionRingSize = 64;
 constexpr size_t kCaptionChars = 160;
 constexpr size_t kMarkRingSize = 4096;
@@ -72,8 +72,58 @@ enum StatusFlag : uint32_t {
   kStationVacuum = 1u << 15,
   kStationLights = 1u << 16,
   kStationView = 1u << 17,
-  kStatusStopHeld = 1u << 18,       // a stop from the console holds the laser off until it is off
-  kStatusStopRequested = 1u << 19,  // StopRequested is -1
+  kStatusStopHeld = 1u << 18,         // a stop from the console holds the laser off until it is off
+  kStatusStopRequested = 1u << 19,    // StopRequested is -1
+  kStatusPositionUnknown = 1u << 20,  // last.txt gave no position at start (with Uncertain)
+};
+
+// A loose number of the panel's machine state (core/loose.h) as published: its kind and value.
+// A text goes as the number it reads as, or empty when it reads as none.
+struct PublishedNumber {
+  double value;
+  uint32_t kind;  // kPublished*
+};
+constexpr uint32_t kPublishedEmpty = 0, kPublishedInt16 = 1, kPublishedInt32 = 2,
+                   kPublishedDouble = 3;
+
+// The settings of the panel's runs, the one list from which their fields here, the panel's
+// filling (console/status_publication.cpp) and the console's mirror (console/console_mirror.cpp)
+// are all made: MACHINE(name) is the field `name` of MachineState (core/machine_state.h),
+// RUN(type, name) the field `name` of the marking run's settings (marking/run_settings.h).
+#define GM_STATUS_SETTINGS(MACHINE, RUN)                                             \
+  /* para.txt's items as loaded, and RotDelay as the routines wait it. */            \
+  MACHINE(LaserDwell)                                                                \
+  MACHINE(MarkDelay)                                                                 \
+  MACHINE(RotDelaySetting)                                                           \
+  MACHINE(RotDelay)                                                                  \
+  MACHINE(HeightDelay)                                                               \
+  MACHINE(FocusDelay)                                                                \
+  MACHINE(HeightHomeValue)                                                           \
+  MACHINE(FocusHomeValue)                                                            \
+  MACHINE(HeightStepsPerMicron)                                                      \
+  MACHINE(FocusStepsPerMicron)                                                       \
+  MACHINE(RotInvert)                                                                 \
+  MACHINE(HeightInvert)                                                              \
+  MACHINE(FocusInvert)                                                               \
+  MACHINE(RotOffsetSteps)                                                            \
+  MACHINE(MaxPointGap)                                                               \
+  MACHINE(LaserInverted)                                                             \
+  MACHINE(StepsPerDegree)                                                            \
+  /* The port settings. */                                                           \
+  MACHINE(PortMode)                                                                  \
+  MACHINE(PortBase)                                                                  \
+  /* The marking run's settings from the command line (microns, SegmentRounding). */ \
+  RUN(double, height_travel)                                                         \
+  RUN(double, focus_travel)                                                          \
+  RUN(int32_t, rounding)
+
+struct StatusSettings {
+#define GM_STATUS_DECLARE_MACHINE(name) PublishedNumber name;
+#define GM_STATUS_DECLARE_RUN(type, name) type name;
+  GM_STATUS_SETTINGS(GM_STATUS_DECLARE_MACHINE, GM_STATUS_DECLARE_RUN)
+#undef GM_STATUS_DECLARE_MACHINE
+#undef GM_STATUS_DECLARE_RUN
+  double pass_time_ns;  // the delay's pace (motion/delay.h); 0: the free-running count-down
 };
 
 // Everything the console shows, as the panel last published it. Plain data only, all zero in a
@@ -89,25 +139,17 @@ struct StatusRecord {
   // The machine as the program holds it.
   double degree, height, focus, focus_adjust;
   double jog_speed_index, jog_steps;
-  double steps_per_unit[3];  // StepsPerDegree, HeightStepsPerMicron, FocusStepsPerMicron
-  int32_t sign[3];           // 1, or -1 where the axis's invert flag is 1
-  double rot_offset_steps;
   int32_t focus_steps;  // FocusSteps, the focus motor's 16-bit step counter
-  // The marking run's settings from the command line (marking/run_settings.h).
-  double height_travel, focus_travel;  // microns
-  int32_t segment_rounding;            // SegmentRounding
-  int32_t output_byte;                 // OutputBits as the routines hold it
-  int32_t output_sent;  // the last output byte sent to the machine (after the interlock)
-  int32_t motor_sent;   // the last motor byte the motor latch took (after the interlock)
-  uint64_t output_latches;
 
   // The marking run.
   int64_t record, total;
   int64_t run_started_ns;     // monotonic
   uint64_t total_passes;      // of the whole run, as counted before it started
   uint64_t passes_at_record;  // of the run, by the time the record reached was reached
-  double pass_time_ns;
-  uint64_t delay_passes;  // of the process so far
+
+  // What the panel's runs use, as it loaded them (a para.txt edited since changes nothing here
+  // until the panel loads it again).
+  StatusSettings settings;
 
   // The simulated station (kStatusStation).
   int32_t station_position[3];

@@ -106,9 +106,10 @@ void StationState::Look(const std::string& home, std::vector<StationEvent>* even
     const MarkingProgress& p = watch_.progress();
     time_left_.clear();
     time_left_s_ = -1;
-    if (p.running && record_.total_passes > 0 && record_.pass_time_ns > 0 && record_.record > 0) {
+    if (p.running && record_.total_passes > 0 && record_.settings.pass_time_ns > 0 &&
+        record_.record > 0) {
       const uint64_t done = std::min(record_.passes_at_record, record_.total_passes);
-      time_left_s_ = (record_.total_passes - done) * record_.pass_time_ns / 1e9;
+      time_left_s_ = (record_.total_passes - done) * record_.settings.pass_time_ns / 1e9;
       time_left_ = DescribeProgress(p, now).left;
     }
   } else if (live_) {

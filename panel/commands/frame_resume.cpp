@@ -13,7 +13,6 @@
 #include "panel/commands/position_lock.h"
 #include "platform/guard_link.h"
 #include "platform/paths.h"
-#include "platform/position_marker.h"
 #include "platform/status_line.h"
 
 namespace gm {
@@ -38,21 +37,14 @@ void FrameButtonClick() {
 
 std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
   why_not->clear();
-  if (PositionUncertain()) {
-    *why_not = PositionLockStatus();
+  const PositionTrust trust = PositionTrustNow();
+  if (HomeFirst(trust)) {
+    *why_not = HomeFirstStatus(trust);
     return std::nullopt;
   }
   std::string problem;
-  std::optional<ResumeOffer> offer = ReadResumeOffer(&problem);
-  if (!offer) {
-    *why_not = problem.empty() ? kNothingToResumeStatus : "Cannot resume: " + problem;
-    return std::nullopt;
-  }
-  if (PointFileFingerprint(MapWindowsPath(kAbcPath)) != offer->points) {
-    *why_not = std::string("Cannot resume: the point file ") + kAbcPath +
-               " is not the one the stopped run marked";
-    return std::nullopt;
-  }
+  std::optional<ResumeOffer> offer = ResumeOfferForPointFile(&problem);
+  if (!offer) *why_not = problem.empty() ? kNothingToResumeStatus : "Cannot resume: " + problem;
   return offer;
 }
 

@@ -1,13 +1,11 @@
-// The lock on marking while the saved position may be off: a position marker found at start (an
-// abnormal end), or a position file that gave no position to trust (empty, damaged, not read).
-// Until a homing finds both switches the marking runs, rotate-and-mark, Frame and Resume are
-// refused; park, home, jogs and the toggles still work.
+// The panel's gate of the home-first rule (marking/home_first.h): until a homing finds both
+// switches the marking runs, rotate-and-mark, Frame and Resume are refused; park, home, jogs and
+// the toggles still work.
 #pragma once
 
-namespace gm {
+#include "marking/home_first.h"
 
-extern const char* const kHomeFirstStatus;
-extern const char* const kPositionUnknownStatus;
+namespace gm {
 
 // The refusal's words as the position stands now: kPositionUnknownStatus while the position was
 // unknown at start, else kHomeFirstStatus.

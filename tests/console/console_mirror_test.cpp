@@ -16,6 +16,7 @@
 #include "console/station_watch.h"
 #include "core/machine_state.h"
 #include "marking/marking_progress.h"
+#include "marking/run_settings.h"
 
 namespace gm::test {
 namespace {
@@ -31,19 +32,20 @@ std::unique_ptr<StatusRecord> SoundRecord() {
   r->focus = 3100;
   r->jog_speed_index = 5;
   r->jog_steps = 10;
-  r->steps_per_unit[0] = 3.2;
-  r->steps_per_unit[1] = 0.2;
-  r->steps_per_unit[2] = 0.2;
-  for (int& s : r->sign) s = 1;
+  r->settings.StepsPerDegree = {3.2, kPublishedDouble};
+  r->settings.HeightStepsPerMicron = {0.2, kPublishedDouble};
+  r->settings.FocusStepsPerMicron = {0.2, kPublishedDouble};
+  r->settings.MarkDelay = {2000, kPublishedInt16};
+  r->settings.FocusInvert = {1, kPublishedInt16};
   r->focus_steps = 620;
-  r->height_travel = 20000;
-  r->focus_travel = 20000;
+  r->settings.height_travel = 20000;
+  r->settings.focus_travel = 20000;
   r->record = 3;
   r->total = 340;
   r->run_started_ns = 5'000'000'000;
   r->total_passes = 1000;
   r->passes_at_record = 10;
-  r->pass_time_ns = 55.5;
+  r->settings.pass_time_ns = 55.5;
   r->captions_total = 2;
   for (int i = 0; i < 2; ++i) {
     r->captions[i].unix_ms = 1'800'000'000'000;
@@ -59,6 +61,7 @@ class ConsoleMirrorTest : public ::testing::Test {
   void SetUp() override { ResetMachine(); }
   void TearDown() override {
     ResetMachine();
+    CurrentMarkingRunSettings() = MarkingRunSettings{};
     CurrentMarkingProgress() = MarkingProgress{};
   }
 
@@ -79,6 +82,12 @@ TEST_F(ConsoleMirrorTest, ASoundRecordIsMirrored) {
   ASSERT_TRUE(MirrorRecord(*r));
   EXPECT_DOUBLE_EQ(Machine().CurHeight.ToDouble(), -2500);
   EXPECT_EQ(Machine().FocusSteps.value(), 620);
+  // The settings as the panel held them, of the same kind.
+  EXPECT_EQ(Machine().MarkDelay.kind(), Loose::Kind::Int16);
+  EXPECT_EQ(Machine().MarkDelay.ToDouble(), 2000);
+  EXPECT_TRUE(Machine().LaserDwell.IsEmpty());
+  EXPECT_EQ(Machine().FocusInvert.value(), 1);
+  EXPECT_EQ(CurrentMarkingRunSettings().height_travel, 20000);
   const MarkingProgress& p = CurrentMarkingProgress();
   EXPECT_EQ(p.record, 3);
   ASSERT_TRUE(p.passes_at_reached);
@@ -98,15 +107,24 @@ TEST_F(ConsoleMirrorTest, ARecordNoPanelPublishesIsRefusedWhole) {
   };
   const std::vector<Case> cases = {
       // Fields the console's machine state holds in narrower types.
-      {"a focus scale beyond single precision", [](auto& r) { r.steps_per_unit[2] = 1e39; }},
+      {"a focus scale beyond single precision",
+       [](auto& r) { r.settings.FocusStepsPerMicron.value = 1e39; }},
+      {"a 16-bit invert flag beyond 16 bits",
+       [](auto& r) {
+         r.settings.FocusInvert = {70000, kPublishedDouble};
+       }},
+      {"a 16-bit delay of 70000", [](auto& r) { r.settings.MarkDelay.value = 70000; }},
+      {"a whole delay with a fraction", [](auto& r) { r.settings.MarkDelay.value = 2.5; }},
+      {"a setting of no kind", [](auto& r) { r.settings.RotDelay.kind = 9; }},
+      {"an infinite travel", [](auto& r) { r.settings.focus_travel = kInf; }},
       {"a focus step counter beyond 16 bits", [](auto& r) { r.focus_steps = 70000; }},
       {"a position that is not a number", [](auto& r) { r.height = kNaN; }},
       {"an infinite focus adjust", [](auto& r) { r.focus_adjust = -kInf; }},
       {"a degree beyond any machine's", [](auto& r) { r.degree = 1e300; }},
-      {"a scale that makes every step infinite", [](auto& r) { r.steps_per_unit[1] = 1e-300; }},
-      {"an invert sign of 7", [](auto& r) { r.sign[1] = 7; }},
-      {"an unknown segment rounding", [](auto& r) { r.segment_rounding = 9; }},
-      {"a negative pass time", [](auto& r) { r.pass_time_ns = -1; }},
+      {"a scale that makes every step infinite",
+       [](auto& r) { r.settings.HeightStepsPerMicron.value = 1e-300; }},
+      {"an unknown segment rounding", [](auto& r) { r.settings.rounding = 9; }},
+      {"a negative pass time", [](auto& r) { r.settings.pass_time_ns = -1; }},
       // Counts and indexes.
       {"a record count of 2^40", [](auto& r) { r.record = r.total = int64_t{1} << 40; }},
       {"a record beyond the total", [](auto& r) { r.record = 341; }},

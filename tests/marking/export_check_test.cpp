@@ -10,10 +10,8 @@
 #include "core/machine_state.h"
 #include "marking/export_check.h"
 #include "marking/point_records.h"
-#include "panel/commands/check_export.h"
 #include "pathdata/convert_export.h"
 #include "platform/paths.h"
-#include "platform/position_marker.h"
 #include "support/marking_fixture.h"
 
 namespace gm::test {
@@ -114,17 +112,6 @@ TEST_F(ExportCheckTest, NamesEveryRefusal) {
       EXPECT_EQ(got.substr(0, c.refusals[i].size()), c.refusals[i]);
     }
   }
-
-  // The console's check also names the position lock, before the export's own verdict.
-  WriteExport(Square());
-  WriteFile("last.txt.moving", "");
-  FindPositionMarker(ProgramFile("last.txt"));
-  const ExportCheck locked = CheckExportNow();
-  ASSERT_EQ(locked.refusals.size(), 1u);
-  EXPECT_EQ(locked.refusals[0].reason,
-            "Position uncertain after an abnormal end: Home the machine first");
-  EXPECT_EQ(locked.records.size(), CheckExport(ExportCheckInputOfMachine()).records.size());
-  ResetPositionMarker();
 
   // The travel check refuses what the run would refuse, with the record.
   WriteExport(Square());

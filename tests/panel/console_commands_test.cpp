@@ -49,12 +49,12 @@ class ConsoleCommandsTest : public StationTest {
     WriteFile("drive_c/tavu/ZintarJarvo/plane1.osf",
               "[Plane]\r\nSawing_line_00001=1 0 0.5 \r\nSawing_line_00002=0 1 0.5 \r\n"
               "Sawing_line_00003=-1 0 0.5 \r\nSawing_line_00004=0 -1 0.5 \r\n");
-    // The panel's scales, as it publishes them.
-    record.steps_per_unit[0] = kHalfStepsPerTurn / 360.0;
-    record.steps_per_unit[1] = 2;
-    record.steps_per_unit[2] = 0.5;
-    record.sign[0] = record.sign[1] = record.sign[2] = 1;
-    record.pass_time_ns = 1000;
+    // The panel's settings, as it publishes them.
+    record.settings.StepsPerDegree = {kHalfStepsPerTurn / 360.0, kPublishedDouble};
+    record.settings.HeightStepsPerMicron = {2, kPublishedInt16};
+    record.settings.FocusStepsPerMicron = {0.5, kPublishedDouble};
+    record.settings.MaxPointGap = {100, kPublishedInt16};
+    record.settings.pass_time_ns = 1000;
     watch_owned = std::make_unique<RunWatch>(station, false);
     watch_owned->Update(std::chrono::steady_clock::now());
     commands_owned = std::make_unique<ConsoleCommands>(
@@ -143,15 +143,15 @@ TEST_F(ConsoleCommandsTest, CheckExportShowsTheCheckedPathAndWritesNothing) {
   commands().check_button()->click();
   record.focus_steps = 0;
   // The panel's travel setting as published: the square lies beyond 1 micron of the start.
-  record.height_travel = 1;
-  record.focus_travel = 50000;
+  record.settings.height_travel = 1;
+  record.settings.focus_travel = 50000;
   commands().Update(&record);
   commands().check_button()->click();
   const std::string travel = commands().report()->toPlainText().toStdString();
   EXPECT_EQ(travel.rfind("Refused: ", 0), 0u) << travel;
   EXPECT_EQ(travel.find("every record within"), std::string::npos) << travel;
   commands().check_button()->click();
-  record.height_travel = record.focus_travel = 0;
+  record.settings.height_travel = record.settings.focus_travel = 0;
   CurrentMarkingRunSettings() = {};
 
   // While the position is uncertain the button's refusal is named first.
