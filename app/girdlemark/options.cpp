@@ -73,7 +73,8 @@ const char* HelpText() {
          "  --focus-travel MM        the same for the focus (50)\n"
          "  --console                the console beside the panel (girdlemark-console)\n"
          "  --monitor                the old name of --console\n"
-         "  --pass-time NS|raw       one pass of a Delay's count-down in ns (" GM_DEFAULT_PASS_TIME_TEXT
+         "  --pass-time NS|raw       one pass of a Delay's count-down in ns "
+         "(" GM_DEFAULT_PASS_TIME_TEXT
          ")\n"
          "  --frame-pass-time NS|raw the pass time of a frame (the --pass-time)\n"
          "  --realtime               real-time priority, locked memory, a core of its own\n"

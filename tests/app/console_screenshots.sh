@@ -201,9 +201,10 @@ idle_panel() {
   # Start-up over and the event loop taking the console's requests.
   "$GM_PANEL_WAIT" "$WORK/home" "$idle" idle || fail "the idle panel never got to its event loop"
 }
-# stepping_panel: the idle panel's operation, asked from the console, marks and has stepped.
+# stepping_panel: the run the idle panel was asked for from the console (a frame, a resume) is on
+# and has stepped.
 stepping_panel() {
-  "$GM_PANEL_WAIT" "$WORK/home" "$idle" marking stepped || fail "the panel's run never stepped"
+  "$GM_PANEL_WAIT" "$WORK/home" "$idle" run-on stepped || fail "the panel's run never stepped"
 }
 end_panel() {
   kill -TERM "$idle" 2>/dev/null
