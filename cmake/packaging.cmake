@@ -16,10 +16,15 @@ install(FILES ${GM_PACKAGING_DIR}/girdlemark.desktop
 install(FILES ${GM_PACKAGING_DIR}/girdlemark.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The manual pages of both programs, compressed as Debian keeps them (gzip -n: no name or time
-# stamp in the file, so every build makes the same bytes); plain where gzip is missing.
+# The manual pages of the programs built, compressed as Debian keeps them (gzip -n: no name or
+# time stamp in the file, so every build makes the same bytes); plain where gzip is missing.
 find_program(GM_GZIP gzip)
 set(GM_MAN_PAGES girdlemark.1 girdlemark-path.1 girdlemark-console.1)
+foreach(program girdlemark-bridge girdlemark-shop)
+  if(TARGET ${program})
+    list(APPEND GM_MAN_PAGES ${program}.1)
+  endif()
+endforeach()
 set(GM_MAN_FILES)
 foreach(page ${GM_MAN_PAGES})
   if(GM_GZIP)

@@ -26,26 +26,19 @@
 
 namespace {
 
+// The usage line and one line per option (the broker's options follow, from broker_link); the
+// topics and the reference are girdlemark-bridge(1).
 const char kHelp[] =
     "Usage: girdlemark-bridge [--home DIR] [--broker HOST[:PORT]] [--station NAME] [OPTIONS]\n"
-    "Publishes one station's state, events and run journal on an MQTT broker, and takes STOP\n"
-    "from it (and nothing else). Topics under girdlemark/v1/STATION/:\n"
-    "  online          retained \"online\"; the last will \"offline\"\n"
-    "  state           retained JSON: the banner's word, the MTConnect execution word, the\n"
-    "                  position, the laser, the run's progress, the last message, the guard\n"
-    "  event           QoS 1 JSON: run_started, run_ended, run_stopped, run_refused,\n"
-    "                  alarm_raised, alarm_cleared, panel_ended_abnormally, bridge_started\n"
-    "  journal         QoS 1 JSON, one message per journal.csv row (every column, raw,\n"
-    "                  row_sha256), sent again after an outage from the last one acknowledged\n"
-    "  command/stop    subscribed: any message is a STOP (retained ones are ignored)\n"
-    "Options:\n"
+    "One station's state, events and run journal on the shop's MQTT broker; STOP from it.\n"
+    "\n"
     "  --home DIR              the program folder (default: the current folder)\n"
     "  --drive-c DIR           where c:\\ lies (default DIR/drive_c)\n"
     "  --journal FILE          the run journal (default DIR/journal.csv)\n"
     "  --station NAME          the station's name in the topics (default: the host name)\n"
     "  --keepalive S           seconds between the client's signs of life (default 5)\n"
-    "  --rate HZ               the state at most this often (default 5), and at once at every\n"
-    "                          change of the banner's word\n";
+    "  --rate HZ               the state at most this often (default 5)\n"
+    "  -h, --help              this text\n";
 
 constexpr size_t kMaxInflight = 200;
 constexpr size_t kMaxQueuedEvents = 10000;
@@ -84,6 +77,7 @@ bool Parse(int argc, char** argv, Options* o, std::string* error) {
     if (a == "-h" || a == "--help") {
       std::fputs(kHelp, stdout);
       std::fputs(gm::kBrokerOptionsHelp, stdout);
+      std::fputs("\nThe topics and the rest: see girdlemark-bridge(1).\n", stdout);
       std::exit(0);
     }
     if (gm::TakeBrokerOption(argc, argv, &i, &o->broker, error)) {

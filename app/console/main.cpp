@@ -34,42 +34,25 @@
 
 namespace {
 
+// The usage line and one line per option; the reference is girdlemark-console(1).
 const char kHelp[] =
     "Usage: girdlemark-console [--home DIR] [--drive-c DIR] [--place X,Y,W,H]\n"
     "                          [--grab FILE [--grab-after MS] [--state FILE] [--regions FILE]]\n"
     "                          [--click NAME[@MS]]... [-h | --help] [--version]\n"
-    "The console of the girdlemark panel of a program folder, in a window of its own: the\n"
-    "machine's state, STOP (and Esc), the planned path and what was marked, the position, the\n"
-    "run's progress and time left, the keys, the status line's messages. It reads what the\n"
-    "panel publishes in the folder's status block; without a panel its banner says NO PANEL,\n"
-    "with what it last saw of a panel that ended and what the guard did then, and it attaches\n"
-    "when one starts. Closing or killing it changes nothing for the panel. One console shows a\n"
-    "folder: a console started on it ends the one before (a --grab picture ends none).\n"
-    "Its commands, beside the machine's state:\n"
-    "  Check export        what \"Get Data and MARK\" would do with the planning export now:\n"
-    "                      its path in the plots instead of abc.txt's, the record count, the\n"
-    "                      verdicts, the estimate and every refusal; files read only, nothing\n"
-    "                      written. Clicked again, or when a run starts: abc.txt's path again\n"
-    "  Frame               the idle panel runs the marking path once with the laser held off\n"
-    "  Resume at record N  shown while a stopped run can be resumed: the idle panel marks on\n"
-    "                      from the record the stop cut\n"
-    "  Runs                the last runs of journal.csv, newest first\n"
+    "The console of the girdlemark panel of a program folder, in a window of its own.\n"
+    "\n"
     "  --home DIR          the program folder (default: the current folder)\n"
     "  --drive-c DIR       where c:\\ lies, for the point file (default DIR/drive_c)\n"
-    "  --place X,Y,W,H     the window's frame on the screen (default: beside the panel's\n"
-    "                      window, where the panel's --console puts it)\n"
-    "  --grab FILE         save a picture of the window to FILE (PNG) after --grab-after MS\n"
-    "                      milliseconds (default 1000), then close\n"
-    "  --state FILE        with --grab: the banner's names then, and the panel's process\n"
-    "                      (\"console state=NAME... panel=PID\", or \"panel=none\"), then the\n"
-    "                      side texts (\"row LABEL: VALUE\" a line), to FILE\n"
-    "  --regions FILE      with --grab: the window's size and its parts' places then, to FILE\n"
-    "                      (\"window W H\", then \"NAME X Y W H\" a line)\n"
-    "  --click NAME[@MS]   click the console's button NAME (CheckExportButton, FrameButton,\n"
-    "                      ResumeButton) MS milliseconds after the start (default 200); may be\n"
-    "                      given again, for a demonstration or a picture\n"
+    "  --place X,Y,W,H     the window's frame on the screen (default: beside the panel)\n"
+    "  --grab FILE         a picture of the window to FILE (PNG), then close\n"
+    "  --grab-after MS     with --grab: the picture after MS milliseconds (1000)\n"
+    "  --state FILE        with --grab: the banner's names and the side texts to FILE\n"
+    "  --regions FILE      with --grab: the window's size and its parts' places to FILE\n"
+    "  --click NAME[@MS]   click the console's button NAME after MS milliseconds (200)\n"
     "  -h, --help          this text\n"
-    "  --version           the program's version\n";
+    "  --version           the program's version\n"
+    "\n"
+    "The console's commands, its states and what it shows: see girdlemark-console(1).\n";
 
 // Set in the environment of a console started again at a smaller scale (below).
 constexpr char kRefitVariable[] = "GIRDLEMARK_CONSOLE_REFIT";

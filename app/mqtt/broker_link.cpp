@@ -16,8 +16,7 @@ const char kBrokerOptionsHelp[] =
     "  --tls-ca FILE           talk TLS, trusting the authority in FILE\n"
     "  --cert FILE --key FILE  the client's certificate and key (with --tls-ca)\n"
     "  --user NAME             the broker's user name\n"
-    "  --password-file FILE    the user's password: the first line of FILE (never on the\n"
-    "                          command line, where every user of the computer could read it)\n";
+    "  --password-file FILE    the user's password: the first line of FILE\n";
 
 bool TakeBrokerOption(int argc, char** argv, int* i, BrokerOptions* o, std::string* error) {
   const std::string a = argv[*i];

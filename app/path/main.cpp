@@ -67,8 +67,8 @@ const char kOverview[] =
     "         the laser and the other outputs, yields and delay passes\n"
     "journal  verify the run journal's chain of rows (exit 0: whole), or show its rows\n"
     "\n"
-    "Exit status: 0 when done, 1 for a command line that cannot be used or a file that\n"
-    "cannot be read, holds something else or cannot be written (the message names it).\n";
+    "Each command's options: girdlemark-path COMMAND --help; the reference, exit statuses\n"
+    "among it: see girdlemark-path(1).\n";
 
 const std::map<std::string, std::string> kHelp = {
     {"import",

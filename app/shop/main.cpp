@@ -15,18 +15,23 @@
 
 namespace {
 
+// The usage lines and one line per option (the broker's options follow, from broker_link); the
+// reference is girdlemark-shop(1).
 const char kHelp[] =
     "Usage: girdlemark-shop record --db FILE [--broker HOST[:PORT]] [--client-id ID] [OPTIONS]\n"
     "       girdlemark-shop export --db FILE [--station S] [--stone ID] [--since DATE]\n"
     "       girdlemark-shop verify --db FILE\n"
-    "record  keeps every station's journal rows (once each, by station and run id) and events\n"
-    "        from girdlemark/v1/+/journal and girdlemark/v1/+/event in the SQLite file, and\n"
-    "        publishes the last 200 runs retained on girdlemark/v1/shop/recent\n"
-    "export  the rows as CSV on the standard output: station, then the journal's columns;\n"
-    "        --since DATE keeps the rows that ended at DATE or later (2027-01-04, or a time)\n"
-    "verify  checks each station's chain: every row's prev_sha256 is the SHA-256 of the row\n"
-    "        before it, and no run id is missing; exit status 1 when one is not so\n"
-    "  --client-id ID          the recorder's session at the broker (default girdlemark-shop)\n";
+    "The shop's recorder: every station's run journal kept in SQLite.\n"
+    "\n"
+    "  record                  keep the stations' journal rows and events in the file\n"
+    "  export                  the rows as CSV on the standard output\n"
+    "  verify                  check each station's chain of rows (exit status 1: broken)\n"
+    "  --db FILE               the SQLite file\n"
+    "  --station S             export: one station's rows\n"
+    "  --stone ID              export: one stone's rows\n"
+    "  --since DATE            export: the rows that ended at DATE or later\n"
+    "  --client-id ID          record: the session at the broker (default girdlemark-shop)\n"
+    "  -h, --help              this text\n";
 
 constexpr int kRecentRuns = 200;
 
@@ -137,6 +142,8 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help") {
     std::fputs(kHelp, argc < 2 ? stderr : stdout);
     std::fputs(gm::kBrokerOptionsHelp, argc < 2 ? stderr : stdout);
+    std::fputs("\nThe topics, the database and exit statuses: see girdlemark-shop(1).\n",
+               argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
   const std::string command = argv[1];

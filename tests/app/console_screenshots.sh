@@ -4,18 +4,33 @@
 # artifacts/panel-*.png) before, during and after a marking run, after a STOP, in a dry run and
 # after a kill -9 mid-run and a restart; the console's banner read from the snapshots, and the
 # two windows checked not to overlap. Then girdlemark-console, the console as a program of its
-# own, beside an idle panel: its Check export, Frame and Resume before, during and after.
-# Usage: console_screenshots.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR
+# own, beside an idle panel: its Check export, Frame and Resume before, during and after. Those
+# run on a screen of 1280 x 1024; on every size a marking run's pictures of the console are
+# checked for parts that overlap or leave the window, and both windows for the screen's edges.
+# Usage: console_screenshots.sh GIRDLEMARK GIRDLEMARK_PATH SOURCE_DIR SIZE
+# SIZE: 1024x768, 1366x768, 1280x1024 (with the runs above) or 1920x1080. Each size is a test of
+# its own, on an X server of its own (a range of display numbers apiece), so they run side by side.
 set -u
 PANEL="$1"
 SOURCE="$3"
+SIZE="${4:-1280x1024}"
 CONSOLE="$(dirname "$PANEL")/girdlemark-console"
 # shellcheck source=panel_common.bash
 . "$(dirname "$0")/panel_common.bash"
 ARTIFACTS="$(cd "$(dirname "$PANEL")/.." && pwd)/artifacts"
 mkdir -p "$ARTIFACTS"
 
-start_xvfb 121 160
+case "$SIZE" in
+  1280x1024) start_xvfb 121 130 "$SIZE" ;;
+  1024x768) start_xvfb 131 140 "$SIZE" ;;
+  1366x768) start_xvfb 141 150 "$SIZE" ;;
+  1920x1080) start_xvfb 151 160 "$SIZE" ;;
+  *)
+    fail "no screen size '$SIZE' (1024x768, 1366x768, 1280x1024 or 1920x1080)"
+    finish
+    exit
+    ;;
+esac
 
 # fresh_home DIR: the demo settings in DIR.
 fresh_home() {
@@ -42,6 +57,55 @@ shots() {
 }
 A="$ARTIFACTS"
 
+# regions FILE: the parts the console listed lie within its window and none overlaps another.
+regions() {
+  local bad
+  bad=$(awk '$1 == "window" { W = $2; H = $3; next }
+    { n++; x[n] = $(NF - 3); y[n] = $(NF - 2); w[n] = $(NF - 1); h[n] = $NF
+      name[n] = $1; for (i = 2; i <= NF - 4; i++) name[n] = name[n] " " $i
+      if (x[n] < 0 || y[n] < 0 || x[n] + w[n] > W || y[n] + h[n] > H)
+        print name[n] " lies outside the window" }
+    END {
+      if (n < 8) print "only " n " parts listed"
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+          print name[i] " overlaps " name[j] }' "$1" 2>&1)
+  if [ -s "$1" ] && [ -z "$bad" ]; then pass; else fail "$1: ${bad:-no regions}"; fi
+}
+# A marking run on this screen: the console's parts within its window at every picture, and both
+# windows on the screen.
+fresh_home "$WORK/home"
+cat >sized.txt <<SCRIPT
+grab-console $A/console-$SIZE-before.png
+snapshot $SIZE-before.txt
+click Command2
+@yield 800 grab-console $A/console-$SIZE-during.png
+grab-console $A/console-$SIZE-after.png
+SCRIPT
+console --commands sized.txt >out.txt 2>err.txt
+status=$?
+[ "$status" -eq 0 ] && pass || fail "$SIZE: exit $status ($(cat err.txt))"
+for when in before during after; do
+  [ -s "$A/console-$SIZE-$when.png" ] && pass || fail "no picture console-$SIZE-$when.png"
+  regions "$A/console-$SIZE-$when.png.regions"
+done
+place=$(awk -v W="${SIZE%x*}" -v H="${SIZE#*x}" '$1 == "monitor" && $2 == "place" {
+    split(substr($3, 9), c, ","); split(substr($4, 7), p, ",")
+    if (c[1] < p[1] + p[3] && p[1] < c[1] + c[3] && c[2] < p[2] + p[4] && p[2] < c[2] + c[4])
+      print "the console " $3 " overlaps the panel " $4
+    if (c[1] < 0 || c[2] < 0 || c[1] + c[3] > W || c[2] + c[4] > H)
+      print "the console " $3 " is off the screen"
+    if (p[1] < 0 || p[2] < 0 || p[1] + p[3] > W || p[2] + p[4] > H)
+      print "the panel " $4 " is off the screen"
+    found = 1 }
+  END { if (!found) print "no place line" }' "$SIZE-before.txt")
+if [ -z "$place" ]; then pass; else fail "$SIZE: $place"; fi
+
+# The panel's own runs and the console program's commands, on the screen of 1280 x 1024 only.
+if [ "$SIZE" != 1280x1024 ]; then
+  finish
+  exit
+fi
 # Before, during and after a run: the demo's "Get Data and MARK".
 fresh_home "$WORK/home"
 cat >run.txt <<SCRIPT
@@ -110,8 +174,8 @@ printf 'click Command6\n' >long.txt
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
   --drive-c "$WORK/home/drive_c" --monitor --commands long.txt --pass-time 20 >out.txt 2>err.txt &
 pid=$!
-for _ in $(seq 100); do [ -e "$WORK/home/last.txt.moving" ] && break; sleep 0.1; done
-sleep 1
+# Killed once the run marks and the station's motors have moved: well on the way.
+"$GM_PANEL_WAIT" "$WORK/home" "$pid" marking stepped || fail "kill -9: the run never stepped"
 kill -9 $pid 2>/dev/null
 wait $pid 2>/dev/null
 [ -e "$WORK/home/last.txt.moving" ] && pass || fail "no position marker after kill -9"
@@ -134,10 +198,13 @@ idle_panel() {
   DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
     --drive-c "$WORK/home/drive_c" "$@" >idle-out.txt 2>idle-err.txt &
   idle=$!
-  local block
-  block="$(status_block "$WORK/home")"
-  for _ in $(seq 100); do [ -e "$block" ] && break; sleep 0.1; done
-  sleep 0.5
+  # Start-up over and the event loop taking the console's requests.
+  "$GM_PANEL_WAIT" "$WORK/home" "$idle" idle || fail "the idle panel never got to its event loop"
+}
+# stepping_panel: the run the idle panel was asked for from the console (a frame, a resume) is on
+# and has stepped.
+stepping_panel() {
+  "$GM_PANEL_WAIT" "$WORK/home" "$idle" run-on stepped || fail "the panel's run never stepped"
 }
 end_panel() {
   kill -TERM "$idle" 2>/dev/null
@@ -189,10 +256,13 @@ end_panel
 commands_home
 idle_panel
 program frame-before --grab-after 700
-program frame-during --click FrameButton@300 --grab-after 800
+program frame-click --click FrameButton@300 --grab-after 700
+stepping_panel
+program frame-during --grab-after 300
 program_state frame-during.txt "FRAMING DRY RUN"
 journal_has ',frame,'
 for _ in $(seq 300); do grep -q ',frame,.*completed' "$WORK/home/journal.csv" && break; sleep 0.1; done
+"$GM_PANEL_WAIT" "$WORK/home" "$idle" idle || fail "the panel did not come back from its frame"
 program frame-after --grab-after 700
 program_state frame-after.txt "IDLE"
 end_panel
@@ -206,10 +276,13 @@ DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$PANEL" --home "$WORK/home" \
 idle_panel
 program resume-before --grab-after 700
 program_state resume-before.txt "IDLE"
-program resume-during --click ResumeButton@300 --grab-after 800
+program resume-click --click ResumeButton@300 --grab-after 700
+stepping_panel
+program resume-during --grab-after 300
 program_state resume-during.txt "MARKING( LASER ON)?"
 journal_has ',resume,'
 for _ in $(seq 600); do grep -q ',resume,.*completed' "$WORK/home/journal.csv" && break; sleep 0.1; done
+"$GM_PANEL_WAIT" "$WORK/home" "$idle" idle || fail "the panel did not come back from its resume"
 program resume-after --grab-after 700
 program_state resume-after.txt "IDLE"
 end_panel
@@ -233,51 +306,4 @@ place=$(awk '$1 == "monitor" && $2 == "place" {
   END { if (!found) print "no place line" }' before.txt)
 if [ -z "$place" ]; then pass; else fail "$place"; fi
 
-# regions FILE: the parts the console listed lie within its window and none overlaps another.
-regions() {
-  local bad
-  bad=$(awk '$1 == "window" { W = $2; H = $3; next }
-    { n++; x[n] = $(NF - 3); y[n] = $(NF - 2); w[n] = $(NF - 1); h[n] = $NF
-      name[n] = $1; for (i = 2; i <= NF - 4; i++) name[n] = name[n] " " $i
-      if (x[n] < 0 || y[n] < 0 || x[n] + w[n] > W || y[n] + h[n] > H)
-        print name[n] " lies outside the window" }
-    END {
-      if (n < 8) print "only " n " parts listed"
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
-        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
-          print name[i] " overlaps " name[j] }' "$1" 2>&1)
-  if [ -s "$1" ] && [ -z "$bad" ]; then pass; else fail "$1: ${bad:-no regions}"; fi
-}
-# The same run on each screen, on a server of that size of its own.
-for size in 1024x768 1366x768 1280x1024 1920x1080; do
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-  start_xvfb 121 160 "$size"
-  fresh_home "$WORK/home"
-  cat >sized.txt <<SCRIPT
-grab-console $A/console-$size-before.png
-snapshot $size-before.txt
-click Command2
-@yield 800 grab-console $A/console-$size-during.png
-grab-console $A/console-$size-after.png
-SCRIPT
-  console --commands sized.txt >out.txt 2>err.txt
-  status=$?
-  [ "$status" -eq 0 ] && pass || fail "$size: exit $status ($(cat err.txt))"
-  for when in before during after; do
-    [ -s "$A/console-$size-$when.png" ] && pass || fail "no picture console-$size-$when.png"
-    regions "$A/console-$size-$when.png.regions"
-  done
-  place=$(awk -v W="${size%x*}" -v H="${size#*x}" '$1 == "monitor" && $2 == "place" {
-      split(substr($3, 9), c, ","); split(substr($4, 7), p, ",")
-      if (c[1] < p[1] + p[3] && p[1] < c[1] + c[3] && c[2] < p[2] + p[4] && p[2] < c[2] + c[4])
-        print "the console " $3 " overlaps the panel " $4
-      if (c[1] < 0 || c[2] < 0 || c[1] + c[3] > W || c[2] + c[4] > H)
-        print "the console " $3 " is off the screen"
-      if (p[1] < 0 || p[2] < 0 || p[1] + p[3] > W || p[2] + p[4] > H)
-        print "the panel " $4 " is off the screen"
-      found = 1 }
-    END { if (!found) print "no place line" }' "$size-before.txt")
-  if [ -z "$place" ]; then pass; else fail "$size: $place"; fi
-done
 finish

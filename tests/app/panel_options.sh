@@ -14,15 +14,11 @@ for option in --home --drive-c --ports --switch-card-port --trace --trace-routin
   --commands --segment-rounding --height-travel --focus-travel --pass-time --realtime; do
   has out.txt "$option"
 done
-has out.txt "(default 1); raw: as fast as this computer counts"
-has out.txt "bytes as they reach the machine (below the laser"
-has out.txt "--ports ppdev:/dev/parportN|ppdev:auto"
-has out.txt "the same with the bytes as the routines wrote them (above"
-has out.txt "SIGPROF and SIGXCPU hold the laser off at once"
-has out.txt "SIGTSTP (Ctrl-Z), SIGTTIN and SIGTTOU hold the laser off for the rest of the"
-has out.txt "ignored: a closed pipe or a full file size is a write error"
-has out.txt "out-of-memory killer) is left to the guard."
-has out.txt "128 + N when signal N ended it"
+has out.txt "--ports sim|ppdev:/dev/parportN|ppdev:auto|dev-port[:PATH]"
+has out.txt "see girdlemark(1)."
+# Short: the usage, a line an option, nothing wider than a terminal.
+wide="$(awk 'length($0) > 80' out.txt)"
+[ -z "$wide" ] && pass || fail "--help lines wider than 80: $wide"
 cp out.txt help.txt
 run 0 -h
 cmp -s out.txt help.txt && pass || fail "-h does not print the --help text"
