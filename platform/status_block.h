@@ -74,6 +74,7 @@ enum StatusFlag : uint32_t {
   kStationView = 1u << 17,
   kStatusStopHeld = 1u << 18,       // a stop from the console holds the laser off until it is off
   kStatusStopRequested = 1u << 19,  // StopRequested is -1
+  kStatusFraming = 1u << 20,
 };
 
 // Everything the console shows, as the panel last published it. Plain data only, all zero in a
