@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 
+#include "console/operation_table.h"
 #include "core/machine_state.h"
 #include "motion/console_stop.h"
 #include "platform/status_block.h"
@@ -28,22 +29,6 @@ void Changed() {
 // The stop request as the polls see it.
 bool StopRequestedNow() {
   return Machine().StopRequested.value() == -1;
-}
-
-const char* NameOf(Activity a) {
-  switch (a) {
-    case Activity::Homing:
-      return "HOMING";
-    case Activity::Jogging:
-      return "JOGGING";
-    case Activity::RotateAndMark:
-      return "ROTATE & MARK";
-    case Activity::Marking:
-      return "MARKING";
-    case Activity::Framing:
-      return "FRAMING";
-  }
-  return "IDLE";
 }
 
 }  // namespace
@@ -105,7 +90,8 @@ std::vector<std::string> ConsoleStateNames(const ConsoleInputs& in) {
     // The innermost: what moves now; winding down after a stop it asked for (a jog never
     // looks at the request, so a stale one leaves it as it is).
     const Activity now = a.running.back();
-    names.push_back(in.stop_requested && now != Activity::Jogging ? "STOPPING" : NameOf(now));
+    names.push_back(in.stop_requested && now != Activity::Jogging ? "STOPPING"
+                                                                  : EntryOfActivity(now).banner);
   } else if (in.marking_running) {
     names.push_back("MARKING");  // a run started by other means than the console's record
   } else {

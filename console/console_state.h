@@ -12,8 +12,10 @@
 
 namespace gm {
 
-// The operations the console names while they run. Park is not one: it never yields and is
-// over before anything could show it; it only ends a stop, as every new command does.
+// The operations the console names while they run, as the status block publishes them (1 +
+// the value); each operation's, its flag and its banner word are in operation_table.h. Park is
+// not one: it never yields and is over before anything could show it; it only ends a stop, as
+// every new command does.
 enum class Activity { Homing, Jogging, RotateAndMark, Marking, Framing };
 
 // What is running, kept by the command routines (the click and key handlers), read by the

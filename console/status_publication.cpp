@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/console_state.h"
+#include "console/operation_table.h"
 #include "core/laser_level.h"
 #include "core/machine_state.h"
 #include "marking/marking_progress.h"
@@ -155,14 +156,8 @@ void Fill(StatusRecord& r) {
   const ConsoleActivity& a = CurrentConsoleActivity();
   r.activity_changes = static_cast<uint32_t>(a.changes);
   r.running_count = 0;
-  // One per Activity; a frame has no flag of its own (it is named in `running`).
-  static constexpr uint32_t kActivityFlag[] = {kStatusHoming, kStatusJogging, kStatusRotateAndMark,
-                                               kStatusMarking, 0};
-  static_assert(
-      sizeof kActivityFlag / sizeof kActivityFlag[0] == static_cast<size_t>(Activity::Framing) + 1,
-      "a flag for every activity");
   for (Activity running : a.running) {
-    r.flags |= kActivityFlag[static_cast<int>(running)];
+    r.flags |= EntryOfActivity(running).status_flag;
     if (r.running_count < sizeof r.running)
       r.running[r.running_count++] = static_cast<uint8_t>(1 + static_cast<int>(running));
   }

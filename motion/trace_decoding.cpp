@@ -150,6 +150,13 @@ class Decoder {
       Yield();
       return;
     }
+    std::string edge, name;
+    if (word == "operation" && in >> edge >> name && (edge == "start" || edge == "end") &&
+        (in >> std::ws).peek() == EOF) {
+      EndRawWrites();
+      OperationEdge(name, edge == "start");
+      return;
+    }
     if (word == "out" && in >> port >> value) {
       Out(port, value, line);
       return;
@@ -442,6 +449,14 @@ class Decoder {
       pending_passes_ = 0;
       pending_reads_.clear();
     }
+  }
+
+  // An operator's operation begins or ends: what came before is shown whole, so that every move
+  // and segment after it until its end is the operation's. Unlike an event, it cuts no segment
+  // short: one still open is closed at the flush.
+  void OperationEdge(const std::string& name, bool start) {
+    Flush();
+    out_ << "operation " << name << (start ? " begins" : " ends") << " | at " << AtText() << '\n';
   }
 
   void Event(const std::string& text) {

@@ -75,6 +75,7 @@ enum StatusFlag : uint32_t {
   kStatusStopHeld = 1u << 18,         // a stop from the console holds the laser off until it is off
   kStatusStopRequested = 1u << 19,    // StopRequested is -1
   kStatusPositionUnknown = 1u << 20,  // last.txt gave no position at start (with Uncertain)
+  kStatusFraming = 1u << 21,          // a frame's dry run (the laser held off)
 };
 
 // A loose number of the panel's machine state (core/loose.h) as published: its kind and value.

@@ -140,6 +140,10 @@ void TraceDelay(int32_t n) {
   Line(g_routines_trace, "delay", n);
 }
 
+void TraceOperation(const char* word, bool start) {
+  TraceLine(std::string(start ? "operation start " : "operation end ") + word);
+}
+
 void TraceYield() {
   for (LineOutput* file : {g_machine_trace, g_routines_trace})
     if (file) file->Write("yield\n");

@@ -1,12 +1,14 @@
 // The port traces: one line per port call in the order made, plus a line per Delay, per yield, per
-// termination signal noticed, per STOP of the console taken between yields and per end of the guard
-// process noticed and new guard taken in, written to a file so
+// termination signal noticed, per STOP of the console taken between yields, per end of the guard
+// process noticed and new guard taken in, and at each operator's operation's start and end
+// (it names the operation, so that a decoded trace says what made its moves), written to a file so
 // that external tools can decode the latch protocol. Two views: the machine's (the bytes as they
 // reach the machine, written by the tracing wrapper placed below the laser interlock) and the
 // routines' (the calls as the routines made them, above it, written by the port routines). Line
 // shapes, all numbers decimal:
 //   out PORT VALUE | outw PORT VALUE | inpb PORT = RESULT | input_byte 1 = RESULT |
-//   outpor 769 VALUE | delay N | yield | signal N | stop | no guard | guard answers
+//   outpor 769 VALUE | delay N | yield | signal N | stop | no guard | guard answers |
+//   operation start WORD | operation end WORD   (WORD: console/operation_table.h, no blank)
 // A trace that was written completely ends with the closing line "end"; one that ends without it
 // was cut: the program was killed, or a write failed, and then, where the file could still take
 // it, its last line says so and why ("cut: write failed: No space left on device", line_output.h).
@@ -42,6 +44,8 @@ void ReleaseTraceWrites();
 // Appends one line (without its line end) to each trace that is open.
 void TraceLine(const std::string& line);
 void TraceDelay(int32_t n);
+// "operation start WORD" when `start`, else "operation end WORD"; no port access.
+void TraceOperation(const char* word, bool start);
 void TraceYield();
 // The routines' view of one call: "ROUTINE PORT VALUE", or "ROUTINE PORT = RESULT" for a read.
 // Made at every port call: the test whether that trace is open is taken in line.

@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
-#include "console/console_state.h"
 #include "core/parameters.h"
 #include "motion/console_stop.h"
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
-#include "panel/commands/journal_scope.h"
-#include "panel/commands/operation_gate.h"
+#include "panel/commands/operation_scope.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
 
@@ -26,29 +24,27 @@ void PressKey(char key) {
 }  // namespace
 
 void Command1Click() {
-  OperationStart park(Operation::Park);
-  if (park.refused()) return;
-  JournalScope journal(JournalOperation::Park);
+  OperationScope op(Operation::Park);
+  if (op.refused()) return;
+  op.Begin();
   ParkMotors();
-  NoteParked();
 }
 
 void Command3Click() {
-  OperationStart home(Operation::Home);
-  if (home.refused()) return;
-  JournalScope journal(JournalOperation::Home);
+  OperationScope op(Operation::Home);
+  if (op.refused()) return;
+  op.Begin();
   // One click homes twice in a row.
   for (int i = 0; i < 2; ++i) {
     // A termination signal closes the program: no second back-off takes the axes off their
     // switches first.
     if (TerminationNoticed()) break;
     // A STOP of the console ends the click: the second homing does not follow it.
-    if (i > 0 && LastOperationStopped()) break;
+    if (i > 0 && StepStopAsked()) break;
     // A switch that never closed fails the second homing the same way: once is said.
     if (i > 0 && !HomingFailure().empty()) break;
-    ActivityScope homing(Activity::Homing);
     HomeAxes();
-    if (!HomingFailure().empty()) journal.Failed(HomingFailure());
+    if (!HomingFailure().empty()) op.Failed(HomingFailure());
   }
 }
 

@@ -6,12 +6,10 @@
 
 #include <array>
 
-#include "console/console_state.h"
 #include "core/machine_state.h"
 #include "panel/commands/guard_lock.h"
 #include "panel/commands/jog.h"
-#include "panel/commands/journal_scope.h"
-#include "panel/commands/operation_gate.h"
+#include "panel/commands/operation_scope.h"
 #include "panel/commands/position_lock.h"
 #include "platform/guard_link.h"
 #include "platform/runtime_error.h"
@@ -36,16 +34,18 @@ bool ManualControlOn() {
   return on;
 }
 
-// Rotate-and-mark as a journaled command, refused while the position is uncertain.
-void RotateAndMarkJournaled() {
-  JournalScope journal(JournalOperation::RotateAndMark);
+// Rotate-and-mark as an operation: one at a time, journaled, refused while the position is
+// uncertain.
+void RotateAndMarkOperation() {
+  OperationScope op(Operation::RotateAndMark);
+  if (op.refused()) return;
   if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
-    journal.Refused(PositionLockStatus());
+    op.Refused(PositionLockStatus());
   } else if (ResumeNextTest([] { return RefusedWithoutGuard(); })) {
-    journal.Refused(kNoGuardCaption);
+    op.Refused(kNoGuardCaption);
   } else {
-    ActivityScope turning(Activity::RotateAndMark);
-    journal.SetLaserOnSeconds(RotateAndMark());
+    op.Begin();
+    op.SetLaserOnSeconds(RotateAndMark());
   }
 }
 
@@ -83,16 +83,14 @@ void HandleCommandKey(const int16_t& key) {
   if (ResumeNextTest([&] { return key == '5'; })) ToggleLaser();
   if (ResumeNextTest([&] { return key == '2' || key == kSpace; })) ToggleVacuum();
   if (ResumeNextTest([&] { return key == 'e'; })) ToggleCameraView();
-  if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn()) {
-    OperationStart start(Operation::RotateAndMark);
-    if (!start.refused()) RotateAndMarkJournaled();
-  }
+  if (ResumeNextTest([&] { return key == '8'; }) && ManualControlOn()) RotateAndMarkOperation();
   if (ResumeNextTest([&] { return key == '!'; })) ToggleLights();
 
   // 11. The jog keys "9", "7", "1", "3", "6", "4", in this order of tests.
   for (const JogKey& jog : JogKeys()) {
     if (ResumeNextTest([&] { return key == jog.code; }) && ManualControlOn()) {
-      ActivityScope jogging(Activity::Jogging);
+      OperationScope op(Operation::Jog);
+      op.Begin();
       Jog(jog);
     }
   }

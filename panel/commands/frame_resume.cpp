@@ -3,13 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "console/console_state.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/frame_resume.h"
 #include "panel/commands/guard_lock.h"
-#include "panel/commands/journal_scope.h"
-#include "panel/commands/operation_gate.h"
+#include "panel/commands/operation_scope.h"
 #include "panel/commands/position_lock.h"
 #include "platform/guard_link.h"
 #include "platform/paths.h"
@@ -21,18 +19,17 @@ const char* const kNothingToResumeStatus =
     "Nothing to resume: no marking run was stopped since the last complete run or import";
 
 void FrameButtonClick() {
-  OperationStart start(Operation::Frame);
-  if (start.refused()) return;
+  OperationScope op(Operation::Frame, "", kAbcPath);
+  if (op.refused()) return;
   // A frame shows where the marks would go: with the position uncertain it would show a wrong
   // place.
-  JournalScope journal(JournalOperation::Frame, "", kAbcPath);
   if (RefusedUntilHomed()) {
-    journal.Refused(PositionLockStatus());
+    op.Refused(PositionLockStatus());
     return;
   }
-  ActivityScope framing(Activity::Framing);
+  op.Begin();
   RunFrame();
-  journal.TakeMarkingOutcome();
+  op.TakeMarkingOutcome();
 }
 
 std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
@@ -49,23 +46,22 @@ std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
 }
 
 void ResumeButtonClick() {
-  OperationStart start(Operation::Resume);
-  if (start.refused()) return;
-  JournalScope journal(JournalOperation::Resume, "", kAbcPath);
+  OperationScope op(Operation::Resume, "", kAbcPath);
+  if (op.refused()) return;
   std::string why_not;
   const std::optional<ResumeOffer> offer = ResumeOfferNow(&why_not);
   if (!offer) {
     ShowErrorStatus(why_not);
-    journal.Refused(why_not);
+    op.Refused(why_not);
     return;
   }
   if (RefusedWithoutGuard()) {
-    journal.Refused(kNoGuardCaption);
+    op.Refused(kNoGuardCaption);
     return;
   }
-  ActivityScope marking(Activity::Marking);
+  op.Begin();
   RunMarkingFrom(offer->record, offer->start_degree);
-  journal.TakeMarkingOutcome();
+  op.TakeMarkingOutcome();
 }
 
 }  // namespace gm

@@ -1,12 +1,10 @@
 // The two marking buttons: "MARK " runs the marking pass over the point file as it stands;
 // "Get Data and MARK" first turns the planning export into the point files.
-#include "console/console_state.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/guard_lock.h"
-#include "panel/commands/journal_scope.h"
-#include "panel/commands/operation_gate.h"
+#include "panel/commands/operation_scope.h"
 #include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
 #include "platform/guard_link.h"
@@ -18,35 +16,33 @@
 namespace gm {
 
 void Command6Click() {
-  OperationStart mark(Operation::Mark);
-  if (mark.refused()) return;
-  JournalScope journal(JournalOperation::Mark, "", kAbcPath);
+  OperationScope op(Operation::Mark, "", kAbcPath);
+  if (op.refused()) return;
   if (RefusedUntilHomed()) {
-    journal.Refused(PositionLockStatus());
+    op.Refused(PositionLockStatus());
     return;
   }
   if (RefusedWithoutGuard()) {
-    journal.Refused(kNoGuardCaption);
+    op.Refused(kNoGuardCaption);
     return;
   }
-  ActivityScope marking(Activity::Marking);
+  op.Begin();
   RunMarking();
-  journal.TakeMarkingOutcome();
+  op.TakeMarkingOutcome();
 }
 
 void Command2Click() {
   // Refused inside another run before anything is converted: the point file stays the running
   // run's.
-  OperationStart mark(Operation::GetDataAndMark);
-  if (mark.refused()) return;
-  JournalScope journal(JournalOperation::GetDataAndMark, ExportStoneId(MapWindowsPath(kExportPath)),
-                       kAbcPath);
+  OperationScope op(Operation::GetDataAndMark, ExportStoneId(MapWindowsPath(kExportPath)),
+                    kAbcPath);
+  if (op.refused()) return;
   if (RefusedUntilHomed()) {  // nothing converted either
-    journal.Refused(PositionLockStatus());
+    op.Refused(PositionLockStatus());
     return;
   }
   if (RefusedWithoutGuard()) {
-    journal.Refused(kNoGuardCaption);
+    op.Refused(kNoGuardCaption);
     return;
   }
   ShowStatus("");
@@ -56,18 +52,16 @@ void Command2Click() {
     // Nothing is marked from a conversion that failed; the reason stays on the status line.
     const std::string reason = error.detail().empty() ? error.what() : error.detail();
     ShowErrorStatus(reason);
-    journal.Refused(reason);
+    op.Refused(reason);
     return;
   }
   // A new path: the offer of a run stopped on the old one goes.
   std::string kept;
   RemoveResumeOffer(&kept);
   ShowStatus("Data Conversion Over");
-  {
-    ActivityScope marking(Activity::Marking);
-    RunMarking();
-  }
-  journal.TakeMarkingOutcome();
+  op.Begin();
+  RunMarking();
+  op.TakeMarkingOutcome();
   // A run that could not mark its path leaves its reason on the status line.
   if (!MarkingRunProblem().empty()) return;
   SetVisible(ControlId::Label7, false);

@@ -12,50 +12,10 @@ namespace {
 
 std::optional<Operation> g_running;
 
-// The operator's names: what a button or key asks for, and what runs.
-const char* AskedName(Operation operation) {
-  switch (operation) {
-    case Operation::Park:
-      return "Park";
-    case Operation::Home:
-      return "Home";
-    case Operation::Mark:
-      return "MARK";
-    case Operation::GetDataAndMark:
-      return "Get Data and MARK";
-    case Operation::RotateAndMark:
-      return "Rotate and mark";
-    case Operation::Frame:
-      return "Frame";
-    case Operation::Resume:
-      return "Resume";
-  }
-  return "";
-}
-
-const char* RunningName(Operation operation) {
-  switch (operation) {
-    case Operation::Park:
-      return "park";
-    case Operation::Home:
-      return "homing";
-    case Operation::Mark:
-    case Operation::GetDataAndMark:
-      return "marking run";
-    case Operation::RotateAndMark:
-      return "rotate and mark";
-    case Operation::Frame:
-      return "frame";
-    case Operation::Resume:
-      return "resumed marking run";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string RefusalWhileRunning(Operation asked, Operation running) {
-  return std::string(AskedName(asked)) + " refused: " + RunningName(running) +
+  return std::string(EntryOf(asked).asked) + " refused: " + EntryOf(running).running +
          " in progress - Esc stops it";
 }
 

@@ -2,14 +2,15 @@
 // hold the machine from their start to their return; a click or key handled at one of their
 // yields that would start another is refused on the status line, naming the one that runs and
 // the key that stops it. Nothing moves then, and the stop request is left as it stands. The
-// toggles and the jogs are no operation here: they still act inside a run.
+// toggles and the jogs are no operation here: they still act inside a run. The operations and
+// their words are those of console/operation_table.h; OperationScope passes the gate for them.
 #pragma once
 
 #include <string>
 
-namespace gm {
+#include "console/operation_table.h"
 
-enum class Operation { Park, Home, Mark, GetDataAndMark, RotateAndMark, Frame, Resume };
+namespace gm {
 
 // The refusal's caption: "Home refused: marking run in progress - Esc stops it".
 std::string RefusalWhileRunning(Operation asked, Operation running);

@@ -84,7 +84,8 @@ laser_off_in_trace() { [ "$(decode)" = "1 0 0" ]; }
 # decode: "BEFORE FINAL GUARD MALFORMED": the laser bit (64) of the last output byte latched
 # before the first `signal` or `guard` line and of the last one latched at all (the data register
 # 888 taken on a falling bit 1 of the control register 890, or port 769), whether a `guard` line
-# came after a complete line, and the lines that are no trace line (the closing `end` is one).
+# came after a complete line, and the lines that are no trace line (the closing `end` and the
+# operation lines are).
 decode() {
   awk '
     function latched(byte) {
@@ -94,7 +95,7 @@ decode() {
     }
     /^(signal|guard)/ { ended = 1 }
     /^guard / { guard = 1 }
-    !/^(out -?[0-9]+ -?[0-9]+|outw -?[0-9]+ -?[0-9]+|inpb -?[0-9]+ = -?[0-9]+|input_byte 1 = -?[0-9]+|outpor 769 -?[0-9]+|delay -?[0-9]+|yield|signal [0-9]+|guard .+|end)$/ {
+    !/^(out -?[0-9]+ -?[0-9]+|outw -?[0-9]+ -?[0-9]+|inpb -?[0-9]+ = -?[0-9]+|input_byte 1 = -?[0-9]+|outpor 769 -?[0-9]+|delay -?[0-9]+|yield|signal [0-9]+|guard .+|operation (start|end) [a-z_]+|end)$/ {
       bad = bad " " NR
     }
     $1 == "out" && $2 == 888 { data = $3 }

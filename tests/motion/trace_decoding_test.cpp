@@ -140,6 +140,15 @@ TEST(TraceDecoding, LinesOutsideTheRegisterProtocol) {
         "laser 0, vacuum on, lights on, camera view 0 | at 0 0 0",
         "rot phase jumps from 0 to 2 | at 0 0 0", "writes outside a latch pass: 40002=0 | at 0 0 0",
         "signal 15 | at 0 0 0"}},
+      // The operation lines bound the moves of each operation, two jogs in a row apart; a line
+      // of another shape is an event as it stands.
+      {"outpor 769 3\noperation start jog\noutpor 769 2\noperation end jog\n"
+       "operation start jog\noutpor 769 6\noutpor 769 4\noperation end jog\noperation start\n",
+       {"rot coils driven at phase 0 | at 0 0 0",
+        "laser 0, vacuum on, lights on, camera view 0 | at 0 0 0",
+        "operation jog begins | at 0 0 0", "move rot +1 | at 1 0 0",
+        "operation jog ends | at 1 0 0", "operation jog begins | at 1 0 0",
+        "move rot +2 | at 3 0 0", "operation jog ends | at 3 0 0", "operation start | at 3 0 0"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.trace).lines, c.lines) << c.trace;
 }

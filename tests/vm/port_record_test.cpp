@@ -27,8 +27,9 @@ PortAccess R(int32_t port, int value) {
 TEST(PortRecordTest, ReadsTheTraceAndTheRecord) {
   const std::string trace = WriteFile("trace.txt",
                                       "delay 0\nout 890 11\nout 888 72\nyield\noutw 40000 17152\n"
-                                      "inpb 889 = 216\ninput_byte 1 = 0\noutpor 769 160\n"
-                                      "signal 15\nguard panel ended\nout 890 9\n");
+                                      "operation start home\ninpb 889 = 216\ninput_byte 1 = 0\n"
+                                      "outpor 769 160\noperation end home\nsignal 15\n"
+                                      "guard panel ended\nout 890 9\n");
   const std::vector<PortAccess> t = ReadTraceAccesses(trace, 768);
   const std::vector<PortAccess> want = {W(890, 11),  W(888, 72), W(40000, 0), W(40001, 67),
                                         R(889, 216), R(768, 0),  W(769, 160), W(890, 9)};
