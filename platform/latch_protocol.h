@@ -32,6 +32,9 @@ constexpr int kOutputStrobe = 2;  // bit 1: the output latch takes the data line
 constexpr int kRoutinesHeldBits = 1 + 8;
 constexpr int kPanelHeldBits = 0;
 
+// The output byte is written three times in a pass (the panel's variant: four).
+constexpr int kOutputByteWrites = 3;
+
 // What one step of a sequence does.
 enum class LatchAction : uint8_t {
   Control,     // the control register: the held bits OR the step's strobe bits
@@ -60,7 +63,7 @@ constexpr std::array<LatchStep, 6> kLatchPass = {{
     {LatchAction::MotorByte, 0, 4, true},
     {LatchAction::Control, kMotorStrobed, 4, true},
     {LatchAction::Control, kOpened, 4, true},
-    {LatchAction::OutputByte, 0, 3, false},
+    {LatchAction::OutputByte, 0, kOutputByteWrites, false},
     {LatchAction::Control, kReleased, 4, false},
 }};
 
