@@ -11,11 +11,6 @@ void WriteOutputPort(const Loose& value);
 // The same write made `times` times in a row, the port and the value converted once.
 void WriteOutputPortTimes(const Loose& value, int times);
 
-// At the start of each latch pass: the motor byte (empty in port mode 0, where no register is
-// written) and the output byte about to be latched, for the guard process (guard_link.h), so that
-// a panel killed in the middle of the pass has it completed with the laser off.
-void NoteLatchPass(const Loose& motor_byte, const Loose& output_byte);
-
 // True when the register block has an address (PortBase set, from the port file). Writes and
 // reads of PortBase, PortBase + 1 and PortBase + 2 are made only then.
 bool RegisterBlockPresent();

@@ -12,7 +12,7 @@
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
 #include "motion/stepper.h"
-#include "platform/guard_link.h"
+#include "platform/latch_protocol.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
 #include "platform/runtime_error.h"
@@ -37,17 +37,10 @@ bool FocusCounterFullFor(int direction) {
   return counts_up ? m.FocusSteps >= 32767 : m.FocusSteps <= -32768;
 }
 
-// Four writes of `value` to the control register at PortBase + 2.
-void OutControl(int16_t value) {
-  for (int i = 0; i < 4; ++i) out((Machine().PortBase + 2).ToInt16(), value);
-}
-
-// Reads the status register three times; only the last reading is decoded. The status lines as
-// they arrive: bit 6 (64) -> 8, bit 7 (128, inverted by the port) -> 4 when clear, bit 5 (32)
-// -> 2, bit 4 (16) -> 1.
-int32_t StatusNibble() {
-  int32_t b = 0;
-  for (int i = 0; i < 3; ++i) b = inpb((Machine().PortBase + 1).ToInt32());
+// Decodes a status byte as the switch reader sees it; only b And 240 is looked at. The status
+// lines as they arrive: bit 6 (64) -> 8, bit 7 (128, inverted by the port) -> 4 when clear,
+// bit 5 (32) -> 2, bit 4 (16) -> 1.
+int32_t StatusNibble(int32_t b) {
   b &= 240;
   int32_t nibble = 0;
   if (b & 64) nibble += 8;
@@ -56,6 +49,32 @@ int32_t StatusNibble() {
   if (b & 16) nibble += 1;
   return nibble;
 }
+
+// The writes and reads of the switch reading, every port converted at its write. Of each run of
+// status reads only the last is decoded: the first run the low nibble, the second the high.
+struct SwitchReading {
+  int32_t nibbles[2] = {0, 0};
+  int runs = 0;
+
+  void Control(int code, int times) {
+    for (int i = 0; i < times; ++i)
+      out((Machine().PortBase + kControlRegister).ToInt16(), static_cast<int16_t>(code));
+  }
+  void Motor(int times) {
+    for (int i = 0; i < times; ++i) {
+      Loose motor = MotorLatchByte();
+      out(Machine().PortBase.ToInt16(), motor.ToInt16());
+    }
+  }
+  void Output(int times) {
+    for (int i = 0; i < times; ++i) WriteOutputPort(OutputLatchByte());
+  }
+  void ReadStatus(int times) {
+    int32_t b = 0;
+    for (int i = 0; i < times; ++i) b = inpb((Machine().PortBase + kStatusRegister).ToInt32());
+    nibbles[runs++ & 1] = StatusNibble(b);
+  }
+};
 
 // Delay(factor x RotDelay), the product converted to 32 bits (ties to even) at the call.
 void WaitRotDelayTimes(const Loose& factor) {
@@ -102,27 +121,12 @@ int32_t ReadHomeSwitches() {
   if (m.PortMode != 1 || !RegisterBlockPresent()) return input_byte(1);
 
   // The strobes select which switch the status register shows: nothing may come in between.
-  if (SharedGuardPage()) {
-    ResumeNext([&] {
-      NoteLatchPass(BitOr(Entry(m.PhaseLoA, m.HeightPhase), Entry(m.PhaseHiA, m.FocusPhase)),
-                    BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits));
-    });
-  }
-  LatchSequence sequence;
   // Control 2 -> 6 strobes the unchanged motor byte back in and selects the height switch on
   // status bit 4; control 2 -> 0 re-latches the output byte and selects the focus switch.
-  OutControl(2);
-  for (int i = 0; i < 4; ++i) {
-    Loose motor = BitOr(Entry(m.PhaseLoA, m.HeightPhase), Entry(m.PhaseHiA, m.FocusPhase));
-    out(m.PortBase.ToInt16(), motor.ToInt16());
-  }
-  OutControl(6);
-  int32_t low = StatusNibble();
-  OutControl(2);
-  for (int i = 0; i < 3; ++i) WriteOutputPort(BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits));
-  OutControl(0);
-  int32_t high = StatusNibble();
-  return high * 16 + low;
+  LatchSequence sequence;
+  SwitchReading reading;
+  WriteLatchSteps(kSwitchReading, kPanelHeldBits, true, reading);
+  return reading.nibbles[1] * 16 + reading.nibbles[0];
 }
 
 const std::string& HomingFailure() {

@@ -1,15 +1,11 @@
-// The latch protocol and StepAxis.
-//
-// Control register codes: bit 2 (4) strobes the motor latch on its rising edge, bit 1 (2) the
-// output latch on its falling edge; bits 0 and 3 (1 + 8) are held set by LatchPhases and clear by
-// the panel's variant. So 11 -> 15 takes the motor byte, 11 -> 9 the output byte.
+// The latch passes and StepAxis: the sequences of platform/latch_protocol.h written from the
+// machine's fields.
 #include "motion/stepper.h"
 
 #include "core/machine_state.h"
 #include "motion/delay.h"
 #include "motion/output_port.h"
-#include "platform/counting_run.h"
-#include "platform/guard_link.h"
+#include "platform/latch_protocol.h"
 #include "platform/output_byte.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
@@ -35,7 +31,6 @@ namespace {
 class LatchRegisters {
  public:
   LatchRegisters() : present_(RegisterBlockPresent()) {}
-  bool present() const { return present_; }
 
   // A byte of the machine's fields: converted after the port, as each write converted them.
   void Out(int offset, const Loose& value, int times) {
@@ -56,7 +51,7 @@ class LatchRegisters {
   };
 
   int16_t Number(int offset) {
-    Port& port = offset == 0 ? data_ : control_;
+    Port& port = offset == kDataRegister ? data_ : control_;
     if (!port.known) {
       port.number = (Machine().PortBase + offset).ToInt16();
       port.known = true;
@@ -78,11 +73,26 @@ Loose MotorByte(const PhaseTable& lo, const PhaseTable& hi) {
   return BitOr(Entry(lo, m.HeightPhase), Entry(hi, m.FocusPhase));
 }
 
-// Rotation pattern in the low nibble, the machine outputs in the high nibble.
-Loose OutputByte() {
-  const MachineState& m = Machine();
-  return BitOr(Entry(m.PhaseLoA, m.RotPhase), m.OutputBits);
-}
+// The writes of one pass, each byte formed afresh at its step. The routines' pass sends the output
+// byte by the port mode's route; the panel's variant straight to the data register.
+struct PassWrites {
+  LatchRegisters& registers;
+  const PhaseTable& lo;
+  const PhaseTable& hi;
+  bool output_by_route;
+
+  void Control(int code, int times) {
+    registers.Out(kControlRegister, static_cast<int16_t>(code), times);
+  }
+  void Motor(int times) { registers.Out(kDataRegister, MotorByte(lo, hi), times); }
+  void Output(int times) {
+    if (output_by_route)
+      WriteOutputPortTimes(OutputLatchByte(), times);
+    else
+      registers.Out(kDataRegister, OutputLatchByte(), times);
+  }
+  void ReadStatus(int) {}  // no latch pass reads
+};
 
 }  // namespace
 
@@ -91,25 +101,22 @@ Loose MotorLatchByte() {
   return MotorByte(m.PhaseLoA, m.PhaseHiA);
 }
 
+Loose OutputLatchByte(const Loose& outputs) {
+  return BitOr(Entry(Machine().PhaseLoA, Machine().RotPhase), outputs);
+}
+
+Loose OutputLatchByte() {
+  return OutputLatchByte(Machine().OutputBits);
+}
+
 void LatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    // A byte that cannot be made fails the pass at its own write, as before.
-    if (SharedGuardPage() && !ActiveCountingRun()) {
-      ResumeNext([&] {
-        NoteLatchPass(registers.present() ? MotorByte(m.PhaseLoA, m.PhaseHiA) : Loose(),
-                      OutputByte());
-      });
-    }
     {
       LatchSequence sequence;
-      registers.Out(2, 11, 4);
-      registers.Out(0, MotorByte(m.PhaseLoA, m.PhaseHiA), 4);
-      registers.Out(2, 15, 4);  // rising bit 2: the motor latch takes the data byte
-      registers.Out(2, 11, 4);
-      WriteOutputPortTimes(OutputByte(), 3);
-      registers.Out(2, 9, 4);  // falling bit 1: the output latch takes the data byte
+      PassWrites writes{registers, m.PhaseLoA, m.PhaseHiA, true};
+      WriteLatchSteps(kLatchPass, kRoutinesHeldBits, true, writes);
     }
     Delay(m.RotDelay);
   }
@@ -119,18 +126,11 @@ void PanelLatchPhases() {
   LatchRegisters registers;
   for (int pass = 0; pass < 2; ++pass) {
     const MachineState& m = Machine();
-    // Without a register block this pass writes nothing at all.
-    if (registers.present() && SharedGuardPage() && !ActiveCountingRun())
-      ResumeNext([&] { NoteLatchPass(MotorByte(m.PhaseLoB, m.PhaseHiB), OutputByte()); });
     {
+      // Without a register block this pass writes nothing at all.
       LatchSequence sequence;
-      registers.Out(2, 2, 4);
-      registers.Out(0, MotorByte(m.PhaseLoB, m.PhaseHiB), 4);
-      registers.Out(2, 6, 4);  // rising bit 2: motor latch
-      registers.Out(2, 2, 4);
-      // The output byte goes straight to the data register here, in either port mode.
-      registers.Out(0, OutputByte(), 4);
-      registers.Out(2, 0, 4);  // falling bit 1: output latch
+      PassWrites writes{registers, m.PhaseLoB, m.PhaseHiB, false};
+      WriteLatchSteps(kPanelLatchPass, kPanelHeldBits, true, writes);
     }
     Delay(m.RotDelay);
   }

@@ -14,6 +14,10 @@ void LatchPhases();
 // The motor byte LatchPhases sends: the height pattern in the low nibble, the focus pattern in
 // the high nibble (set A).
 Loose MotorLatchByte();
+// The output byte: the rotation pattern in the low nibble, `outputs` (OutputBits unless given)
+// in the high nibble.
+Loose OutputLatchByte(const Loose& outputs);
+Loose OutputLatchByte();
 // The panel's variant, used by the window's load handler (control codes 2, 6, 2, 0).
 void PanelLatchPhases();
 // One half-step of `axis` (1 rotation, 2 height, 3 focus) in `direction` (0 counts the axis's

@@ -4,8 +4,8 @@
 // Steps. Every latch pass puts the motor byte (height pattern low, focus pattern high) on the
 // data register between control codes 11 and 15 (2 and 6 in the panel's variant) and the output
 // byte (spindle pattern low, machine outputs high) after them; a pattern one place further in
-// the half-step cycle is one step. A pattern outside the cycle (0 while the tables are empty)
-// leaves the axis undriven.
+// the half-step cycle is one step. Each byte is read where the latches take it, at the strobe. A
+// pattern outside the cycle (0 while the tables are empty) leaves the axis undriven.
 //
 // Grouping. A stretch without yields is shown as moves, one per run of steps of one axis in one
 // direction (park, jogs, positioning, the return). Where the routines yield, the steps are shown
@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/latch_protocol.h"
 #include "platform/output_byte.h"
 
 namespace gm {
@@ -33,17 +34,6 @@ namespace gm {
 namespace {
 
 const char* const kAxisNames[3] = {"rot", "height", "focus"};
-
-// Whether a control code opens a latch pass, strobes the motor latch or takes the output byte.
-bool OpensPass(int32_t code) {
-  return code == 11 || code == 2;
-}
-bool StrobesMotors(int32_t code) {
-  return code == 15 || code == 6;
-}
-bool TakesOutputs(int32_t code) {
-  return code == 9 || code == 0;
-}
 
 int PhaseOfPattern(int32_t pattern) {
   for (int i = 0; i < 8; ++i)
@@ -128,8 +118,9 @@ class Decoder {
       if (in >> word >> port && word == "out") ports.insert(port);
     }
     for (int32_t port : ports)
-      if (ports.count(port + 2)) {
+      if (ports.count(port + kControlRegister)) {
         data_port_ = port;
+        latches_.Attach(port);
         return;
       }
   }
@@ -181,35 +172,41 @@ class Decoder {
     Event(line);
   }
 
+  // The pass's bytes are read where the station's latches take them (latch_protocol.h); the
+  // control codes must follow a pass's order, any other is a write outside the protocol.
   void Out(int32_t port, int32_t value, const std::string& line) {
-    if (data_port_ >= 0 && port == data_port_ + 2) {
+    if (data_port_ >= 0 && latches_.IsControl(port)) {
+      const LatchClock clock = latches_.Write(port, value);
       const bool repeat = value == last_control_;
       last_control_ = value;
       if (repeat) return;
-      if (OpensPass(value)) {
+      const ControlRole role = RoleOfControl(value);
+      if (role == ControlRole::Opens) {
         stage_ = stage_ == Stage::AfterStrobe ? Stage::Outputs : Stage::Motors;
-      } else if (StrobesMotors(value) && stage_ == Stage::Motors) {
+      } else if (role == ControlRole::StrobesMotor && stage_ == Stage::Motors) {
         stage_ = Stage::AfterStrobe;
-      } else if (TakesOutputs(value) && stage_ == Stage::Outputs) {
+        if (clock.motor_takes) MotorByte(clock.byte);
+      } else if (role == ControlRole::Releases && stage_ == Stage::Outputs) {
         stage_ = Stage::Idle;
+        if (clock.output_takes && clock.byte >= 0) OutputByte(clock.byte);
       } else {
         stage_ = Stage::Idle;
         RawWrite(line);
       }
       return;
     }
-    if (port == data_port_ && stage_ == Stage::Motors) {
+    if (data_port_ >= 0 && latches_.IsData(port)) latches_.Write(port, value);
+    if (port == data_port_ && (stage_ == Stage::Motors || stage_ == Stage::Outputs)) {
       EndRawWrites();
-      Pattern(1, value & 15);
-      Pattern(2, (value >> 4) & 15);
-      return;
-    }
-    if (port == data_port_ && stage_ == Stage::Outputs) {
-      EndRawWrites();
-      OutputByte(value);
       return;
     }
     RawWrite(line);
+  }
+
+  void MotorByte(int32_t value) {
+    if (value < 0) return;  // the data lines never written: nothing known
+    Pattern(1, value & 15);
+    Pattern(2, (value >> 4) & 15);
   }
 
   void OutputByte(int32_t value) {
@@ -477,6 +474,7 @@ class Decoder {
   const std::vector<std::string>& lines_;
   std::ostringstream out_;
   int32_t data_port_ = -1;
+  LatchDecoder latches_{-1};
   int32_t last_control_ = -1;
   Stage stage_ = Stage::Idle;
   std::array<int, 3> phase_{-1, -1, -1};

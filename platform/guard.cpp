@@ -17,11 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/latch_protocol.h"
+
 namespace gm {
 
 namespace {
 
-constexpr int kOutputPort = 769;
 constexpr int kPollMs = 50;         // how often the heartbeat is looked at
 constexpr int kWriteWaitMs = 2000;  // a full pipe gets this long before the guard gives up
 constexpr int kPanelEndWaitMs = 2000;
@@ -112,28 +113,33 @@ int ParseSegmentId(const char* text) {
 
 }  // namespace
 
+static_assert(LatchWrites(kLatchPass) + LatchWrites(kMotorByteLeft) <= kMostGuardWrites,
+              "the guard's pass fits its writes");
+
 int GuardOffPass(const LatchWord& pass, GuardWrite* writes) {
   int n = 0;
-  auto add = [&](GuardWrite::Routine routine, int port, int value, int offset, int times) {
-    for (int i = 0; i < times; ++i) writes[n++] = {routine, port, value, offset};
-  };
   const int off = pass.OutputOff();
   if (pass.route == OutputRoute::Port769) {
-    add(GuardWrite::Routine::OutPor, kOutputPort, off, -1, 3);
+    for (int i = 0; i < kOutputByteWrites; ++i)
+      writes[n++] = {GuardWrite::Routine::OutPor, kOutputLatchPort, off, -1};
   } else if (pass.route == OutputRoute::RegisterBlock) {
-    const int data = pass.base;
-    const int control = pass.base + 2;
-    const auto out = GuardWrite::Routine::Out;
-    add(out, control, 11, 2, 4);
-    if (pass.motor_byte >= 0) {
-      add(out, data, pass.motor_byte, 0, 4);
-      add(out, control, 15, 2, 4);  // rising bit 2: the motor latch takes the data byte
-      add(out, control, 11, 2, 4);
-    }
-    add(out, data, off, 0, 3);
-    add(out, control, 9, 2, 4);  // falling bit 1: the output latch takes the data byte
-    if (pass.motor_byte >= 0) add(out, data, pass.motor_byte, 0, 1);
-    add(out, control, 0, 2, 1);
+    struct Writes {
+      GuardWrite* writes;
+      int& n;
+      const LatchWord& pass;
+      int off;
+      void Add(int32_t offset, int value, int times) {
+        for (int i = 0; i < times; ++i)
+          writes[n++] = {GuardWrite::Routine::Out, pass.base + offset, value, offset};
+      }
+      void Control(int code, int times) { Add(kControlRegister, code, times); }
+      void Motor(int times) { Add(kDataRegister, pass.motor_byte, times); }
+      void Output(int times) { Add(kDataRegister, off, times); }
+      void ReadStatus(int) {}  // the guard reads nothing
+    } sink{writes, n, pass, off};
+    const bool motor = pass.motor_byte >= 0;
+    WriteLatchSteps(kLatchPass, kRoutinesHeldBits, motor, sink);
+    WriteLatchSteps(kMotorByteLeft, kPanelHeldBits, motor, sink);
   }
   return n;
 }

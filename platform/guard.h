@@ -37,12 +37,12 @@ struct GuardWrite {
 };
 constexpr int kMostGuardWrites = 32;
 
-// The pass that latches the laser off over what `pass` was latching, into `writes`; returns how
-// many (0: nothing was latched yet). Register block: the same control codes as the panel's latch
-// pass (11, motor byte on a rising bit 2 with 15, 11, the output byte, 9 for a falling bit 1),
-// one pass as that protocol needs no more, then the motor byte left on the data lines and control
-// 0, so that the next claim of the port by the kernel's driver, whose control bit 2 rises, only
-// re-latches what the motor latch holds. Port mode 0: outpor(769, byte) three times.
+// The pass that latches the laser off over what `pass` says the latches hold, into `writes`;
+// returns how many (0: nothing was latched yet). Register block: one pass of the routines' latch
+// pass (latch_protocol.h: 11, motor byte on a rising bit 2 with 15, 11, the output byte, 9 for a
+// falling bit 1), as that protocol needs no more, then the motor byte left on the data lines and
+// control 0, so that the next claim of the port by the kernel's driver, whose control bit 2 rises,
+// only re-latches what the motor latch holds. Port mode 0: outpor(769, byte) three times.
 int GuardOffPass(const LatchWord& pass, GuardWrite* writes);
 
 // Where the guard's writes go: the device it shares with the panel. False with errno on failure.

@@ -76,7 +76,7 @@ inline void GuardBeat() {
   if (GuardPage* page = guard_detail::page)
     page->beats.store(page->beats.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
-// At the start of each latch pass: the bytes about to be latched.
+// At every latch the port layer's interlock sees taken: what the latches now hold.
 void GuardNoteLatchPass(const LatchWord& pass);
 // The port layer holds the laser off from now on (a signal, the dry run).
 void GuardNoteHeldOff();

@@ -18,9 +18,9 @@ enum class OutputRoute : uint8_t {
   Port769 = 2,        // port mode 0: the output latch is port 769 itself
 };
 
-// The latch pass last begun, in one word: bits 0-15 the register block's base, 16-23 the motor
-// byte, 24 set when there is one, 32-39 the output byte, 40-41 the route, 42 set when the laser's
-// off level is bit 6 set, 43 set while the port layer holds the laser off.
+// What the latches last took, as the interlock saw it, in one word: bits 0-15 the register block's
+// base, 16-23 the motor byte, 24 set when there is one, 32-39 the output byte, 40-41 the route, 42
+// set when the laser's off level is bit 6 set, 43 set while the port layer holds the laser off.
 struct LatchWord {
   int32_t base = 0;
   int motor_byte = -1;  // -1 while the motor latch took none

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "platform/guard_link.h"
 #include "platform/output_byte.h"
 #include "platform/status_block.h"
 
@@ -15,11 +16,6 @@ namespace gm {
 namespace {
 
 // kLaserBit is a focus coil in a motor byte.
-constexpr int kMotorStrobe = 4;   // control bit 2: the motor latch takes the data on its rise
-constexpr int kOutputStrobe = 2;  // control bit 1: the output latch takes the data on its fall
-constexpr int kHeldControlBits = 1 + 8;  // bits 0 and 3: set by LatchPhases, clear by the panel's
-constexpr int kOutputPort = 769;         // ut1's output port: the output latch, directly
-constexpr int kLargestOutPort = 32767;   // out's port is a 16-bit signed integer
 
 int64_t MonotonicNs() {
   struct timespec now;
@@ -33,54 +29,51 @@ LaserInterlock::LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t start
                                std::function<bool()> off_level_bit_set, bool holding)
     : inner_(std::move(inner)),
       off_level_bit_set_(std::move(off_level_bit_set)),
-      base_(starting_base),
+      latches_(starting_base),
       holding_(holding),
       for_good_(holding) {}
 
 // Before and After run at every port write: defined first, so that the writes take them in line.
 inline int LaserInterlock::Before(int32_t port, int value) {
   if (!Held()) return value;
-  if (port == kOutputPort) return OffLevel(value);  // port 769 is the output latch itself
-  if (port == base_) return output_phase_ ? OffLevel(value) : value;  // data register
-  if (port == base_ + 2) {
-    // Control register. A falling bit 1 makes the output latch take whatever the data register
-    // holds. In the latch protocol that is an output byte already held off; should the routines
-    // ever strobe the output latch over a byte written as a motor byte whose bit 6 stands at
-    // the laser's on level, the data register gets that byte with the laser off first.
-    bool output_strobe_falls = (control_ & kOutputStrobe) && !(value & kOutputStrobe);
+  if (port == kOutputLatchPort) return OffLevel(value);  // port 769 is the output latch itself
+  if (latches_.IsData(port)) return output_phase_ ? OffLevel(value) : value;
+  if (latches_.IsControl(port)) {
+    // A falling bit 1 makes the output latch take whatever the data register holds. In the latch
+    // protocol that is an output byte already held off; should the routines ever strobe the
+    // output latch over a byte written as a motor byte whose bit 6 stands at the laser's on
+    // level, the data register gets that byte with the laser off first.
+    const int data = latches_.data();
     // (Only for a block the 16-bit out can address; the latch writes need that anyway.)
-    if (output_strobe_falls && data_written_ && LaserOnLevel(data_) && base_ <= kLargestOutPort) {
-      data_ = OffLevel(data_);
-      inner_->Out(static_cast<int16_t>(base_), static_cast<int16_t>(data_));
+    if (OutputStrobeFalls(latches_.control(), value) && data >= 0 && LaserOnLevel(data) &&
+        latches_.base() <= kLargestOutPort) {
+      const int off = OffLevel(data);
+      inner_->Out(static_cast<int16_t>(latches_.base()), static_cast<int16_t>(off));
+      latches_.Write(latches_.base(), off);
     }
   }
   return value;
 }
 
 inline void LaserInterlock::After(int32_t port, int sent) {
-  if (port == base_) {
-    data_ = sent & 0xFF;
-    data_written_ = true;
-  } else if (port == base_ + 2) {
-    int before = control_;
-    control_ = sent & 0xFF;
-    // Falling bit 1: the output latch has taken its byte; data from here on is a motor byte.
-    if ((before & kOutputStrobe) && !(control_ & kOutputStrobe)) {
-      output_phase_ = false;
-      OutputLatched(data_, OutputRoute::DataRegister);
-    }
-    // Rising bit 2: the motor latch has taken its byte; data from here on is an output byte.
-    if (!(before & kMotorStrobe) && (control_ & kMotorStrobe)) {
-      output_phase_ = true;
-      motor_latched_ = data_;
-    }
-  } else if (port == kOutputPort) {
-    OutputLatched(sent & 0xFF, OutputRoute::Port769);
+  const LatchClock clock = latches_.Write(port, sent);
+  if (clock.direct) return OutputLatched(clock.byte, OutputRoute::Port769);
+  const int data = clock.byte < 0 ? 0 : clock.byte;
+  // The output latch has taken its byte: data from here on is a motor byte.
+  if (clock.output_takes) {
+    output_phase_ = false;
+    OutputLatched(data, OutputRoute::DataRegister);
+  }
+  // The motor latch has taken its byte: data from here on is an output byte.
+  if (clock.motor_takes) {
+    output_phase_ = true;
+    motor_latched_ = data;
+    NoteForGuard();
   }
 }
 
 void LaserInterlock::Out(int16_t port, int16_t value) {
-  if (port == base_ && output_phase_ && !relatching_) requested_output_ = value & 0xFF;
+  if (latches_.IsData(port) && output_phase_ && !relatching_) requested_output_ = value & 0xFF;
   const int16_t sent = Held() ? static_cast<int16_t>(Before(port, value)) : value;
   inner_->Out(port, sent);
   After(port, sent);
@@ -93,7 +86,7 @@ void LaserInterlock::OutW(int32_t port, int32_t value) {
   int32_t sent_low = Before(port, low);
   // The word form of the output byte: outw(base, byte x 256) puts the output byte in the high
   // byte (onto base + 1, the card's output latch above the 16-bit port range).
-  const bool output_word = port == base_;
+  const bool output_word = latches_.IsData(port);
   if (output_word && !relatching_) requested_output_ = high;
   int32_t sent_high = output_word ? (Held() ? OffLevel(high) : high) : Before(port + 1, high);
   int32_t sent = (value & ~0xFFFF) | (sent_high << 8) | sent_low;
@@ -106,14 +99,14 @@ void LaserInterlock::OutW(int32_t port, int32_t value) {
 }
 
 void LaserInterlock::OutPor(int16_t port, int16_t value) {
-  if (port == kOutputPort && !relatching_) requested_output_ = value & 0xFF;
+  if (port == kOutputLatchPort && !relatching_) requested_output_ = value & 0xFF;
   int16_t sent = static_cast<int16_t>(Before(port, value));
   inner_->OutPor(port, sent);
   After(port, sent);
 }
 
 void LaserInterlock::AttachRegisterBlock(int32_t base) {
-  base_ = base;
+  latches_.Attach(base);
   inner_->AttachRegisterBlock(base);
 }
 
@@ -146,34 +139,37 @@ void LaserInterlock::ReLatchHeldOff() {
     ~Done() { flag = false; }
   } done{relatching_};
   const int output = OffLevel(output_latched_);
+  const int32_t base = latches_.base();
   switch (output_route_) {
     case OutputRoute::None:
       return;
     case OutputRoute::Port769:
-      for (int i = 0; i < 3; ++i) OutPor(kOutputPort, static_cast<int16_t>(output));
+      for (int i = 0; i < kOutputByteWrites; ++i)
+        OutPor(kOutputLatchPort, static_cast<int16_t>(output));
       return;
     case OutputRoute::Word:
-      for (int i = 0; i < 3; ++i) OutW(base_, output * 256);
+      for (int i = 0; i < kOutputByteWrites; ++i) OutW(base, output * 256);
       return;
     case OutputRoute::DataRegister:
       break;
   }
-  if (base_ + 2 > kLargestOutPort) return;
-  const int16_t data = static_cast<int16_t>(base_);
-  const int16_t control = static_cast<int16_t>(base_ + 2);
-  const int held = control_ & kHeldControlBits;
-  auto write = [this](int16_t port, int value, int times) {
-    for (int i = 0; i < times; ++i) Out(port, static_cast<int16_t>(value));
-  };
-  write(control, held | kOutputStrobe, 4);
-  if (motor_latched_ >= 0) {
-    // The motor latch takes the byte it holds: the coils stay as they are.
-    write(data, motor_latched_, 4);
-    write(control, held | kOutputStrobe | kMotorStrobe, 4);
-    write(control, held | kOutputStrobe, 4);
-  }
-  write(data, output, 3);
-  write(control, held, 4);  // falling bit 1: the output latch takes it
+  if (base + kControlRegister > kLargestOutPort) return;
+  // The routines' pass with the control bits 0 and 3 as they stand; the motor latch takes the
+  // byte it holds, so the coils stay as they are (nothing to give back while it took none).
+  struct Writes {
+    LaserInterlock& interlock;
+    int16_t data, control;
+    int output;
+    void Control(int code, int times) { Repeat(control, code, times); }
+    void Motor(int times) { Repeat(data, interlock.motor_latched_, times); }
+    void Output(int times) { Repeat(data, output, times); }
+    void ReadStatus(int) {}  // the pass reads nothing
+    void Repeat(int16_t port, int value, int times) {
+      for (int i = 0; i < times; ++i) interlock.Out(port, static_cast<int16_t>(value));
+    }
+  } writes{*this, static_cast<int16_t>(base + kDataRegister),
+           static_cast<int16_t>(base + kControlRegister), output};
+  WriteLatchSteps(kLatchPass, latches_.control() & kRoutinesHeldBits, motor_latched_ >= 0, writes);
 }
 
 int LaserInterlock::OffLevel(int byte) const {
@@ -194,7 +190,34 @@ void LaserInterlock::OutputLatched(int byte, OutputRoute route) {
   }
   if (holding_until_off_ && !relatching_ && !LaserOnLevel(requested_output_))
     holding_until_off_ = false;
+  NoteForGuard();
   PublishStatus();
+}
+
+void LaserInterlock::NoteForGuard() const {
+  if (!SharedGuardPage()) return;
+  LatchWord word;
+  switch (output_route_) {
+    case OutputRoute::None:
+      return;  // no output byte latched: nothing for the guard to switch off
+    case OutputRoute::Word:
+      return;  // a block above the 16-bit ports: the guard's pass cannot address its control
+    case OutputRoute::Port769:
+      word.route = ::gm::OutputRoute::Port769;
+      break;
+    case OutputRoute::DataRegister: {
+      const int32_t base = latches_.base();
+      if (base < 0 || base + kControlRegister > kLargestOutPort) return;
+      word.route = ::gm::OutputRoute::RegisterBlock;
+      word.base = base;
+      word.motor_byte = motor_latched_;
+      break;
+    }
+  }
+  word.output_byte = output_latched_;
+  word.off_level_bit_set = off_level_bit_set_();
+  word.held_off = holding_;
+  GuardNoteLatchPass(word);
 }
 
 std::shared_ptr<PortBackend> MakeLaserInterlock(std::shared_ptr<PortBackend> inner,

@@ -4,13 +4,16 @@
 // exactly as they would with the laser armed. The dry run holds it from the start; the port layer
 // keeps one in front of every backend and holds it from a termination signal on (ports.h).
 //
-// Which data bytes are output bytes follows the latch protocol: in port mode 1 the data register
-// carries both the motor byte (bits 4-7 the focus coils, so bit 6 is a coil there) and the output
-// byte. A data byte written after a rising edge of control bit 2 (the motor latch strobe) and
-// before the next falling edge of control bit 1 (the output latch strobe) is an output byte;
-// any other data byte is a motor byte. Port 769 (ut1's outpor, port mode 0) only ever takes the
-// output byte, and outw(base, word), the path for a register block above port 32767, carries it
-// in the word's high byte.
+// Which data bytes are output bytes follows the latch protocol (latch_protocol.h): in port mode 1
+// the data register carries both the motor byte (bits 4-7 the focus coils, so bit 6 is a coil
+// there) and the output byte. A data byte written after a rising edge of control bit 2 (the motor
+// latch strobe) and before the next falling edge of control bit 1 (the output latch strobe) is an
+// output byte; any other data byte is a motor byte. Port 769 (ut1's outpor, port mode 0) only ever
+// takes the output byte, and outw(base, word), the path for a register block above port 32767,
+// carries it in the word's high byte.
+//
+// Every latch it sees taken is noted for the guard process (guard_link.h): what the latches hold
+// is what the guard latches again with the laser off should the panel end without closing.
 //
 // Place the trace below it, MakeLaserInterlock(MakeTracingBackend(station), ...), so that the
 // trace shows the bytes as they reach the machine.
@@ -20,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/latch_protocol.h"
 #include "platform/ports.h"
 
 namespace gm {
@@ -91,20 +95,18 @@ class LaserInterlock final : public PortBackend {
   int Before(int32_t port, int value);
   void After(int32_t port, int sent);
   void OutputLatched(int byte, OutputRoute route);
+  void NoteForGuard() const;
 
   std::shared_ptr<PortBackend> inner_;
   std::function<bool()> off_level_bit_set_;
-  int32_t base_;   // the data register; status and control follow it
-  bool holding_;   // output bytes held off
-  bool for_good_;  // held by Hold() or from the start, not only for a run
+  LatchDecoder latches_;  // the register block's data and control as last sent
+  bool holding_;          // output bytes held off
+  bool for_good_;         // held by Hold() or from the start, not only for a run
   bool holding_until_off_ = false;
   bool without_guard_ = false;
   bool relatching_ = false;
   int requested_output_ = 0;  // the output byte as the routines last wrote it
   uint64_t output_latches_ = 0;
-  int control_ = 0;  // control register as last sent
-  int data_ = 0;     // data register as last sent
-  bool data_written_ = false;
   bool output_phase_ = false;  // between a rising bit 2 and the next falling bit 1
   // What the latches hold, as this interlock saw them take it.
   int motor_latched_ = -1;  // -1 while the motor latch took none

@@ -16,12 +16,6 @@ namespace {
 // -1 for the patterns that are not in it.
 constexpr int kIndexOf[16] = {-1, 7, 1, 0, 3, -1, 2, -1, 5, 6, -1, -1, 4, -1, -1, -1};
 
-constexpr int kOutputPort = 769;  // the ut1 card's output port: the output latch, directly
-
-// Control register bits.
-constexpr int kMotorStrobe = 4;   // bit 2: its rising edge latches the motor byte
-constexpr int kOutputStrobe = 2;  // bit 1: its falling edge latches the output byte
-
 // Status register as the switch reader sees it: bits 0-3, 5 and 6 idle high, bit 7 (Busy)
 // inverted by the port so an idle line reads 0; bit 4 high while the selected switch is open.
 constexpr int kStatusSwitchOpen = 0x7F;
@@ -35,7 +29,7 @@ struct SimulatedStation::MarksFile {
 };
 
 SimulatedStation::SimulatedStation(SimSettings settings)
-    : settings_(std::move(settings)), base_(settings_.register_base) {
+    : settings_(std::move(settings)), latches_(settings_.register_base) {
   if (!settings_.marks_path.empty()) {
     marks_file_ = new MarksFile(settings_.marks_path);
   }
@@ -56,9 +50,9 @@ void SimulatedStation::OutW(int32_t port, int32_t value) {
 }
 
 int32_t SimulatedStation::InpB(int32_t port) {
-  if (port == base_ + 1) return StatusByte();
-  if (port == base_) return data_;
-  if (port == base_ + 2) return control_;
+  if (port == latches_.base() + kStatusRegister) return StatusByte();
+  if (latches_.IsData(port)) return data_register();
+  if (latches_.IsControl(port)) return latches_.control();
   stray_reads_.push_back(port);
   return 0xFF;  // nothing answers: the bus floats high
 }
@@ -73,7 +67,7 @@ void SimulatedStation::OutPor(int16_t port, int16_t value) {
 }
 
 void SimulatedStation::AttachRegisterBlock(int32_t base) {
-  base_ = base;
+  latches_.Attach(base);
 }
 
 bool SimulatedStation::laser_firing() const {
@@ -96,24 +90,18 @@ void SimulatedStation::InjectLostSteps(SimAxis axis, int count) {
 
 void SimulatedStation::WritePort(int32_t port, int value) {
   value &= 0xFF;  // the port takes the low byte
-  if (port == base_) {
-    data_ = value;
-  } else if (port == base_ + 2) {
-    WriteControl(value);
-  } else if (port == base_ + 1) {
+  if (!latches_.IsData(port) && !latches_.IsControl(port)) {
     // The status register is read-only: a write changes nothing.
-  } else if (port == kOutputPort) {
-    LatchOutputByte(value);
-  } else {
-    stray_ports_.push_back(port);
+    if (port == latches_.base() + kStatusRegister) return;
+    if (port != kOutputLatchPort) {
+      stray_ports_.push_back(port);
+      return;
+    }
   }
-}
-
-void SimulatedStation::WriteControl(int value) {
-  int before = control_;
-  control_ = value;
-  if (!(before & kMotorStrobe) && (value & kMotorStrobe)) LatchMotorByte(data_);
-  if ((before & kOutputStrobe) && !(value & kOutputStrobe)) LatchOutputByte(data_);
+  const LatchClock clock = latches_.Write(port, value);
+  const int data = clock.byte < 0 ? 0 : clock.byte;  // the lines idle low until written
+  if (clock.motor_takes) LatchMotorByte(data);
+  if (clock.output_takes) LatchOutputByte(data);
 }
 
 void SimulatedStation::LatchMotorByte(int value) {
@@ -170,7 +158,8 @@ bool SimulatedStation::MoveMotor(SimAxis axis, int pattern, uint64_t latch_numbe
 
 int SimulatedStation::StatusByte() const {
   // Control bit 2 set selects the height switch, clear the focus switch.
-  bool closed = (control_ & kMotorStrobe) ? height_switch_closed() : focus_switch_closed();
+  bool closed =
+      (latches_.control() & kMotorStrobe) ? height_switch_closed() : focus_switch_closed();
   return closed ? kStatusSwitchClosed : kStatusSwitchOpen;
 }
 

@@ -4,8 +4,8 @@
 //
 // Register block (port mode 1) at the attached base B: data register B, status B + 1, control
 // B + 2. The motor latch takes the data byte on a rising edge of control bit 2 (value 4); the
-// output latch takes it on a falling edge of control bit 1 (value 2). Port mode 0: outpor(769)
-// drives the output latch directly, input_byte(1) reads the switch card.
+// output latch takes it on a falling edge of control bit 1 (value 2) (latch_protocol.h). Port mode
+// 0: outpor(769) drives the output latch directly, input_byte(1) reads the switch card.
 //
 // Motor positions are in half-steps and count the way the axis coordinate grows for an axis
 // that is not inverted: rotation and focus +1 when the coil pattern moves one table entry
@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/latch_protocol.h"
 #include "platform/output_byte.h"
 #include "platform/ports.h"
 
@@ -83,9 +84,9 @@ class SimulatedStation : public PortBackend {
   int output_byte() const { return output_latch_; }  // last byte taken by the output latch
   uint64_t motor_latches() const { return motor_latch_count_; }
   uint64_t output_latches() const { return output_latch_count_; }
-  int32_t register_base() const { return base_; }
-  int data_register() const { return data_; }
-  int control_register() const { return control_; }
+  int32_t register_base() const { return latches_.base(); }
+  int data_register() const { return latches_.data() < 0 ? 0 : latches_.data(); }
+  int control_register() const { return latches_.control(); }
   int32_t position(SimAxis axis) const { return position_[static_cast<int>(axis)]; }
   void set_position(SimAxis axis, int32_t half_steps) {
     position_[static_cast<int>(axis)] = half_steps;
@@ -116,7 +117,6 @@ class SimulatedStation : public PortBackend {
 
  private:
   void WritePort(int32_t port, int value);
-  void WriteControl(int value);
   void LatchMotorByte(int value);
   void LatchOutputByte(int value);
   // Follows a newly latched coil pattern; true when the position changed.
@@ -126,9 +126,7 @@ class SimulatedStation : public PortBackend {
   void RecordMark();
 
   SimSettings settings_;
-  int32_t base_;
-  int data_ = 0;
-  int control_ = 0;
+  LatchDecoder latches_;  // the register block: data, control and which latch takes what
   int motor_latch_ = 0;
   int output_latch_ = 0;
   uint64_t motor_latch_count_ = 0;

@@ -15,6 +15,7 @@
 #include "motion/park_home.h"
 #include "motion/stepper.h"
 #include "platform/controls.h"
+#include "platform/latch_protocol.h"
 #include "platform/output_byte.h"
 #include "platform/paths.h"
 #include "platform/ports.h"
@@ -171,12 +172,34 @@ void PanelPaint() {
   SetEnabled(ControlId::Text4, Machine().ManualControlEnabled == 1);
 }
 
+namespace {
+
+// The unload's writes to the register block, each port converted at its first write.
+struct UnloadWrites {
+  Loose output_byte;
+
+  void Control(int code, int times) {
+    const int16_t port = (Machine().PortBase + kControlRegister).ToInt16();
+    for (int i = 0; i < times; ++i) out(port, static_cast<int16_t>(code));
+  }
+  void Motor(int times) {
+    for (int i = 0; i < times; ++i) out(DataPort(), MotorLatchByte().ToInt16());
+  }
+  void Output(int times) {
+    for (int i = 0; i < times; ++i) out(DataPort(), output_byte.ToInt16());
+  }
+  void ReadStatus(int) {}  // the unload reads nothing
+  static int16_t DataPort() { return Machine().PortBase.ToInt16(); }
+};
+
+}  // namespace
+
 void PanelUnload() {
   MachineState& m = Machine();
   NoteProgramClosing();
   // Nothing controls the laser once the program has ended: the last byte leaves vacuum, lights
   // and view as they are, the laser at its off level.
-  Loose last_byte = BitOr(Entry(m.PhaseLoA, m.RotPhase), WithLaserLevel(m.OutputBits, false));
+  Loose last_byte = OutputLatchByte(WithLaserLevel(m.OutputBits, false));
   // The unload's write to the data register is taken by no latch (the control register makes no
   // edge): with the laser on, the output latch would keep firing it. Held off first, it takes
   // the byte it holds with the laser off, and the motor latch its own byte again, so no coil
@@ -189,21 +212,16 @@ void PanelUnload() {
     LatchSequence sequence;
     if (RegisterBlockPresent()) {
       // One write of the rotation pattern and the outputs straight to the data register, then
-      // the control register released.
-      int16_t data_port = m.PortBase.ToInt16();
-      out(data_port, last_byte.ToInt16());
-      int16_t control_port = (m.PortBase + 2).ToInt16();
-      out(control_port, 0);
-      out(control_port, 0);
-      // Left on the data lines: the motor byte the motor latch holds. The kernel's parport driver
-      // puts 0x0C on the control register when the port is next claimed, and that rising bit 2
-      // makes the motor latch take the data lines; with the output byte left there its coil
-      // patterns would go to the height and focus motors. With control 0 this write clocks
-      // nothing.
-      out(data_port, MotorLatchByte().ToInt16());
+      // the control register released. Left on the data lines: the motor byte the motor latch
+      // holds. The kernel's parport driver puts 0x0C on the control register when the port is
+      // next claimed, and that rising bit 2 makes the motor latch take the data lines; with the
+      // output byte left there its coil patterns would go to the height and focus motors. With
+      // control 0 this write clocks nothing.
+      UnloadWrites writes{last_byte};
+      WriteLatchSteps(kUnloadWrites, kPanelHeldBits, true, writes);
     } else {
       // Without a register block the output byte lives on port 769.
-      outpor(769, last_byte.ToInt16());
+      outpor(kOutputLatchPort, last_byte.ToInt16());
     }
   }
   try {

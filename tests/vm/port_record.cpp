@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/latch_protocol.h"
+
 namespace gm::vm {
 
 namespace {
@@ -232,45 +234,45 @@ std::string OutputByteMeaning(int byte) {
 std::vector<std::string> LatchClocks(const std::vector<PortAccess>& accesses, int32_t base,
                                      LatchState* state) {
   std::vector<std::string> clocks;
+  // An unknown control register stands at a port's reset value.
+  LatchDecoder latches(base, state->control < 0 ? 0x0C : state->control);
+  if (state->data >= 0) latches.Write(base + kDataRegister, state->data);
   for (const PortAccess& a : accesses) {
-    if (!a.write) continue;
-    if (a.port == base) {
+    if (!a.write || (!latches.IsData(a.port) && !latches.IsControl(a.port))) continue;
+    const int before = latches.control();
+    const LatchClock clock = latches.Write(a.port, a.value);
+    if (latches.IsData(a.port)) {
       state->data = a.value;
-    } else if (a.port == base + 2) {
-      const int before = state->control < 0 ? 0x0C : state->control;  // a port's reset value
-      const std::string data = state->data < 0 ? "what the lines hold" : Hex(state->data);
-      if (!(before & 4) && (a.value & 4)) {
-        clocks.push_back("control " + Hex(before) + " -> " + Hex(a.value) +
-                         ": rising bit 2, the motor latch takes " + data +
-                         (state->data < 0
-                              ? ""
-                              : " (height coils " + std::to_string(state->data & 15) +
-                                    ", focus coils " + std::to_string(state->data >> 4) + ")"));
-      }
-      if ((before & 2) && !(a.value & 2)) {
-        clocks.push_back("control " + Hex(before) + " -> " + Hex(a.value) +
-                         ": falling bit 1, the output latch takes " + data +
-                         (state->data < 0 ? "" : " (" + OutputBits(state->data) + ")"));
-      }
-      state->control = a.value;
+      continue;
     }
+    const std::string data = clock.byte < 0 ? "what the lines hold" : Hex(clock.byte);
+    if (clock.motor_takes) {
+      clocks.push_back("control " + Hex(before) + " -> " + Hex(a.value) +
+                       ": rising bit 2, the motor latch takes " + data +
+                       (clock.byte < 0
+                            ? ""
+                            : " (height coils " + std::to_string(clock.byte & 15) +
+                                  ", focus coils " + std::to_string(clock.byte >> 4) + ")"));
+    }
+    if (clock.output_takes) {
+      clocks.push_back("control " + Hex(before) + " -> " + Hex(a.value) +
+                       ": falling bit 1, the output latch takes " + data +
+                       (clock.byte < 0 ? "" : " (" + OutputBits(clock.byte) + ")"));
+    }
+    state->control = a.value;
   }
   return clocks;
 }
 
 int FinalOutputByte(const std::vector<PortAccess>& record, int32_t base) {
-  int data = 0, control = 0, output = -1;
+  LatchDecoder latches(base);
+  int output = -1;
   for (const PortAccess& a : record) {
     if (!a.write) continue;
-    if (a.port == base) {
-      data = a.value;
-    } else if (a.port == base + 2) {
-      // The output latch takes the data lines when control bit 1 falls.
-      if ((control & 2) && !(a.value & 2)) output = data;
-      control = a.value;
-    } else if (a.port == 769) {
-      output = a.value;
-    }
+    const LatchClock clock = latches.Write(a.port, a.value);
+    // The output latch takes the data lines when control bit 1 falls (idle low until written),
+    // and every byte written to 769.
+    if (clock.output_takes) output = clock.byte < 0 ? 0 : clock.byte;
   }
   return output;
 }
