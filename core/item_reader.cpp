@@ -12,6 +12,7 @@
 
 #include "core/number_reading.h"
 #include "platform/file_errors.h"
+#include "platform/realtime_check.h"
 #include "platform/runtime_error.h"
 
 namespace gm {
@@ -180,6 +181,9 @@ void ItemReader::UnquotedTextItem(Item& item) {
 }
 
 void ItemReader::Next(Item& item) {
+  // A long file is read without a Delay or a yield: each item passes the check point, which
+  // beats the guard's heartbeat and takes a signal or a STOP at once.
+  RealtimeCheck();
   if (mode_ == Mode::Text) {
     while (Peek() == ' ') ++pos_;
   } else {

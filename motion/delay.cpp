@@ -9,10 +9,8 @@
 #include <utility>
 
 #include "platform/counting_run.h"
-#include "platform/guard_link.h"
+#include "platform/realtime_check.h"
 #include "platform/runtime_error.h"
-#include "platform/status_block.h"
-#include "platform/termination.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -30,15 +28,12 @@ uint64_t g_counted_delays = 0;
 constexpr int32_t kPassesPerLook = 8192;
 
 // Called at every clock read of a wait and after every stretch of kPassesPerLook passes of a
-// free-running one, so at most a few microseconds apart inside any Delay: where a wait notices a
-// termination signal (a load and a branch until one comes), so that the laser goes off within
-// microseconds even in the middle of a long dwell; and where it beats the guard's heartbeat, so
-// that a long dwell is not taken for a hung panel.
-// The console's STOP is looked at here as well, the same way.
+// free-running one, so at most a few microseconds apart inside any Delay: the check point, where
+// a wait notices a termination signal or the console's STOP (loads and a branch until one comes),
+// so that the laser goes off within microseconds even in the middle of a long dwell, and beats
+// the guard's heartbeat, so that a long dwell is not taken for a hung panel.
 inline void AtDelayLook() {
-  PollTermination();
-  PollConsoleStop();
-  GuardBeat();
+  RealtimeCheck();
 }
 
 uint64_t g_delay_calls = 0;

@@ -30,6 +30,7 @@
 #include "platform/counting_run.h"
 #include "platform/guard.h"
 #include "platform/ports.h"
+#include "platform/realtime_check.h"
 #include "platform/runtime_error.h"
 #include "platform/status_block.h"
 #include "platform/trace.h"
@@ -102,6 +103,7 @@ int64_t MonotonicNs() {
 
 void Wake() {
   guard_detail::changes.fetch_add(1, std::memory_order_release);
+  RaiseRealtimeRequest(kGuardLinkRequest);
   if (g_wake[1] >= 0) {
     const char byte = 1;
     const ssize_t ignored = ::write(g_wake[1], &byte, 1);  // a full pipe is awake already

@@ -8,9 +8,9 @@
 #include "platform/counting_run.h"
 #include "platform/guard_link.h"
 #include "platform/laser_interlock.h"
+#include "platform/realtime_check.h"
 #include "platform/runtime_error.h"
 #include "platform/sim_station.h"
-#include "platform/termination.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -70,11 +70,11 @@ void MakeOwedReLatch() {
   ReleaseTraceWrites();
 }
 
-// Before every port call reaches the backend.
+// Before every port call reaches the backend: the check point (a signal noticed here holds the
+// laser off at the end of the latch sequence in progress), and the guard started when owed.
 inline void BeforePortCall() {
-  PollTermination();
+  RealtimeCheck();
   StartGuardIfOwed();
-  GuardBeat();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/file_errors.h"
 #include "platform/paths.h"
+#include "platform/realtime_check.h"
 #include "platform/termination.h"
 
 namespace gm {
@@ -63,8 +64,10 @@ int Enlist(const std::string& path) {
 }
 
 // A termination signal ends the program: a file being written since before it is not finished.
+// Every write passes the check point, so a long run of them (the conversion's point files) beats
+// the guard's heartbeat and takes a signal at once.
 bool InterruptedBySignal(bool begun_before_signal) {
-  PollTermination();
+  RealtimeCheck();
   return begun_before_signal && TerminationNoticed() && !ProgramClosing();
 }
 

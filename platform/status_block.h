@@ -248,7 +248,7 @@ class StatusBlockView {
   mutable std::string refusal_;
 };
 
-// The panel's look at the console's requests.
+// The panel's look at the console's requests, made at its check point (realtime_check.h).
 namespace status_block_detail {
 extern std::atomic<uint32_t>* stop_requests;  // the published block's counter
 extern uint32_t stop_requests_seen;
@@ -256,7 +256,7 @@ void NoticeStop(bool at_yield);
 }  // namespace status_block_detail
 
 // What a STOP from the console does, set by the layers that know the operations. `between_yields`
-// at a look of a Delay's wait, `at_yield` after a yield's events (as Esc there).
+// at a check point between yields, `at_yield` after a yield's events (as Esc there).
 struct ConsoleStopActions {
   void (*between_yields)() = nullptr;
   void (*at_yield)() = nullptr;
@@ -265,17 +265,6 @@ void SetConsoleStopActions(ConsoleStopActions actions);
 // Takes a STOP asked since the last look without acting on it (the panel is idle: it must not
 // stop the next operation).
 void DiscardConsoleStop();
-
-inline void PollConsoleStop() {
-  if (status_block_detail::stop_requests->load(std::memory_order_relaxed) !=
-      status_block_detail::stop_requests_seen)
-    status_block_detail::NoticeStop(false);
-}
-inline void PollConsoleStopAtYield() {
-  if (status_block_detail::stop_requests->load(std::memory_order_relaxed) !=
-      status_block_detail::stop_requests_seen)
-    status_block_detail::NoticeStop(true);
-}
 
 // The request slot, panel side: the name of a click asked and not yet taken (and takes it), or
 // empty.

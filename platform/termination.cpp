@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/ports.h"
+#include "platform/realtime_check.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -77,6 +78,7 @@ void SetDisposition(const int (&signals)[N], void (*handler)(int)) {
 // Only async-signal-safe calls below: atomics, clock_gettime, sigaction, write.
 void Wake() {
   signals_received.fetch_add(1, std::memory_order_release);
+  RaiseRealtimeRequest(kSignalRequest);
   if (g_wake_pipe[1] >= 0) {
     const char byte = 1;
     ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake already
@@ -127,6 +129,7 @@ void ResetTermination() {
   SetDisposition(kIgnoredSignals, SIG_DFL);
   DrainTerminationWake();
   signals_received.store(0);
+  realtime_detail::requests.fetch_and(~static_cast<uint32_t>(kSignalRequest));
   signals_seen = 0;
   termination_noticed = false;
   g_first_signal.store(0);
@@ -215,8 +218,7 @@ void Notice() {
 
 }  // namespace termination_detail
 
-void PollTerminationAtYield() {
-  PollTermination();
+void AskStopAfterTermination() {
   if (TerminationNoticed() && g_actions.stop_operations) g_actions.stop_operations();
 }
 

@@ -2,8 +2,9 @@
 // SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) and the stopping ones (SIGTSTP,
 // SIGTTIN, SIGTTOU) are caught; SIGPIPE and SIGXFSZ are ignored, so that a closed pipe or a full
 // file size gives a write error, not a death. The handler only records the signal and wakes the
-// event loop through a pipe; the user-interface thread notices it at its next poll (a port call,
-// a pass of Delay's wait loop, a yield, the event loop's wake-up).
+// event loop through a pipe and raises the signal's bit of the request word (realtime_check.h);
+// the user-interface thread notices it at its next check point (a port call, a look of a Delay's
+// wait, a yield, a step of a long operation) or at the event loop's wake-up.
 //
 // The first ending signal noticed holds the laser off at the port (ports.h), then says so, and
 // asks the running operations to stop; the panel then closes. A second one ends the process at
@@ -46,15 +47,17 @@ extern bool termination_noticed;           // an ending signal was noticed
 void Notice();
 }  // namespace termination_detail
 
-// Notices a signal recorded since the last poll; one relaxed load when there is none.
+// Notices a signal recorded since the last poll; one relaxed load when there is none. The check
+// point takes signals through here; so do the places outside any operation that only ask
+// whether the program is ending (an error box, the event loop's wake-up).
 inline void PollTermination() {
   if (termination_detail::signals_received.load(std::memory_order_relaxed) !=
       termination_detail::signals_seen)
     termination_detail::Notice();
 }
-// At a yield, after the window's events: polls, and once a signal is noticed asks the running
-// operations to stop again (an operation that started since cleared the request).
-void PollTerminationAtYield();
+// At a yield, after the window's events: once a signal is noticed, asks the running operations to
+// stop again (an operation that started since cleared the request).
+void AskStopAfterTermination();
 
 // The first ending signal noticed, 0 while none is.
 int TerminationSignal();

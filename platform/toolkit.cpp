@@ -6,8 +6,8 @@
 #include "platform/counting_run.h"
 #include "platform/headless_toolkit.h"
 #include "platform/line_output.h"
+#include "platform/realtime_check.h"
 #include "platform/status_block.h"
-#include "platform/termination.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -144,11 +144,11 @@ void YieldToEvents() {
   // Copy: an observer may register or remove observers.
   auto observers = TheObservers().yield;
   for (auto& [handle, observer] : observers) observer(number);
-  PollTermination();
+  // A signal before the events stops the operation before any of them runs; a STOP asked through
+  // the block up to the end of the events counts as an Esc typed there.
+  RealtimeCheckAtYield(CheckAt::BeforeEvents);
   CurrentToolkit().ProcessEvents();
-  PollTerminationAtYield();
-  // A STOP asked through the block during the events counts as an Esc typed then.
-  PollConsoleStopAtYield();
+  RealtimeCheckAtYield(CheckAt::AfterEvents);
 }
 
 int AddYieldObserver(YieldObserver observer) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/guard.h"
+#include "platform/realtime_check.h"
 #include "platform/status_block.h"
 #include "support/process_globals.h"
 
@@ -108,18 +109,18 @@ TEST_F(StatusBlockTest, StopAndClickRequestsReachThePanelOnceEach) {
   SetConsoleStopActions({[] { ++g_stops; }, [] { g_stops += 100; }});
   StatusBlockView console;
   ASSERT_TRUE(console.Attach(dir));
-  PollConsoleStop();
+  RealtimeCheck();
   EXPECT_EQ(g_stops, 0);
   console.AskStop();
-  PollConsoleStop();
-  PollConsoleStop();
+  RealtimeCheck();
+  RealtimeCheck();
   EXPECT_EQ(g_stops, 1);
   console.AskStop();
-  PollConsoleStopAtYield();
+  RealtimeCheckAtYield(CheckAt::AfterEvents);
   EXPECT_EQ(g_stops, 101);
   console.AskStop();
   DiscardConsoleStop();  // asked while the panel was idle
-  PollConsoleStop();
+  RealtimeCheck();
   EXPECT_EQ(g_stops, 101);
 
   EXPECT_EQ(TakeClickRequest(), "");
@@ -155,7 +156,7 @@ TEST_F(StatusBlockTest, AReaderTakesNoRecordWhileItIsWritten) {
   EXPECT_EQ(TakeClickRequest(), "");
   g_stops = 0;
   SetConsoleStopActions({[] { ++g_stops; }, nullptr});
-  PollConsoleStop();
+  RealtimeCheck();
   EXPECT_EQ(g_stops, 0);
 }
 

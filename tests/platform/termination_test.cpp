@@ -65,7 +65,7 @@ TEST_F(TerminationTest, NoticedAtTheNextPollAndASecondSignalEndsAtOnce) {
     EXPECT_EQ(stops, 1);
     PollTermination();  // nothing new
     EXPECT_EQ(stops, 1);
-    PollTerminationAtYield();  // asked again at every yield
+    AskStopAfterTermination();  // asked again at every yield
     EXPECT_EQ(stops, 2);
     DrainTerminationWake();
     EXPECT_FALSE(Woken());

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/position_marker.h"
+#include "platform/realtime_check.h"
 #include "platform/status_block.h"
 #include "platform/termination.h"
 #include "platform/toolkit.h"
@@ -22,6 +23,7 @@ void ResetProcessGlobals() {
   StopTrace();
   ResetLostOutput();
   ResetTermination();
+  ResetRealtimeRequests();
   ResetPositionMarker();
   SetLaserOffLevel(nullptr);
   InstallPortBackend(nullptr);
