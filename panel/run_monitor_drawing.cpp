@@ -391,11 +391,20 @@ void RunMonitor::RenderLayer(const Layout& l) {
 }
 
 void RunMonitor::ExtendLayer(const Layout& l) {
+  const std::vector<Stretch> stretches = watch_.Stretches();
+  // Nothing new: the picture stays as it is, shared with the path's while no line is marked (a
+  // painter on it would copy it).
+  bool more = false;
+  for (size_t i = 0; i < stretches.size() && i < drawn_.size(); ++i) {
+    const GirdleLines& lines = *stretches[i].lines;
+    more = more || (!lines.lines.empty() && (lines.lines.size() - 1 > drawn_[i].line ||
+                                             lines.lines.back().size() > drawn_[i].point));
+  }
+  if (!more) return;
   QPainter p(&layer_);
   p.setRenderHint(QPainter::Antialiasing);
   const Plot height_plot{l.height_plot, watch_.height_span()},
       focus_plot{l.focus_plot, watch_.focus_span()};
-  const std::vector<Stretch> stretches = watch_.Stretches();
   for (size_t i = 0; i < stretches.size() && i < drawn_.size(); ++i) {
     const QPen pen = StretchPen(stretches[i].kind);
     DrawnUpTo upper = drawn_[i];
