@@ -137,10 +137,13 @@ void ConsoleCommands::ReadRunsIfChanged() {
   const std::string path = JournalPath();
   const auto time = std::filesystem::last_write_time(path, error);
   const std::uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
-  if (journal_looked_ && time == journal_time_ && size == journal_size_) return;
+  // No journal is one state, compared as such: read (and the list made again) only on a change.
+  const auto seen_time = error ? std::filesystem::file_time_type{} : time;
+  const std::uintmax_t seen_size = error ? 0 : size;
+  if (journal_looked_ && seen_time == journal_time_ && seen_size == journal_size_) return;
   journal_looked_ = true;
-  journal_time_ = error ? std::filesystem::file_time_type{} : time;
-  journal_size_ = error ? 0 : size;
+  journal_time_ = seen_time;
+  journal_size_ = seen_size;
   std::string problem;
   const std::vector<JournalRow> rows = ReadJournalRuns(kListedRuns, &problem);
   runs_->clear();

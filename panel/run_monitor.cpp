@@ -218,22 +218,43 @@ void RunMonitor::RefreshNow() {
   RepaintDrawing();
 }
 
+QRegion RunMonitor::DrawingRegion() const {
+  QRegion around(rect());
+  around -= stop_->geometry();
+  around -= messages_view_->geometry();
+  if (side_widget_) around -= side_widget_->geometry();
+  return around;
+}
+
 void RunMonitor::RepaintDrawing() {
   if (!isVisible()) return;
   // The STOP button and the message list draw themselves when they change; a refresh redraws
   // only what this window paints around them (the list's text layout is the dearest part).
-  QRegion drawn(rect());
-  drawn -= stop_->geometry();
-  drawn -= messages_view_->geometry();
-  if (side_widget_) drawn -= side_widget_->geometry();
+  const QRegion around = DrawingRegion();
+  // What each part shows now.
+  std::array<std::string, kPartCount> keys;
+  for (int i = 0; i < kPartCount; ++i) keys[i] = PartKey(static_cast<Part>(i));
   // The side texts grow and shrink (a progress bar, a long value): the column below follows.
-  const Layout l = ComputeLayout();
+  const Layout l = ComputeLayout(keys[kSidePart], keys[kKeysPart]);
   if (l.messages.toRect() != messages_view_->geometry() ||
       (side_widget_ && l.extra.toRect() != side_widget_->geometry())) {
     PlaceChildren();
-    drawn = rect();
+    repaint();
+    return;
   }
-  repaint(drawn);
+  // Another layout or other frames (size, path, scales): all of it. Otherwise the parts that
+  // show something new, and nothing while nothing changed.
+  QRegion changed;
+  if (!painted_layout_valid_ || !(l == painted_layout_) || !path_valid_ ||
+      !(CurrentPathState() == path_state_)) {
+    changed = around;
+  } else {
+    for (int i = 0; i < kPartCount; ++i)
+      if (!painted_valid_[i] || keys[i] != painted_[i])
+        changed += PartRect(l, static_cast<Part>(i)).toAlignedRect();
+    changed &= around;
+  }
+  if (!changed.isEmpty()) repaint(changed);
 }
 
 QPoint RunMonitor::PanelPlaceForConsole(const QRect& panel, const QRect& screen,

@@ -9,10 +9,12 @@
 // keys with the jog step in units; and every caption the status line showed, with its time.
 // It refreshes only inside the routines' own repaints and yields: at once when the laser's level,
 // the state or the run's record changed, otherwise at most about 30 times a second, so the
-// machine's pacing stays as it is. It never steps a motor nor writes a port.
+// machine's pacing stays as it is. A refresh repaints only the parts whose picture changed
+// (nothing while nothing changes). It never steps a motor nor writes a port.
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QRect>
 #include <QRectF>
@@ -54,7 +56,8 @@ class RunMonitor : public QWidget {
   // What the repaint and yield observers call: refreshes and redraws unless the last refresh
   // was less than kRefreshInterval ago (one steady_clock read decides).
   void OnRoutineEvent();
-  // Reads the machine, the point file and the station now and redraws.
+  // Reads the machine, the point file and the station now and repaints the parts of the window
+  // whose picture that changed.
   void RefreshNow();
 
   static constexpr std::chrono::milliseconds kRefreshInterval{33};
@@ -114,7 +117,9 @@ class RunMonitor : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Redraws the window around its STOP button and message list, if it is shown.
+  // Repaints, around the STOP button and the message list, the parts whose picture differs from
+  // what was painted last (the whole drawing when the layout or the plots' frames change), if it
+  // is shown.
   void RepaintDrawing();
   void Refresh(std::chrono::steady_clock::time_point now);
   void TakeStatusLine();
@@ -123,17 +128,39 @@ class RunMonitor : public QWidget {
   void DrawKeys(QPainter& p, const QRectF& box);
   void PaintKeys(QPainter& p, const QRectF& box);
 
-  // Drawing (run_monitor_drawing.cpp). The plots' frames, grid, planned path and marked lines
-  // are kept in a picture that is drawn again whole only when the size, the path, the spans or
-  // the focus adjustment change; otherwise each refresh adds the new stretches of line to it.
+  // Drawing (run_monitor_drawing.cpp). The plots' frames, grid and planned path are kept in a
+  // picture drawn again only when the size, the path, the spans or the focus adjustment change;
+  // the marked lines are drawn over a copy of it, from their start when a run starts (or they
+  // are cleared), otherwise each refresh adds the new stretches of line to it.
   // The side column, top to bottom: `side` (the run, the position, the station), `extra` (the
   // widget of AddSideWidget, empty without one), the message list's title and the list. The
   // plots, their legend and the keys stand left of it.
   struct Layout {
     QRectF height_plot, focus_plot, legend, side, banner, stop, keys, extra, messages_title,
         messages;
+    bool operator==(const Layout& o) const {
+      return height_plot == o.height_plot && focus_plot == o.focus_plot && legend == o.legend &&
+             side == o.side && banner == o.banner && stop == o.stop && keys == o.keys &&
+             extra == o.extra && messages_title == o.messages_title && messages == o.messages;
+    }
   };
+  // The layout of the window as it stands, worked out again only when what it depends on
+  // changed (the size, the font, the side texts, the keys' rows, the added widget's size): its
+  // measure of the side texts is the dearest part of a refresh that finds nothing new.
   Layout ComputeLayout() const;
+  // The same, given the keys of the side texts and the keys' legend as they are now.
+  Layout ComputeLayout(std::string side_key, std::string keys_key) const;
+  Layout LayoutAnew() const;
+  // The parts of the drawing that change on their own, each with the place it may paint in and a
+  // key of what it shows now: equal keys, the same picture.
+  enum Part { kBannerPart, kPlotsPart, kSidePart, kLegendPart, kKeysPart, kPartCount };
+  static QRectF PartRect(const Layout& layout, Part part);
+  std::string PartKey(Part part) const;
+  // The window less its child widgets, which paint themselves.
+  QRegion DrawingRegion() const;
+  // Brings the plots' picture up to the watch: drawn anew, or the new stretches added.
+  void UpdateLayer(const Layout& layout);
+  void RenderPath(const Layout& layout);
   void RenderLayer(const Layout& layout);
   void ExtendLayer(const Layout& layout);
   // Draws the side texts in `side` (only measures them without a painter); returns their height.
@@ -142,19 +169,28 @@ class RunMonitor : public QWidget {
   double ReservedSideHeight() const;
   void PaintLegend(QPainter& p, const QRectF& box) const;
   double KeysHeight(double width) const;
-  struct LayerState {
+  // What the picture of the plots' frames and planned path shows: the window's size and pixel
+  // ratio, the path read (its identity: the reading's count) and the plots' scales.
+  struct PathState {
     QSize size;
+    qreal ratio = 0;
     uint64_t plan_version = 0;
-    uint64_t marks_generation = 0, sampled_generation = 0;
     ValueSpan height, focus;
     double focus_adjust = 0;
-    bool operator==(const LayerState& o) const {
-      return size == o.size && plan_version == o.plan_version &&
-             marks_generation == o.marks_generation && sampled_generation == o.sampled_generation &&
+    bool operator==(const PathState& o) const {
+      return size == o.size && ratio == o.ratio && plan_version == o.plan_version &&
              height == o.height && focus == o.focus && focus_adjust == o.focus_adjust;
     }
   };
-  LayerState CurrentLayerState() const;
+  PathState CurrentPathState() const;
+  // The marked lines drawn over it start again when they were cleared.
+  struct MarksState {
+    uint64_t marks_generation = 0, sampled_generation = 0;
+    bool operator==(const MarksState& o) const {
+      return marks_generation == o.marks_generation && sampled_generation == o.sampled_generation;
+    }
+  };
+  MarksState CurrentMarksState() const;
   // How much of a stretch's lines is in the picture already.
   struct DrawnUpTo {
     size_t line = 0, point = 0;
@@ -178,10 +214,26 @@ class RunMonitor : public QWidget {
   QPixmap keys_picture_;  // the legend as last drawn, for its jog rows and size
   std::string keys_picture_key_;
   QSize keys_picture_size_;
-  QPixmap layer_;
-  LayerState layer_state_;
+  QPixmap path_picture_;  // the frames and the planned path
+  PathState path_state_;
+  bool path_valid_ = false;
+  QPixmap layer_;  // the same with the marked lines
+  MarksState marks_state_;
   bool layer_valid_ = false;
   std::array<DrawnUpTo, 2> drawn_{};  // per stretch, in the order of RunWatch::Stretches()
+  // What each part showed when it was last painted whole, and the layout then.
+  std::array<std::string, kPartCount> painted_;
+  std::array<bool, kPartCount> painted_valid_{};
+  Layout painted_layout_;
+  bool painted_layout_valid_ = false;
+  struct LayoutCache {
+    bool valid = false;
+    QSize size, extra_hint;
+    QFont font;
+    std::string side, keys;
+    Layout layout;
+  };
+  mutable LayoutCache layout_cache_;
 };
 
 }  // namespace gm

@@ -2,9 +2,11 @@
 // stroke by stroke, the machine's position on top, the side panel of texts and the legend.
 #include <QFont>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRegion>
 #include <QTextOption>
 
 #include <algorithm>
@@ -267,6 +269,28 @@ QFont SideFont(const QFont& window_font) {
 }  // namespace
 
 RunMonitor::Layout RunMonitor::ComputeLayout() const {
+  return ComputeLayout(PartKey(kSidePart), PartKey(kKeysPart));
+}
+
+RunMonitor::Layout RunMonitor::ComputeLayout(std::string side, std::string keys) const {
+  LayoutCache& c = layout_cache_;
+  const QSize extra_hint = side_widget_ ? QSize(side_widget_->sizeHint().height(),
+                                                side_widget_->minimumSizeHint().height())
+                                        : QSize();
+  if (!c.valid || c.size != size() || c.extra_hint != extra_hint || !(c.font == font()) ||
+      c.side != side || c.keys != keys) {
+    c.layout = LayoutAnew();
+    c.size = size();
+    c.extra_hint = extra_hint;
+    c.font = font();
+    c.side = std::move(side);
+    c.keys = std::move(keys);
+    c.valid = true;
+  }
+  return c.layout;
+}
+
+RunMonitor::Layout RunMonitor::LayoutAnew() const {
   Layout l;
   const double w = width(), h = height();
   // The state banner and the STOP button across the top; below them the side column on the
@@ -314,22 +338,25 @@ RunMonitor::Layout RunMonitor::ComputeLayout() const {
   return l;
 }
 
-RunMonitor::LayerState RunMonitor::CurrentLayerState() const {
+RunMonitor::PathState RunMonitor::CurrentPathState() const {
   return {size(),
+          devicePixelRatioF(),
           watch_.plan_version(),
-          watch_.station_marks().generation,
-          watch_.laser_on_stretch().generation,
           watch_.height_span(),
           watch_.focus_span(),
           watch_.focus_adjust()};
 }
 
-void RunMonitor::RenderLayer(const Layout& l) {
+RunMonitor::MarksState RunMonitor::CurrentMarksState() const {
+  return {watch_.station_marks().generation, watch_.laser_on_stretch().generation};
+}
+
+void RunMonitor::RenderPath(const Layout& l) {
   const qreal ratio = devicePixelRatioF();
-  layer_ = QPixmap(size() * ratio);
-  layer_.setDevicePixelRatio(ratio);
-  layer_.fill(kWindowBackground);
-  QPainter p(&layer_);
+  path_picture_ = QPixmap(size() * ratio);
+  path_picture_.setDevicePixelRatio(ratio);
+  path_picture_.fill(kWindowBackground);
+  QPainter p(&path_picture_);
   p.setRenderHint(QPainter::Antialiasing);
   QFont base = font();
   base.setPointSizeF(10);
@@ -351,18 +378,33 @@ void RunMonitor::RenderLayer(const Layout& l) {
               &all, 0.5);
   }
   p.end();
+  path_state_ = CurrentPathState();
+  path_valid_ = true;
+}
+
+void RunMonitor::RenderLayer(const Layout& l) {
+  layer_ = path_picture_;  // shared until the marks are drawn on it
   drawn_ = {};
-  layer_state_ = CurrentLayerState();
+  marks_state_ = CurrentMarksState();
   layer_valid_ = true;
   ExtendLayer(l);
 }
 
 void RunMonitor::ExtendLayer(const Layout& l) {
+  const std::vector<Stretch> stretches = watch_.Stretches();
+  // Nothing new: the picture stays as it is, shared with the path's while no line is marked (a
+  // painter on it would copy it).
+  bool more = false;
+  for (size_t i = 0; i < stretches.size() && i < drawn_.size(); ++i) {
+    const GirdleLines& lines = *stretches[i].lines;
+    more = more || (!lines.lines.empty() && (lines.lines.size() - 1 > drawn_[i].line ||
+                                             lines.lines.back().size() > drawn_[i].point));
+  }
+  if (!more) return;
   QPainter p(&layer_);
   p.setRenderHint(QPainter::Antialiasing);
   const Plot height_plot{l.height_plot, watch_.height_span()},
       focus_plot{l.focus_plot, watch_.focus_span()};
-  const std::vector<Stretch> stretches = watch_.Stretches();
   for (size_t i = 0; i < stretches.size() && i < drawn_.size(); ++i) {
     const QPen pen = StretchPen(stretches[i].kind);
     DrawnUpTo upper = drawn_[i];
@@ -371,12 +413,144 @@ void RunMonitor::ExtendLayer(const Layout& l) {
   }
 }
 
-void RunMonitor::paintEvent(QPaintEvent*) {
-  const Layout l = ComputeLayout();
-  if (!layer_valid_ || !(CurrentLayerState() == layer_state_))
+void RunMonitor::UpdateLayer(const Layout& l) {
+  if (!path_valid_ || !(CurrentPathState() == path_state_)) {
+    RenderPath(l);
     RenderLayer(l);
-  else
+  } else if (!layer_valid_ || !(CurrentMarksState() == marks_state_)) {
+    RenderLayer(l);
+  } else {
     ExtendLayer(l);
+  }
+}
+
+QRectF RunMonitor::PartRect(const Layout& l, Part part) {
+  // A few pixels around each: a text or a pen's edge that stands out of its box is repainted too.
+  constexpr double kAround = kMargin / 2;
+  QRectF r;
+  switch (part) {
+    case kBannerPart:
+      r = l.banner;
+      break;
+    case kPlotsPart:
+      // The frames, their tick labels and titles, and the marks of the position at their edges.
+      r = QRectF(QPointF(0, l.banner.bottom()), QPointF(l.side.left(), l.legend.top()));
+      return r.adjusted(0, kAround, -kAround, -kAround / 2);
+    case kSidePart:
+      r = l.side;
+      break;
+    case kLegendPart:
+      r = l.legend;
+      break;
+    case kKeysPart:
+      r = l.keys;
+      break;
+    case kPartCount:
+      break;
+  }
+  return r.adjusted(-kAround, -kAround, kAround, kAround);
+}
+
+namespace {
+
+// A key's pieces, each closed so that no two different sequences give the same key.
+void Put(std::string* key, const std::string& text) {
+  *key += text;
+  *key += '\0';
+}
+template <typename T>
+void PutValue(std::string* key, const T& value) {
+  key->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+void PutRows(std::string* key, const std::vector<WatchRow>& rows) {
+  for (const WatchRow& r : rows) {
+    Put(key, r.label);
+    Put(key, r.value);
+    *key += static_cast<char>(r.alert + 2 * r.stale);
+  }
+  *key += '\n';
+}
+void PutPoint(std::string* key, const GirdlePoint& g) {
+  PutValue(key, g.degree);
+  PutValue(key, g.height);
+  PutValue(key, g.focus);
+}
+
+}  // namespace
+
+std::string RunMonitor::PartKey(Part part) const {
+  std::string key;
+  switch (part) {
+    case kBannerPart:
+      for (const std::string& name : watch_.state_names()) Put(&key, name);
+      break;
+    case kPlotsPart: {
+      // The frames and the path (their picture's state), how far each marked stretch reaches,
+      // and the marks of the positions on top.
+      const PathState path = CurrentPathState();
+      PutValue(&key, path.plan_version);
+      for (const ValueSpan* span : {&path.height, &path.focus}) {
+        PutValue(&key, span->lo);
+        PutValue(&key, span->hi);
+        PutValue(&key, span->set);
+      }
+      PutValue(&key, path.focus_adjust);
+      const MarksState marks = CurrentMarksState();
+      PutValue(&key, marks.marks_generation);
+      PutValue(&key, marks.sampled_generation);
+      for (const Stretch& stretch : watch_.Stretches()) {
+        PutValue(&key, stretch.lines->lines.size());
+        PutValue(&key,
+                 stretch.lines->lines.empty() ? size_t{0} : stretch.lines->lines.back().size());
+      }
+      GirdlePoint station_at;
+      const bool station_known = watch_.StationPosition(&station_at);
+      PutValue(&key, station_known);
+      if (station_known) PutPoint(&key, station_at);
+      PutPoint(&key, watch_.position());
+      PutValue(&key, watch_.panel_gone().has_value());
+      PutValue(&key, watch_.planned().empty());
+      if (watch_.planned().empty()) Put(&key, watch_.plan_status());
+      break;
+    }
+    case kSidePart: {
+      PutRows(&key, watch_.RunRows());
+      const MarkingProgress& progress = watch_.progress();
+      const bool bar = progress.running && progress.total > 0 && !watch_.panel_gone();
+      PutValue(&key, bar);
+      if (bar) {
+        PutValue(&key, progress.record);
+        PutValue(&key, progress.total);
+      }
+      const bool station = watch_.has_station() && !watch_.panel_gone();
+      PutValue(&key, station);
+      if (station) PutRows(&key, watch_.StationRows());
+      break;
+    }
+    case kLegendPart: {
+      bool marked = false, held_off = false;
+      for (const Stretch& s : watch_.Stretches())
+        (s.kind == StretchKind::Marked ? marked : held_off) = true;
+      PutValue(&key, marked);
+      PutValue(&key, held_off);
+      PutValue(&key, watch_.has_station() && !watch_.panel_gone());
+      break;
+    }
+    case kKeysPart:
+      PutRows(&key, watch_.JogRows());
+      break;
+    case kPartCount:
+      break;
+  }
+  return key;
+}
+
+void RunMonitor::paintEvent(QPaintEvent* event) {
+  const Layout l = ComputeLayout();
+  UpdateLayer(l);
+  // Only the parts this paint reaches are drawn: no part draws outside its place.
+  const QRect reached = event->rect();
+  auto reaches = [&](Part part) { return PartRect(l, part).toAlignedRect().intersects(reached); };
 
   QPainter p(this);
   p.drawPixmap(0, 0, layer_);
@@ -387,31 +561,50 @@ void RunMonitor::paintEvent(QPaintEvent*) {
   QFont bold = base;
   bold.setBold(true);
 
-  const Plot height_plot{l.height_plot, watch_.height_span()},
-      focus_plot{l.focus_plot, watch_.focus_span()};
-  GirdlePoint station_at;
-  const bool station_known = watch_.StationPosition(&station_at);
-  for (const Plot* plot : {&height_plot, &focus_plot}) {
-    bool focus = plot == &focus_plot;
-    if (station_known) DrawPosition(p, *plot, station_at, focus, true);
-    DrawPosition(p, *plot, watch_.position(), focus, false, watch_.panel_gone().has_value());
+  if (reaches(kPlotsPart)) {
+    const Plot height_plot{l.height_plot, watch_.height_span()},
+        focus_plot{l.focus_plot, watch_.focus_span()};
+    GirdlePoint station_at;
+    const bool station_known = watch_.StationPosition(&station_at);
+    for (const Plot* plot : {&height_plot, &focus_plot}) {
+      bool focus = plot == &focus_plot;
+      if (station_known) DrawPosition(p, *plot, station_at, focus, true);
+      DrawPosition(p, *plot, watch_.position(), focus, false, watch_.panel_gone().has_value());
+    }
+    if (watch_.planned().empty()) {
+      p.setPen(kAlertColour);
+      p.setFont(bold);
+      p.drawText(
+          l.height_plot.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
+          WithPathsKeptWhole(QString::fromStdString("No planned path: " + watch_.plan_status())));
+      p.setFont(base);
+    }
   }
-  if (watch_.planned().empty()) {
-    p.setPen(kAlertColour);
-    p.setFont(bold);
-    p.drawText(
-        l.height_plot.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap,
-        WithPathsKeptWhole(QString::fromStdString("No planned path: " + watch_.plan_status())));
-    p.setFont(base);
+  if (reaches(kSidePart)) {
+    PaintSidePanel(&p, l.side);
+    p.setFont(base);  // the legend of keys below is drawn in the base font, whatever row was last
   }
-  PaintSidePanel(&p, l.side);
-  PaintLegend(p, l.legend);
-  PaintBanner(p, l.banner);
-  DrawKeys(p, l.keys);
+  if (reaches(kLegendPart)) PaintLegend(p, l.legend);
+  if (reaches(kBannerPart)) PaintBanner(p, l.banner);
+  if (reaches(kKeysPart)) DrawKeys(p, l.keys);
   p.setFont(bold);
   p.setPen(Qt::black);
   p.drawText(QPointF(l.messages_title.left(), l.messages_title.bottom() - 6),
              QStringLiteral("Messages (status line)"));
+  p.end();
+
+  // What the parts painted whole now show: a refresh repaints those that come to differ.
+  const QRegion painted = event->region(), around = DrawingRegion();
+  for (int i = 0; i < kPartCount; ++i) {
+    const Part part = static_cast<Part>(i);
+    if (!((QRegion(PartRect(l, part).toAlignedRect()) & around) - painted).isEmpty()) continue;
+    painted_[i] = PartKey(part);
+    painted_valid_[i] = true;
+  }
+  if ((around - painted).isEmpty()) {
+    painted_layout_ = l;
+    painted_layout_valid_ = true;
+  }
 }
 
 // The states side by side, each on its colour; the main state first and widest.

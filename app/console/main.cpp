@@ -59,8 +59,15 @@ constexpr char kRefitVariable[] = "GIRDLEMARK_CONSOLE_REFIT";
 // Room a window manager's frame takes around the console, in its own pixels.
 constexpr int kFrameRoomWidth = 12, kFrameRoomHeight = 36;
 
-constexpr int kRefreshMs = 33;     // about 30 refreshes a second
-constexpr int kAttachTryMs = 250;  // how often a console without a panel looks for one
+constexpr int kRefreshMs = 33;     // about 30 looks at the block a second while it changes
+constexpr int kQuietLookMs = 100;  // and 10 once nothing new came for kQuietAfter: each look
+                                   // wakes the process, the dearest part of an idle second
+constexpr std::chrono::seconds kQuietAfter{1};
+constexpr std::chrono::milliseconds kAttachTry{250};  // how often a console without a panel
+                                                      // looks for one
+// The longest a look that finds nothing new goes without a refresh, for what changes without a
+// publication: the clock's texts (once a second at most), the point file, the journal.
+constexpr std::chrono::milliseconds kUnpublishedRefresh{250};
 
 struct Options {
   std::string home = ".";
@@ -224,11 +231,12 @@ class Console {
 
   void Tick() {
     bool live = view_->attached() && view_->LivePanel() != 0;
-    if (!live && (++idle_ticks_ * kRefreshMs >= kAttachTryMs || !looked_)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!live && (now - attach_tried_ >= kAttachTry || !looked_)) {
       // Look for a panel now and then, not at every refresh. The block of a panel that ended
       // stays mapped until a panel publishes again: it holds what was last seen, and the guard's
       // word.
-      idle_ticks_ = 0;
+      attach_tried_ = now;
       looked_ = true;
       auto probe = std::make_unique<gm::StatusBlockView>();
       const bool attached = probe->Attach(home_);
@@ -263,9 +271,11 @@ class Console {
     unreadable_ = problem;
     if (!problem.empty()) {
       SayInTitle("status unreadable");
+      refreshed_ = false;  // the title says so until the next refresh
       return;
     }
     record_ = *incoming_;
+    if (!RefreshDue(true, std::string())) return;
     gm::MirrorRecord(record_);
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
     window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
@@ -277,6 +287,30 @@ class Console {
       window_.AddMessage(m);
     window_.RefreshNow();
     commands_->Update(&record_);
+    Refreshed(true, std::string());
+  }
+
+  // Whether a look at the block calls for a refresh: something new to show (a publication, a
+  // panel come or gone, another word of the one that ended, a path the console put in the plots
+  // itself), or the last refresh is kUnpublishedRefresh old. Otherwise the window shows it all.
+  // The looks come faster again with anything new.
+  bool RefreshDue(bool live, const std::string& gone) {
+    const bool news = !refreshed_ || live != refreshed_live_ ||
+                      record_.publications != refreshed_publications_ || gone != refreshed_gone_ ||
+                      window_.watch().plan_version() != refreshed_plan_;
+    const auto now = std::chrono::steady_clock::now();
+    if (news) news_at_ = now;
+    const int interval = now - news_at_ < kQuietAfter ? kRefreshMs : kQuietLookMs;
+    if (timer_.interval() != interval) timer_.setInterval(interval);
+    return news || now - refreshed_at_ >= kUnpublishedRefresh;
+  }
+  void Refreshed(bool live, std::string gone) {
+    refreshed_ = true;
+    refreshed_live_ = live;
+    refreshed_publications_ = record_.publications;
+    refreshed_gone_ = std::move(gone);
+    refreshed_plan_ = window_.watch().plan_version();
+    refreshed_at_ = std::chrono::steady_clock::now();
   }
 
   // No panel publishes: nothing is shown as live, the values are those last seen of the panel
@@ -292,7 +326,15 @@ class Console {
           window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
         }
       }
-      if (record_.publications > 0) gone.last_seen = WallTimeOfMonotonic(record_.published_ns);
+      if (record_.publications > 0) {
+        // Worked out once for each record: the two clocks read again at every refresh could
+        // put it a second either side and redraw it.
+        if (record_.published_ns != last_seen_ns_ || last_seen_.empty()) {
+          last_seen_ = WallTimeOfMonotonic(record_.published_ns);
+          last_seen_ns_ = record_.published_ns;
+        }
+        gone.last_seen = last_seen_;
+      }
       gone.closed = block->panel_pid.load(std::memory_order_acquire) == 0;
       if (block->guard_word.load(std::memory_order_acquire) == gm::kGuardLatchedOff) {
         gone.guard_latched = true;
@@ -300,11 +342,16 @@ class Console {
             std::chrono::milliseconds(block->guard_latched_unix_ms.load())));
       }
     }
+    const std::string said = gone.last_seen + '\n' + std::to_string(gone.closed) +
+                             std::to_string(gone.guard_latched) + gone.guard_time + '\n' +
+                             probe_refusal_;
+    if (!RefreshDue(false, said)) return;
     window_.watch().TellPanelGone(gone);
     window_.watch().TellInterlock(false);
     window_.setWindowTitle(QStringLiteral("Console - no panel"));
     commands_->Update(nullptr);
     window_.RefreshNow();
+    Refreshed(false, said);
   }
 
   // A block that stood there and was not taken (another user's, a link, a dead panel's id now
@@ -326,13 +373,23 @@ class Console {
   gm::StatusRecord record_{};
   std::unique_ptr<gm::StatusRecord> incoming_ = std::make_unique<gm::StatusRecord>();
   std::string unreadable_;  // why the last record read could not be shown
+  std::string last_seen_;   // "hh:mm:ss" of the publication at last_seen_ns_
+  int64_t last_seen_ns_ = 0;
+  // What the last refresh showed: a live panel's publication, or the word of one that ended.
+  bool refreshed_ = false;
+  bool refreshed_live_ = false;
+  uint64_t refreshed_publications_ = 0;
+  std::string refreshed_gone_;
+  uint64_t refreshed_plan_ = 0;
+  std::chrono::steady_clock::time_point refreshed_at_{};
   gm::RunMonitor window_;
   gm::ConsoleCommands* commands_ = nullptr;
   QTimer timer_;
   QTimer fit_timer_;
   int fit_ticks_ = 0;
   uint64_t captions_taken_ = 0;
-  int idle_ticks_ = 0;
+  std::chrono::steady_clock::time_point attach_tried_{};
+  std::chrono::steady_clock::time_point news_at_{};  // when a look last found something new
   bool looked_ = false;
   bool was_live_ = false;
 };

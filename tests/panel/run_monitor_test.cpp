@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/console_mirror.h"
 #include "core/laser_level.h"
 #include "core/record_writer.h"
 #include "marking/marking_progress.h"
@@ -29,6 +31,7 @@
 #include "panel/console_link.h"
 #include "panel/run_monitor.h"
 #include "platform/paths.h"
+#include "platform/status_block.h"
 #include "platform/status_line.h"
 #include "platform/toolkit.h"
 #include "platform/trace.h"
@@ -125,6 +128,86 @@ TEST_F(RunMonitorTest, DrawsTheBannerThePathAndTheMarkedStretch) {
   image = monitor.grab().toImage();
   // Where the laser was held off, in both plots.
   EXPECT_GT(CountColour(image, QColor(255, 140, 0)), orange_before + 300);
+}
+
+// Counts the paints of a window and of every widget in it.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) {
+    window->installEventFilter(this);
+    for (QWidget* child : window->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The console of its own as girdlemark-console drives it: the published record mirrored and the
+// window refreshed, about 30 times a second. A second of refreshes of the same record paints
+// nothing; a field that changes the picture repaints, and the window then stands on the screen
+// as a whole new paint draws it.
+TEST_F(RunMonitorTest, PaintsOnlyWhatTheRecordChanged) {
+  WritePlan({{3200, 10, 0}, {3190, 12, 120}, {3210, 40, 240}, {3200, 10, 360}});
+  StatusRecord record{};
+  record.publications = 1;
+  record.flags = kStatusStation;
+  record.degree = 10;
+  record.height = 20;
+  record.focus = 3200;
+  record.jog_speed_index = 5;
+  record.jog_steps = 10;
+  record.steps_per_unit[0] = 1600.0 / 360;
+  record.steps_per_unit[1] = record.steps_per_unit[2] = 0.2;
+  for (int32_t& sign : record.sign) sign = 1;
+  record.height_travel = record.focus_travel = 20000;
+  RunMonitor console(std::make_shared<PublishedStation>(&record), false, [] {});
+  console.resize(1000, 1000);
+  PaintCounter counter(&console);
+  console.show();
+  auto refresh = [&] {
+    ASSERT_TRUE(MirrorRecord(record));
+    console.RefreshNow();
+    QApplication::processEvents();
+  };
+  auto on_screen = [&] {
+    return console.screen()
+        ->grabWindow(console.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  refresh();
+  counter.paints = 0;
+  for (int i = 0; i < 30; ++i) refresh();
+  EXPECT_EQ(counter.paints, 0);
+
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes = {
+      {"the degree (texts, plots)", [&] { record.degree = 200; }},
+      {"the height beyond the plot (its arrow)", [&] { record.height = 900; }},
+      {"the focus adjust (the plots' scale)", [&] { record.focus_adjust = 50; }},
+      {"the jog amount (keys)", [&] { record.jog_steps = 20; }},
+      {"the station's laser (banner, texts)", [&] { record.flags |= kStationFiring; }},
+      {"the station's motor (texts)", [&] { record.station_position[1] = 400; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.make();
+    counter.paints = 0;
+    refresh();
+    EXPECT_GE(counter.paints, 1);
+    const QImage shown = on_screen();
+    EXPECT_EQ(shown, console.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    counter.paints = 0;
+    refresh();
+    EXPECT_EQ(counter.paints, 0);
+  }
 }
 
 }  // namespace
