@@ -207,6 +207,19 @@ TEST_F(PanelRepaintTest, PositionsThatWaitAreDrawnOnceTheirIntervalHasPassed) {
   SetCaption(ControlId::Label18, "25");
   RepaintNow();
   EXPECT_EQ(OnScreen(), AsItStands());
+
+  // Qt's own drawing goes on after a request of its own was held back and the toolkit drew.
+  YieldToEvents();
+  SetCaption(ControlId::Label1, "77");
+  RepaintNow();
+  YieldToEvents();
+  now += qt->RefreshInterval();
+  YieldToEvents();
+  ASSERT_EQ(OnScreen(), AsItStands());
+  static_cast<QLabel*>(widget(ControlId::Label18))->setText(QStringLiteral("set on the widget"));
+  for (int i = 0; i < 500 && OnScreen() != AsItStands(); ++i)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  EXPECT_EQ(OnScreen(), AsItStands());
 }
 
 // A twin of a panel label drawn by QLabel itself, from the design font with its text shaped.
