@@ -13,7 +13,8 @@ records="${1:-100000}"
 runs="${2:-3}"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
 # Qt's note that it makes a runtime folder of its own is no figure.
-export XDG_RUNTIME_DIR="$(mktemp -d)"
+XDG_RUNTIME_DIR="$(mktemp -d)"
+export XDG_RUNTIME_DIR
 xvfb="" display=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 chmod 700 "$XDG_RUNTIME_DIR"
