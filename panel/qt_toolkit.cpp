@@ -6,19 +6,79 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace gm {
 
+namespace {
+
+// The labels of the position display: a marking run changes them at every record.
+bool IsPosition(ControlId id) {
+  return id == ControlId::Label1 || id == ControlId::Label2 || id == ControlId::Label3;
+}
+
+// The pace where the screen names no refresh rate.
+constexpr double kFallbackRefreshHz = 60;
+
+}  // namespace
+
+// While positions wait for their interval, the window's own drawing waits with them: Qt asks for
+// it with an update request when a control is marked (a label's new text marks it), which would
+// draw the positions at the very next yield. Such a request is held back until the interval has
+// passed; Qt asks for no other until the window has drawn, which the toolkit then does itself,
+// at the first yield or repaint after the interval, or when the timer finds the event loop
+// turning (an operation that ended, or one that is waiting in a yield).
+class QtToolkit::Pacer : public QObject {
+ public:
+  Pacer(QtToolkit& toolkit, QWidget* window) : QObject(window), toolkit_(toolkit) {
+    window->installEventFilter(this);
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+      toolkit_.DrawWaitingWhenDue();
+      if (toolkit_.waiting_) Arm();
+    });
+  }
+
+  // The timer set for the end of the interval.
+  void Arm() {
+    const auto left = toolkit_.last_drawn_ + toolkit_.RefreshInterval() - toolkit_.Now();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    timer_.start(static_cast<int>(std::clamp<decltype(ms)>(ms, 1, 1000)));
+  }
+  void Disarm() { timer_.stop(); }
+  bool drawing = false;  // the toolkit's own drawing, which goes through
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::UpdateRequest || drawing || !toolkit_.waiting_) return false;
+    if (!toolkit_.IntervalPassed()) return true;
+    // The interval has passed: this drawing brings the waiting positions to the screen.
+    toolkit_.waiting_ = false;
+    toolkit_.last_drawn_ = toolkit_.Now();
+    toolkit_.yielded_since_drawn_ = false;
+    Disarm();
+    return false;
+  }
+
+ private:
+  QtToolkit& toolkit_;
+  QTimer timer_;
+};
+
 QtToolkit::QtToolkit() = default;
-QtToolkit::~QtToolkit() = default;
+QtToolkit::~QtToolkit() {
+  // The pacer reads the toolkit: it goes before the toolkit's members, the window after them.
+  delete pacer_;
+}
 
 void QtToolkit::CreatePanel() {
-  Panel();
+  if (!pacer_) pacer_ = new Pacer(*this, &Panel());
   created_ = true;
 }
 
@@ -71,12 +131,30 @@ void QtToolkit::Changed(ControlId id, bool changed) {
 }
 
 void QtToolkit::MoveFocus(ControlId id) {
-  if (QWidget* w = Panel().Control(id)) w->setFocus(Qt::OtherFocusReason);
+  MarkingPanel& panel = Panel();
+  QWidget* w = panel.Control(id);
+  if (!w) return;
+  // Both ends of the move draw their focus anew.
+  const ControlId from = panel.IdOf(panel.focusWidget());
+  w->setFocus(Qt::OtherFocusReason);
+  if (from != ControlId::None) Changed(from, from != id);
+  Changed(id, from != id);
 }
 
 ControlId QtToolkit::Focused() const {
   // The window's focus control, also while another window is active.
   return Panel().IdOf(Panel().focusWidget());
+}
+
+QtToolkit::Clock::duration QtToolkit::RefreshInterval() const {
+  const QScreen* screen = panel_ ? panel_->screen() : nullptr;
+  double hz = screen ? screen->refreshRate() : 0;
+  if (!std::isfinite(hz) || hz < 1) hz = kFallbackRefreshHz;
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / hz));
+}
+
+bool QtToolkit::IntervalPassed() const {
+  return Now() - last_drawn_ >= RefreshInterval();
 }
 
 void QtToolkit::Repaint() {
@@ -85,6 +163,8 @@ void QtToolkit::Repaint() {
   // A window not on the screen draws nothing now; it is drawn whole when it shows.
   if (!panel.isVisible() || !panel.testAttribute(Qt::WA_Mapped)) {
     changed_.clear();
+    waiting_ = false;
+    pacer_->Disarm();
     return;
   }
   // The paint handler first, so that what it changes (the focus box's enabled state) is drawn
@@ -92,19 +172,54 @@ void QtToolkit::Repaint() {
   MarkingPanel::RunPaintHandler();
   // Every control that changed is marked for drawing (Qt marks most changes itself); a hidden
   // one left its place to its container, which Qt marked when it was hidden.
-  for (ControlId id : changed_)
+  bool positions = false, others = false;
+  for (ControlId id : changed_) {
+    (IsPosition(id) ? positions : others) = true;
     if (QWidget* w = panel.Control(id); w->isVisible()) w->update();
+  }
   changed_.clear();
+  if (!positions && !others) {
+    // Nothing new to show: the window stands as drawn, or as it waits to be drawn.
+    DrawWaitingWhenDue();
+    return;
+  }
+  if (!others && yielded_since_drawn_ && !IntervalPassed()) {
+    waiting_ = true;
+    pacer_->Arm();
+    return;
+  }
+  Draw();
+}
+
+void QtToolkit::Draw() {
+  waiting_ = false;
+  pacer_->Disarm();
+  last_drawn_ = Now();
+  yielded_since_drawn_ = false;
   // Draws everything marked, the changed controls and whatever else waits, in one pass into the
   // window's backing store, and brings it to the screen; the rest of the window stands as drawn.
   // (A repaint() of the window draws its whole background too; a repaint() of each control
   // draws and flushes once per control.)
   QEvent request(QEvent::UpdateRequest);
-  QCoreApplication::sendEvent(&panel, &request);
+  pacer_->drawing = true;
+  QCoreApplication::sendEvent(panel_.get(), &request);
+  pacer_->drawing = false;
+}
+
+void QtToolkit::DrawWaitingWhenDue() {
+  if (!waiting_ || !IntervalPassed()) return;
+  if (panel_->isVisible() && panel_->testAttribute(Qt::WA_Mapped)) {
+    Draw();
+  } else {
+    waiting_ = false;
+    pacer_->Disarm();
+  }
 }
 
 void QtToolkit::ProcessEvents() {
+  if (created_) DrawWaitingWhenDue();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  yielded_since_drawn_ = true;
 }
 
 namespace {

@@ -53,8 +53,11 @@ for option in --trace --trace-routines --marks; do
         path="$WORK/fifo" reason="Broken pipe"
         mkfifo "$path"
         # A pipe with no reader is refused at the start: this shell holds it open until the
-        # panel has opened its end, then closes it.
+        # panel has opened its end, then closes it. The pipe is filled first, so that the panel's
+        # first write waits for that close whatever the two take (a short run could otherwise
+        # write all it has while the reader is still there).
         exec 3<>"$path"
+        dd if=/dev/zero of="$path" oflag=nonblock bs=4096 2>/dev/null
         (trap '' PIPE XFSZ && exec "$PANEL" --home "$WORK/home" --drive-c "$WORK/drive_c" \
           "$option" "$path" --commands mark.txt) >out.txt 2>err.txt 3<&- &
         pid=$!

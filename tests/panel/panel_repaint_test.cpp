@@ -2,16 +2,21 @@
 // stands, with no event handled in between, whatever changed; the position labels look as any
 // label does with the same caption.
 #include <QBackingStore>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/machine_state.h"
+#include "core/record_writer.h"
+#include "marking/marking_run.h"
 #include "panel/control_widgets.h"
 #include "panel_fixture.h"
+#include "platform/paths.h"
 #include "platform/toolkit.h"
 #include "startup/startup.h"
 
@@ -95,6 +100,126 @@ TEST_F(PanelRepaintTest, PaintHandlerRunsAtEveryRepaintOfTheShownWindow) {
   paints = 0;
   RepaintNow();  // nothing is drawn while the window is not on the screen
   EXPECT_EQ(paints, 0);
+}
+
+// Counts the paints of one widget, but for those of a look at the window.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+  bool looking = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !looking) ++paints;
+    return false;
+  }
+};
+
+TEST_F(PanelRepaintTest, RunDrawsThePositionsAtTheDisplaysPaceAndAllAtEachStatus) {
+  // Half a degree a record: the degree label changes at every record, about two spindle steps
+  // (three yields) apart.
+  constexpr int kRecords = 600;
+  RecordWriter abc(DrivePath(kAbcPath));
+  for (int i = 0; i <= kRecords; ++i) abc.WriteRecordOfNumbers(1000, 0, (i % kRecords) * 0.5);
+  abc.Close();
+  Start();
+  ASSERT_FALSE(OnScreen().isNull()) << "no raster backing store";
+  // The pace's clock runs a millisecond a yield.
+  QtToolkit::Clock::time_point now{};
+  qt->SetPaceClock([&] { return now; });
+  const int ticks = AddYieldObserver([&](uint64_t) { now += std::chrono::milliseconds(1); });
+
+  // Wherever the status line or the laser indicator changes, the window is on the screen as it
+  // stands: the positions of that moment with it.
+  PaintCount degree(widget(ControlId::Label1));
+  int statuses = 0;
+  std::string status = Caption(ControlId::Label7);
+  bool status_shown = qt->Visible(ControlId::Label7), laser_shown = qt->Visible(ControlId::Label6);
+  const int watch = AddRepaintObserver([&] {
+    const std::string now_status = Caption(ControlId::Label7);
+    const bool now_shown = qt->Visible(ControlId::Label7);
+    const bool now_laser = qt->Visible(ControlId::Label6);
+    if (now_status == status && now_shown == status_shown && now_laser == laser_shown) return;
+    status = now_status;
+    status_shown = now_shown;
+    laser_shown = now_laser;
+    ++statuses;
+    SCOPED_TRACE("status \"" + status + "\"");
+    degree.looking = true;
+    EXPECT_EQ(OnScreen(), AsItStands());
+    degree.looking = false;
+  });
+  const QtToolkit::Clock::time_point start = now;
+  RunMarking();
+  RemoveObserver(watch);
+  RemoveObserver(ticks);
+  ASSERT_EQ(MarkingRunProblem(), "");
+  EXPECT_GE(statuses, 8);
+  EXPECT_EQ(OnScreen(), AsItStands()) << "the run's end shows the last values";
+  // One drawing a refresh interval, and one at each status.
+  const auto intervals = (now - start) / qt->RefreshInterval();
+  EXPECT_LE(degree.paints, intervals + statuses + 2);
+  EXPECT_LT(degree.paints, kRecords / 3);
+}
+
+TEST_F(PanelRepaintTest, PositionsThatWaitAreDrawnOnceTheirIntervalHasPassed) {
+  Start();
+  ASSERT_FALSE(OnScreen().isNull()) << "no raster backing store";
+  QtToolkit::Clock::time_point now{};
+  qt->SetPaceClock([&] { return now; });
+  struct Case {
+    const char* what;
+    std::function<void()> then;  // with the interval passed
+  };
+  const std::vector<Case> cases = {
+      {"the next yield", [] { YieldToEvents(); }},
+      {"the next repaint", [] { RepaintNow(); }},
+      {"the event loop",
+       [this] {
+         for (int i = 0; i < 500 && OnScreen() != AsItStands(); ++i)
+           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetCaption(ControlId::Label7, std::string("status ") + c.what);
+    RepaintNow();  // drawn at once
+    YieldToEvents();
+    ASSERT_EQ(OnScreen(), AsItStands());
+    // A position inside the interval of a yielding operation waits, through its yields too.
+    SetCaption(ControlId::Label1, std::to_string(++n));
+    RepaintNow();
+    YieldToEvents();
+    EXPECT_NE(OnScreen(), AsItStands());
+    now += qt->RefreshInterval();
+    c.then();
+    EXPECT_EQ(OnScreen(), AsItStands());
+  }
+  // Any other change draws at once, the waiting positions with it.
+  RepaintNow();
+  YieldToEvents();
+  SetCaption(ControlId::Label2, "-12.5");
+  RepaintNow();
+  YieldToEvents();
+  ASSERT_NE(OnScreen(), AsItStands());
+  SetCaption(ControlId::Label18, "25");
+  RepaintNow();
+  EXPECT_EQ(OnScreen(), AsItStands());
+
+  // Qt's own drawing goes on after a request of its own was held back and the toolkit drew.
+  YieldToEvents();
+  SetCaption(ControlId::Label1, "77");
+  RepaintNow();
+  YieldToEvents();
+  now += qt->RefreshInterval();
+  YieldToEvents();
+  ASSERT_EQ(OnScreen(), AsItStands());
+  static_cast<QLabel*>(widget(ControlId::Label18))->setText(QStringLiteral("set on the widget"));
+  for (int i = 0; i < 500 && OnScreen() != AsItStands(); ++i)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  EXPECT_EQ(OnScreen(), AsItStands());
 }
 
 // A twin of a panel label drawn by QLabel itself, from the design font with its text shaped.
