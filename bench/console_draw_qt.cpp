@@ -70,11 +70,10 @@ void PublishIdle() {
   r.focus = 3200;
   r.jog_speed_index = 5;
   r.jog_steps = 10;
-  r.steps_per_unit[0] = 1600.0 / 360;
-  r.steps_per_unit[1] = 0.2;
-  r.steps_per_unit[2] = 0.2;
-  for (int32_t& s : r.sign) s = 1;
-  r.height_travel = r.focus_travel = 20000;
+  r.settings.StepsPerDegree = {1600.0 / 360, gm::kPublishedDouble};
+  r.settings.HeightStepsPerMicron = {0.2, gm::kPublishedDouble};
+  r.settings.FocusStepsPerMicron = {0.2, gm::kPublishedDouble};
+  r.settings.height_travel = r.settings.focus_travel = 20000;
 }
 
 // A girdle of `records` records: radius and height slow waves over one turn, as a conversion

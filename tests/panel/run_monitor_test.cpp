@@ -160,10 +160,10 @@ TEST_F(RunMonitorTest, PaintsOnlyWhatTheRecordChanged) {
   record.focus = 3200;
   record.jog_speed_index = 5;
   record.jog_steps = 10;
-  record.steps_per_unit[0] = 1600.0 / 360;
-  record.steps_per_unit[1] = record.steps_per_unit[2] = 0.2;
-  for (int32_t& sign : record.sign) sign = 1;
-  record.height_travel = record.focus_travel = 20000;
+  record.settings.StepsPerDegree = {1600.0 / 360, kPublishedDouble};
+  record.settings.HeightStepsPerMicron = {0.2, kPublishedDouble};
+  record.settings.FocusStepsPerMicron = {0.2, kPublishedDouble};
+  record.settings.height_travel = record.settings.focus_travel = 20000;
   RunMonitor console(std::make_shared<PublishedStation>(&record), false, [] {});
   console.resize(1000, 1000);
   PaintCounter counter(&console);
