@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ports.h"
+#include "platform/port_backend.h"
 
 namespace gm {
 

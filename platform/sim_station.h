@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "platform/output_byte.h"
-#include "platform/ports.h"
+#include "platform/port_backend.h"
 
 namespace gm {
 
