@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/ports.h"
+#include "platform/laser_hold.h"
+#include "platform/replace_file.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -268,6 +269,17 @@ double LaserOffMilliseconds() {
   if (off == 0 || signal == 0) return -1;
   return static_cast<double>(off - signal) / 1e6;
 }
+
+namespace {
+bool NoticedForWrites(bool poll) {
+  if (poll) PollTermination();
+  return TerminationNoticed();
+}
+// The safe file writes stand below the signal handling: they learn of an ending signal here, told
+// before main wherever this handling is part of the program.
+[[maybe_unused]] const bool g_writes_told =
+    (SetWriteSignals({NoticedForWrites, ProgramClosing}), true);
+}  // namespace
 
 std::string TerminationReport() {
   const int signal = TerminationSignal();
