@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/ports.h"
+#include "platform/port_backend.h"
 
 namespace gm {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/parport_lookup.h"
-#include "platform/ports.h"
+#include "platform/port_backend.h"
 #include "platform/runtime_error.h"
 
 namespace gm {

@@ -29,7 +29,8 @@
 
 #include "platform/counting_run.h"
 #include "platform/guard.h"
-#include "platform/ports.h"
+#include "platform/laser_hold.h"
+#include "platform/port_backend.h"
 #include "platform/realtime_check.h"
 #include "platform/runtime_error.h"
 #include "platform/status_block.h"

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/guard_page.h"
+#include "platform/shared_guard_page.h"
 
 namespace gm {
 
@@ -54,7 +55,6 @@ extern const char* const kNoGuardCaption;
 std::string TakeGuardLinkCaption();
 
 namespace guard_detail {
-extern GuardPage* page;  // null without a guard
 extern bool start_owed;
 extern std::atomic<uint32_t> changes;  // by the link's thread: every change of the link
 extern uint32_t changes_seen;          // by the user-interface thread
@@ -82,10 +82,5 @@ void GuardNoteLatchPass(const LatchWord& pass);
 void GuardNoteHeldOff();
 // The clean close: after the last latch, before the process ends. The guard ends without a word.
 void GuardGoodbye();
-
-// The page the machine trace keeps its buffer in, null without a guard.
-inline GuardPage* SharedGuardPage() {
-  return guard_detail::page;
-}
 
 }  // namespace gm

@@ -1,7 +1,13 @@
 // The window-less toolkit.
 #include "platform/headless_toolkit.h"
 
+#include "platform/default_toolkit.h"
+
 namespace gm {
+
+std::shared_ptr<Toolkit> MakeDefaultToolkit() {
+  return std::make_shared<HeadlessToolkit>();
+}
 
 HeadlessToolkit::HeadlessToolkit() {
   for (const ControlDesign& d : PanelDesign()) {

@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "platform/latch_protocol.h"
-#include "platform/ports.h"
+#include "platform/port_backend.h"
 
 namespace gm {
 

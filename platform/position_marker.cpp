@@ -25,12 +25,17 @@ constexpr const char kMarkerText[] =
     "An axis has left the position saved in the position file; the program removes this file "
     "when it closes cleanly.\r\n";
 
-std::string g_marker;      // empty until start-up names it
-bool g_inherited = false;  // found at start
-bool g_homed = false;      // both switches found since
-bool g_accepted = false;   // the operator vouches for the saved position
-bool g_unknown = false;    // the position file gave no position at start
-bool g_lost = false;       // a homing failed to find a switch since
+// What the process knows of the marker and of the saved position, in one record, so that a reset
+// cannot leave a field of it behind.
+struct MarkerRecord {
+  std::string path;        // empty until start-up names it
+  bool inherited = false;  // found at start
+  bool homed = false;      // both switches found since
+  bool accepted = false;   // the operator vouches for the saved position
+  bool unknown = false;    // the position file gave no position at start
+  bool lost = false;       // a homing failed to find a switch since
+};
+MarkerRecord g_record;
 
 void SyncFolderOf(const std::string& path) {
   int fd = ::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -40,7 +45,7 @@ void SyncFolderOf(const std::string& path) {
 }
 
 void Warn(const char* what, int error) {
-  std::fprintf(stderr, "girdlemark: cannot %s %s: %s\n", what, g_marker.c_str(),
+  std::fprintf(stderr, "girdlemark: cannot %s %s: %s\n", what, g_record.path.c_str(),
                std::strerror(error));
 }
 
@@ -74,24 +79,24 @@ std::string PositionMarkerPath(const std::string& position_file) {
 }
 
 bool FindPositionMarker(const std::string& position_file) {
-  g_marker = PositionMarkerPath(position_file);
-  g_inherited = FileExists(g_marker);
-  g_homed = false;
-  return g_inherited;
+  g_record.path = PositionMarkerPath(position_file);
+  g_record.inherited = FileExists(g_record.path);
+  g_record.homed = false;
+  return g_record.inherited;
 }
 
 const char* const kPositionUnprotected =
     "the position cannot be protected and will be lost if the program ends abnormally";
 
 std::string ArmPositionMarker() {
-  position_marker_detail::armed = !g_marker.empty();
+  position_marker_detail::armed = !g_record.path.empty();
   struct stat st;
   // Whatever stands there already (a marker, or something planted) is judged at the first step.
-  if (g_marker.empty() || ::lstat(g_marker.c_str(), &st) == 0) return {};
+  if (g_record.path.empty() || ::lstat(g_record.path.c_str(), &st) == 0) return {};
   // A folder that is read-only or full is found now, before anything moves, not at the first
   // step of an operation. The probe has a name of its own: a reader that looks for the marker
   // (a test, the next start after a kill in between) must never take the probe for it.
-  const std::string probe = ParentFolder(g_marker) + "/.girdlemark-probe";
+  const std::string probe = ParentFolder(g_record.path) + "/.girdlemark-probe";
   if (::lstat(probe.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
     ::unlink(
         probe.c_str());  // a probe a killed panel left, or a name planted there (never followed)
@@ -107,76 +112,73 @@ void WriteMarker() {
   // Made only as a new regular file: never through a link of its name, which another user may
   // have planted where it leads.
   struct stat st;
-  if (::lstat(g_marker.c_str(), &st) == 0) {
+  if (::lstat(g_record.path.c_str(), &st) == 0) {
     if (S_ISREG(st.st_mode)) return;  // there already
     std::fprintf(stderr, "girdlemark: cannot write %s: %s stands there, not a regular file: %s\n",
-                 g_marker.c_str(), FileKindName(st.st_mode), kPositionUnprotected);
+                 g_record.path.c_str(), FileKindName(st.st_mode), kPositionUnprotected);
     return;
   }
-  const int error = WriteSynced(g_marker);
+  const int error = WriteSynced(g_record.path);
   if (error != 0) {
     // A marker that is there, even half written, still tells the next start.
-    if (FileExists(g_marker))
+    if (FileExists(g_record.path))
       Warn("write", error);
     else
       std::fprintf(stderr, "girdlemark: cannot write the position marker %s (%s): %s\n",
-                   g_marker.c_str(), std::strerror(error), kPositionUnprotected);
+                   g_record.path.c_str(), std::strerror(error), kPositionUnprotected);
     return;
   }
-  SyncFolderOf(g_marker);
+  SyncFolderOf(g_record.path);
 }
 
 }  // namespace position_marker_detail
 
 void NotePositionHomed() {
-  g_homed = true;
-  g_lost = false;
+  g_record.homed = true;
+  g_record.lost = false;
 }
 
 void NotePositionLost() {
-  g_lost = true;
+  g_record.lost = true;
 }
 
 void AcceptSavedPosition(bool accept) {
-  g_accepted = accept;
+  g_record.accepted = accept;
 }
 
 void NotePositionUnknown(bool unknown) {
-  g_unknown = unknown;
+  g_record.unknown = unknown;
 }
 
 bool PositionUnknown() {
-  return g_unknown && !g_homed;
+  return g_record.unknown && !g_record.homed;
 }
 
 bool PositionUncertain() {
-  return (g_inherited && !g_homed && !g_accepted) || PositionUnknown() || g_lost;
+  return (g_record.inherited && !g_record.homed && !g_record.accepted) || PositionUnknown() ||
+         g_record.lost;
 }
 
 void ClosePositionMarker() {
-  if (g_marker.empty()) return;
+  if (g_record.path.empty()) return;
   if (PositionUnknown()) {
     // The position file now saved holds the defaults, not a position: the marker tells the next
     // start so.
     struct stat st;
-    if (::lstat(g_marker.c_str(), &st) != 0 && WriteSynced(g_marker) == 0) SyncFolderOf(g_marker);
+    if (::lstat(g_record.path.c_str(), &st) != 0 && WriteSynced(g_record.path) == 0)
+      SyncFolderOf(g_record.path);
     return;
   }
   if (PositionUncertain()) return;
-  if (::unlink(g_marker.c_str()) != 0) {
+  if (::unlink(g_record.path.c_str()) != 0) {
     if (errno != ENOENT) Warn("remove", errno);
     return;
   }
-  SyncFolderOf(g_marker);
+  SyncFolderOf(g_record.path);
 }
 
 void ResetPositionMarker() {
-  g_marker.clear();
-  g_inherited = false;
-  g_homed = false;
-  g_accepted = false;
-  g_unknown = false;
-  g_lost = false;
+  g_record = {};
   position_marker_detail::armed = false;
 }
 

@@ -13,8 +13,6 @@
 
 #include "platform/file_errors.h"
 #include "platform/paths.h"
-#include "platform/realtime_check.h"
-#include "platform/termination.h"
 
 namespace gm {
 
@@ -63,12 +61,18 @@ int Enlist(const std::string& path) {
   return -1;
 }
 
+WriteSignals g_write_signals;  // constant-initialised: set before main by the signal handling
+
+bool SignalNoticed(bool poll) {
+  return g_write_signals.noticed && g_write_signals.noticed(poll);
+}
+
 // A termination signal ends the program: a file being written since before it is not finished.
 // Every write passes the check point, so a long run of them (the conversion's point files) beats
 // the guard's heartbeat and takes a signal at once.
 bool InterruptedBySignal(bool begun_before_signal) {
-  RealtimeCheck();
-  return begun_before_signal && TerminationNoticed() && !ProgramClosing();
+  const bool noticed = SignalNoticed(true);
+  return begun_before_signal && noticed && !(g_write_signals.closing && g_write_signals.closing());
 }
 
 RuntimeError Naming(const RuntimeError& e, const std::string& target) {
@@ -157,12 +161,16 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+void SetWriteSignals(WriteSignals told) {
+  g_write_signals = told;
+}
+
 void OverrideProgramUserForLinks(long uid) {
   g_program_user = uid;
 }
 
 ReplacementFile::ReplacementFile(const std::string& target, int mode)
-    : target_(target), begun_before_signal_(!TerminationNoticed()), buffer_(new char[kBufferSize]) {
+    : target_(target), begun_before_signal_(!SignalNoticed(false)), buffer_(new char[kBufferSize]) {
   replaced_ = EndOfLinks(target_);
   temporary_ = replaced_ + kNewSuffix;
   if (temporary_.size() >= PATH_MAX) throw OpenError(target_, ENAMETOOLONG);

@@ -85,6 +85,17 @@ void OverrideProgramUserForLinks(long uid);
 // locks), so it may be called on any way out of the program.
 void RemoveFilesBeingWritten();
 
+// What the signal handling tells the writes, so that a file being written since before an ending
+// signal is not finished (termination.h sets it before the program starts; while none is set, as
+// in a program without the signal handling, no signal is noticed): whether an ending signal has
+// been noticed (polling first when `poll`), and whether the program is closing, whose own writes
+// go on whatever comes.
+struct WriteSignals {
+  bool (*noticed)(bool poll) = nullptr;
+  bool (*closing)() = nullptr;
+};
+void SetWriteSignals(WriteSignals told);
+
 // On by default. The fuzz targets turn it off: they write thousands of files a second, and
 // waiting for the disk is then all they would measure.
 void SyncReplacedFilesToDisk(bool on);

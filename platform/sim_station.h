@@ -37,7 +37,7 @@
 
 #include "platform/latch_protocol.h"
 #include "platform/output_byte.h"
-#include "platform/ports.h"
+#include "platform/port_backend.h"
 
 namespace gm {
 

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/laser_hold.h"
 #include "platform/ports.h"
 #include "platform/realtime_check.h"
+#include "platform/replace_file.h"
 #include "platform/trace.h"
 
 namespace gm {
@@ -270,6 +272,19 @@ double LaserOffMilliseconds() {
   if (off == 0 || signal == 0) return -1;
   return static_cast<double>(off - signal) / 1e6;
 }
+
+namespace {
+// A write that polls passes the check point: a long run of writes (the conversion's point files)
+// beats the guard's heartbeat and takes a signal at once.
+bool NoticedForWrites(bool poll) {
+  if (poll) RealtimeCheck();
+  return TerminationNoticed();
+}
+// The safe file writes stand below the signal handling: they learn of an ending signal here, told
+// before main wherever this handling is part of the program.
+[[maybe_unused]] const bool g_writes_told =
+    (SetWriteSignals({NoticedForWrites, ProgramClosing}), true);
+}  // namespace
 
 std::string TerminationReport() {
   const int signal = TerminationSignal();

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/counting_run.h"
-#include "platform/headless_toolkit.h"
+#include "platform/default_toolkit.h"
 #include "platform/line_output.h"
 #include "platform/realtime_check.h"
 #include "platform/status_block.h"
@@ -47,7 +47,7 @@ void ResetToolkitState() {
 
 Toolkit& CurrentToolkit() {
   auto& toolkit = InstalledToolkit();
-  if (!toolkit) toolkit = std::make_shared<HeadlessToolkit>();
+  if (!toolkit) toolkit = MakeDefaultToolkit();
   return *toolkit;
 }
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/guard_link.h"
 #include "platform/guard_page.h"
+#include "platform/shared_guard_page.h"
 
 namespace gm {
 

@@ -22,7 +22,7 @@
 
 #include "platform/guard_page.h"
 #include "platform/line_output.h"
-#include "platform/ports.h"
+#include "platform/port_backend.h"
 
 namespace gm {
 

@@ -15,6 +15,7 @@
 #include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "panel/commands/button_clicks.h"
+#include "platform/ports.h"
 #include "platform/status_block.h"
 #include "support/para_file.h"
 

@@ -16,6 +16,7 @@
 #include "motion/stepper.h"
 #include "platform/laser_interlock.h"
 #include "platform/paths.h"
+#include "platform/ports.h"
 #include "platform/trace.h"
 #include "support/station_fixture.h"
 
