@@ -34,11 +34,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/console/run_monitor.h"
 #include "console/console_mirror.h"
 #include "core/record_writer.h"
-#include "panel/run_monitor.h"
-#include "platform/paths.h"
-#include "platform/status_block.h"
+#include "files/paths.h"
+#include "status/status_block.h"
 
 extern char** environ;
 

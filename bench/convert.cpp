@@ -17,8 +17,8 @@
 
 #include "core/item_reader.h"
 #include "core/loose.h"
+#include "files/runtime_error.h"
 #include "pathdata/convert_export.h"
-#include "platform/runtime_error.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "discarding_backend.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
-#include "platform/ports.h"
-#include "platform/sim_station.h"
+#include "ports/ports.h"
+#include "ports/sim_station.h"
 
 namespace {
 

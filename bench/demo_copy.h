@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "pathdata/convert_export.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 #include "startup/startup.h"
 
 namespace gm::bench {

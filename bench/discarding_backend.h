@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ports.h"
+#include "ports/ports.h"
 
 namespace gm::bench {
 

@@ -21,15 +21,15 @@
 #include <string>
 #include <utility>
 
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "marking/marking_run.h"
 #include "panel/qt_toolkit.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/runtime_error.h"
-#include "platform/sim_station.h"
-#include "platform/toolkit.h"
+#include "ports/ports.h"
+#include "ports/sim_station.h"
 #include "record_pause_support.h"
 #include "startup/startup.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "core/sha256.h"
+#include "files/paths.h"
 #include "marking/run_journal.h"
-#include "platform/paths.h"
 
 namespace {
 

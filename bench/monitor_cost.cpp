@@ -19,20 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "app/console/run_monitor.h"
 #include "core/machine_state.h"
 #include "demo_copy.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "panel/qt_toolkit.h"
-#include "panel/run_monitor.h"
 #include "pathdata/convert_export.h"
-#include "platform/laser_interlock.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/runtime_error.h"
-#include "platform/sim_station.h"
-#include "platform/toolkit.h"
+#include "ports/laser_interlock.h"
+#include "ports/ports.h"
+#include "ports/sim_station.h"
 #include "startup/startup.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 
 #include "core/machine_state.h"
 #include "core/record_writer.h"
+#include "files/paths.h"
 #include "marking/marking_run.h"
 #include "motion/stepper.h"
-#include "platform/headless_toolkit.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/sim_station.h"
-#include "platform/toolkit.h"
+#include "ports/ports.h"
+#include "ports/sim_station.h"
 #include "record_pause_support.h"
+#include "toolkit/headless_toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "console/console_state.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace {
 

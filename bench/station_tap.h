@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/ports.h"
-#include "platform/sim_station.h"
+#include "ports/ports.h"
+#include "ports/sim_station.h"
 
 namespace gm::bench {
 

@@ -25,8 +25,8 @@
 #include "discarding_backend.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
-#include "platform/ports.h"
-#include "platform/realtime.h"
+#include "ports/ports.h"
+#include "ports/realtime.h"
 
 namespace {
 

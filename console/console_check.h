@@ -9,7 +9,7 @@
 
 #include "marking/export_check.h"
 #include "marking/resume_file.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace gm {
 

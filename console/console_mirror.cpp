@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "marking/marking_progress.h"
 #include "marking/run_settings.h"
 #include "marking/segment_plan.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

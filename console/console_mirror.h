@@ -12,7 +12,7 @@
 #include "console/station_watch.h"
 #include "core/machine_state.h"
 #include "marking/run_settings.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace gm {
 

@@ -9,7 +9,7 @@
 #include "console/operation_table.h"
 #include "core/machine_state.h"
 #include "motion/console_stop.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace gm {
 

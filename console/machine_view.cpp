@@ -3,7 +3,7 @@
 
 #include "core/laser_level.h"
 #include "core/machine_state.h"
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -1,7 +1,7 @@
 // The one table of the panel's operations.
 #include "console/operation_table.h"
 
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace gm {
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <utility>
 
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "pathdata/record_reader.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

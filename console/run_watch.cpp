@@ -6,7 +6,7 @@
 
 #include "console/progress_text.h"
 #include "core/machine_state.h"
-#include "platform/position_marker.h"
+#include "ports/position_marker.h"
 
 namespace gm {
 

@@ -18,7 +18,7 @@
 #include "marking/marking_progress.h"
 #include "pathdata/girdle_geometry.h"
 #include "pathdata/plot_scale.h"
-#include "platform/sim_station.h"
+#include "ports/sim_station.h"
 
 namespace gm {
 

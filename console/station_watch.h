@@ -13,7 +13,7 @@
 #include "console/machine_view.h"
 #include "pathdata/girdle_geometry.h"
 #include "pathdata/station_units.h"
-#include "platform/sim_station.h"
+#include "ports/sim_station.h"
 
 namespace gm {
 

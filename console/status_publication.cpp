@@ -11,14 +11,14 @@
 #include "console/operation_table.h"
 #include "core/laser_level.h"
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "marking/marking_progress.h"
 #include "marking/run_settings.h"
 #include "motion/delay.h"
-#include "platform/ports.h"
-#include "platform/position_marker.h"
-#include "platform/runtime_error.h"
-#include "platform/status_block.h"
-#include "platform/toolkit.h"
+#include "ports/ports.h"
+#include "ports/position_marker.h"
+#include "status/status_block.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -1,4 +1,4 @@
-// What the panel publishes in the status block (platform/status_block.h) for the console: the
+// What the panel publishes in the status block (status/status_block.h) for the console: the
 // machine, the operations running, the marking run's progress, the status line's captions and,
 // on the simulated station, its motors, outputs, lost steps and marks. Filled at every routine
 // event (repaint, yield, an operation's start and end) and at every output latch; it only reads.
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/sim_station.h"
+#include "ports/sim_station.h"
 
 namespace gm {
 

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -11,9 +11,9 @@
 #endif
 
 #include "core/number_reading.h"
-#include "platform/file_errors.h"
-#include "platform/realtime_check.h"
-#include "platform/runtime_error.h"
+#include "files/file_errors.h"
+#include "files/runtime_error.h"
+#include "ports/realtime_check.h"
 
 namespace gm {
 

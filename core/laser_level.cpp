@@ -2,7 +2,7 @@
 #include "core/laser_level.h"
 
 #include "core/machine_state.h"
-#include "platform/output_byte.h"
+#include "station/output_byte.h"
 
 namespace gm {
 

@@ -9,7 +9,7 @@
 #include "core/number_forms.h"
 #include "core/number_reading.h"
 #include "core/powers_of_ten.h"
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -1,7 +1,7 @@
 // The one MachineState and its field listing.
 #include "core/machine_state.h"
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

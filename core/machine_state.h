@@ -37,7 +37,7 @@ using PhaseTable = std::array<Loose, 8>;
   TABLE(PhaseLoB)                                                                            \
   TABLE(PhaseHiA)                                                                            \
   TABLE(PhaseHiB)                                                                            \
-  /* Output byte (platform/output_byte.h) and toggles; LaserState is 1 while the laser is */ \
+  /* Output byte (station/output_byte.h) and toggles; LaserState is 1 while the laser is */  \
   /* off, 0 while it is on. */                                                               \
   FIELD(Loose, OutputBits)                                                                   \
   FIELD(Loose, LaserState)                                                                   \

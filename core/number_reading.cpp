@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/powers_of_ten.h"
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/loose.h"
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -3,9 +3,9 @@
 
 #include "core/machine_state.h"
 #include "core/parameter_file.h"
-#include "platform/output_byte.h"
-#include "platform/paths.h"
-#include "platform/toolkit.h"
+#include "files/paths.h"
+#include "station/output_byte.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -1,14 +1,14 @@
 // Writes records to a text file: each value in its print form, the line ended by CR LF. A
 // numeric value is written with a blank (or minus sign) before it and a blank after it, a text
 // value unchanged, an empty value as nothing. The file is written whole: it replaces the old one
-// only once complete (see platform/replace_file.h).
+// only once complete (see files/replace_file.h).
 #pragma once
 
 #include <initializer_list>
 #include <string>
 
 #include "core/loose.h"
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 namespace gm {
 

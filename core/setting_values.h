@@ -7,7 +7,7 @@
 
 #include "core/item_reader.h"
 #include "core/loose.h"
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -13,12 +13,12 @@
 #include "core/number_forms.h"
 #include "core/record_writer.h"
 #include "core/setting_values.h"
-#include "platform/file_errors.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/position_marker.h"
-#include "platform/replace_file.h"
-#include "platform/runtime_error.h"
+#include "files/file_errors.h"
+#include "files/paths.h"
+#include "files/replace_file.h"
+#include "files/runtime_error.h"
+#include "ports/ports.h"
+#include "ports/position_marker.h"
 
 namespace gm {
 

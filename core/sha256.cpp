@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_errors.h"
-#include "platform/runtime_error.h"
+#include "files/file_errors.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

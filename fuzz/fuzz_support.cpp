@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "core/machine_state.h"
-#include "platform/headless_toolkit.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/replace_file.h"
-#include "platform/sim_station.h"
-#include "platform/toolkit.h"
+#include "files/paths.h"
+#include "files/replace_file.h"
+#include "ports/ports.h"
+#include "ports/sim_station.h"
+#include "toolkit/headless_toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::fuzz {
 

@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm::fuzz {
 

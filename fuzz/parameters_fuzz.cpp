@@ -8,9 +8,9 @@
 #include "core/machine_state.h"
 #include "core/parameter_file.h"
 #include "core/parameters.h"
+#include "files/paths.h"
 #include "fuzz_support.h"
-#include "platform/paths.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gm::fuzz::FreshMachine();

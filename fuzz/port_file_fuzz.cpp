@@ -6,8 +6,8 @@
 
 #include "core/machine_state.h"
 #include "core/settings_files.h"
+#include "files/paths.h"
 #include "fuzz_support.h"
-#include "platform/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gm::fuzz::FreshMachine();

@@ -17,7 +17,7 @@
 #include "core/machine_state.h"
 #include "fuzz_support.h"
 #include "marking/marking_progress.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace {
 

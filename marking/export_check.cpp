@@ -9,12 +9,12 @@
 #include "core/machine_state.h"
 #include "core/number_forms.h"
 #include "core/number_reading.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "pathdata/file_checks.h"
 #include "pathdata/point_files.h"
 #include "pathdata/point_stream.h"
 #include "pathdata/sawing_line.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

@@ -1,8 +1,8 @@
 // The home-first rule's words and its refusal of a check.
 #include "marking/home_first.h"
 
-#include "platform/paths.h"
-#include "platform/position_marker.h"
+#include "files/paths.h"
+#include "ports/position_marker.h"
 
 namespace gm {
 

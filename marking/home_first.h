@@ -18,7 +18,7 @@ struct PositionTrust {
   bool unknown = false;    // last.txt gave no position at start
 };
 
-// This process's, as the position marker holds it (platform/position_marker.h).
+// This process's, as the position marker holds it (ports/position_marker.h).
 PositionTrust PositionTrustNow();
 
 // Whether marking waits for a homing.

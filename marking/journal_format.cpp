@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "core/sha256.h"
-#include "platform/file_errors.h"
-#include "platform/runtime_error.h"
+#include "files/file_errors.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "marking/marking_progress.h"
 #include "marking/path_check.h"
 #include "marking/point_records.h"
@@ -23,11 +25,9 @@
 #include "motion/delay.h"
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/runtime_error.h"
-#include "platform/status_line.h"
-#include "platform/toolkit.h"
+#include "ports/ports.h"
+#include "toolkit/status_line.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -2,8 +2,8 @@
 #include "marking/path_check.h"
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "marking/point_records.h"
-#include "platform/paths.h"
 
 namespace gm {
 

@@ -1,8 +1,8 @@
 // Reading and checking the polar point file of the marking run.
 #include "marking/point_records.h"
 
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "core/number_forms.h"
-#include "platform/file_errors.h"
-#include "platform/paths.h"
-#include "platform/replace_file.h"
-#include "platform/runtime_error.h"
+#include "files/file_errors.h"
+#include "files/paths.h"
+#include "files/replace_file.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

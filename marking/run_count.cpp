@@ -7,7 +7,7 @@
 #include "marking/run_motion.h"
 #include "marking/segment_motion.h"
 #include "motion/rotation_move.h"
-#include "platform/counting_run.h"
+#include "ports/counting_run.h"
 
 namespace gm {
 

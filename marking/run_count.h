@@ -40,7 +40,7 @@ struct RunCount {
 
 // Follows a run record by record as the run would make it, from `start` (where the axes stand
 // when it starts) with the focus step counter at `focus_counter`. It runs the run's own routines
-// on a machine state of its own, in a counting run (platform/counting_run.h): the ports only
+// on a machine state of its own, in a counting run (ports/counting_run.h): the ports only
 // count, Delay counts its passes without waiting, no yield is made, and neither the machine's
 // state nor the station, the window or the traces see any of it.
 class RunCounter {

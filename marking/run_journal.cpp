@@ -17,12 +17,12 @@
 
 #include "core/machine_state.h"
 #include "core/sha256.h"
+#include "files/file_errors.h"
+#include "files/paths.h"
+#include "files/replace_file.h"
+#include "files/runtime_error.h"
 #include "marking/run_settings.h"
 #include "motion/delay.h"
-#include "platform/file_errors.h"
-#include "platform/paths.h"
-#include "platform/replace_file.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

@@ -6,7 +6,7 @@
 #include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
-#include "platform/output_byte.h"
+#include "station/output_byte.h"
 
 namespace gm {
 

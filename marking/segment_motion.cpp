@@ -8,7 +8,7 @@
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
 #include "motion/stepper.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

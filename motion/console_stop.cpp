@@ -4,11 +4,11 @@
 #include <chrono>
 
 #include "core/machine_state.h"
-#include "platform/counting_run.h"
-#include "platform/ports.h"
-#include "platform/status_block.h"
-#include "platform/toolkit.h"
-#include "platform/trace.h"
+#include "ports/counting_run.h"
+#include "ports/ports.h"
+#include "ports/trace.h"
+#include "status/status_block.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <utility>
 
-#include "platform/counting_run.h"
-#include "platform/realtime_check.h"
-#include "platform/runtime_error.h"
-#include "platform/trace.h"
+#include "files/runtime_error.h"
+#include "ports/counting_run.h"
+#include "ports/realtime_check.h"
+#include "ports/trace.h"
 
 namespace gm {
 

@@ -4,9 +4,9 @@
 #include "core/loose.h"
 #include "core/machine_state.h"
 #include "core/number_reading.h"
-#include "platform/controls.h"
-#include "platform/status_block.h"
-#include "platform/toolkit.h"
+#include "status/status_block.h"
+#include "toolkit/controls.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -2,8 +2,8 @@
 #include "motion/output_port.h"
 
 #include "core/machine_state.h"
-#include "platform/latch_protocol.h"
-#include "platform/ports.h"
+#include "ports/ports.h"
+#include "station/latch_protocol.h"
 
 namespace gm {
 

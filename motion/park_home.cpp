@@ -5,6 +5,7 @@
 
 #include "core/machine_state.h"
 #include "core/parameters.h"
+#include "files/runtime_error.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/latch_cycles.h"
@@ -12,12 +13,11 @@
 #include "motion/rotation_move.h"
 #include "motion/show_position.h"
 #include "motion/stepper.h"
-#include "platform/latch_protocol.h"
-#include "platform/ports.h"
-#include "platform/position_marker.h"
-#include "platform/runtime_error.h"
-#include "platform/status_line.h"
-#include "platform/toolkit.h"
+#include "ports/ports.h"
+#include "ports/position_marker.h"
+#include "station/latch_protocol.h"
+#include "toolkit/status_line.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

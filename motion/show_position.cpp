@@ -2,7 +2,7 @@
 #include "motion/show_position.h"
 
 #include "core/machine_state.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

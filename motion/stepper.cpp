@@ -1,15 +1,15 @@
-// The latch passes and StepAxis: the sequences of platform/latch_protocol.h written from the
+// The latch passes and StepAxis: the sequences of station/latch_protocol.h written from the
 // machine's fields.
 #include "motion/stepper.h"
 
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "motion/delay.h"
 #include "motion/output_port.h"
-#include "platform/latch_protocol.h"
-#include "platform/output_byte.h"
-#include "platform/ports.h"
-#include "platform/position_marker.h"
-#include "platform/runtime_error.h"
+#include "ports/ports.h"
+#include "ports/position_marker.h"
+#include "station/latch_protocol.h"
+#include "station/output_byte.h"
 
 namespace gm {
 

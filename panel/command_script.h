@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "toolkit/controls.h"
 
 namespace gm {
 

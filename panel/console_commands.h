@@ -16,7 +16,7 @@
 #include <string>
 
 #include "console/run_watch.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 class QListWidget;
 class QPlainTextEdit;

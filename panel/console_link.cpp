@@ -10,8 +10,8 @@
 #include "panel/commands/frame_resume.h"
 #include "panel/error_report.h"
 #include "panel/marking_panel.h"
-#include "platform/status_block.h"
-#include "platform/termination.h"
+#include "ports/termination.h"
+#include "status/status_block.h"
 
 namespace gm {
 

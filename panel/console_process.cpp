@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/guard_link.h"
+#include "ports/guard_link.h"
 
 extern char** environ;
 

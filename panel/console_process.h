@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/run_watch.h"
-#include "platform/sim_station.h"
+#include "ports/sim_station.h"
 
 namespace gm {
 

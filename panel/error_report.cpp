@@ -11,17 +11,17 @@
 
 #include "core/laser_level.h"
 #include "core/machine_state.h"
+#include "files/replace_file.h"
+#include "files/station_lock.h"
 #include "motion/stepper.h"
 #include "panel/console_process.h"
-#include "platform/guard_link.h"
-#include "platform/line_output.h"
-#include "platform/replace_file.h"
-#include "platform/station_lock.h"
-#include "platform/status_block.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
-#include "platform/trace.h"
+#include "ports/guard_link.h"
+#include "ports/line_output.h"
+#include "ports/termination.h"
+#include "ports/trace.h"
 #include "startup/startup.h"
+#include "status/status_block.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

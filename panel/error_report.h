@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

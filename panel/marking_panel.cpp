@@ -16,8 +16,8 @@
 #include "panel/control_widgets.h"
 #include "panel/error_report.h"
 #include "panel/panel_icon.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
+#include "ports/termination.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/controls.h"
+#include "toolkit/controls.h"
 
 namespace gm {
 

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "core/machine_state.h"
-#include "platform/replace_file.h"
-#include "platform/runtime_error.h"
+#include "files/replace_file.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "panel/marking_panel.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

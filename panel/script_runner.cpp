@@ -10,17 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "files/replace_file.h"
+#include "files/runtime_error.h"
 #include "motion/delay.h"
 #include "panel/commands/frame_resume.h"
 #include "panel/console_link.h"
 #include "panel/error_report.h"
 #include "panel/operator_input.h"
 #include "panel/panel_snapshot.h"
-#include "platform/replace_file.h"
-#include "platform/runtime_error.h"
-#include "platform/status_line.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
+#include "ports/termination.h"
+#include "toolkit/status_line.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -2,11 +2,11 @@
 #include "pathdata/convert_export.h"
 
 #include "core/machine_state.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "pathdata/file_checks.h"
 #include "pathdata/point_stream.h"
 #include "pathdata/sawing_line.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/file_errors.h"
-#include "platform/paths.h"
+#include "files/file_errors.h"
+#include "files/paths.h"
 
 namespace gm {
 

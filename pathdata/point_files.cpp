@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "pathdata/point_stream.h"
 #include "pathdata/record_reader.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

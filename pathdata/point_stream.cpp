@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/number_forms.h"
+#include "files/runtime_error.h"
 #include "pathdata/file_checks.h"
 #include "pathdata/point_files.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

@@ -10,10 +10,10 @@
 #include "core/loose.h"
 #include "core/message_text.h"
 #include "core/number_reading.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "pathdata/file_checks.h"
 #include "pathdata/point_stream.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

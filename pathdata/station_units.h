@@ -6,7 +6,7 @@
 #include <array>
 
 #include "pathdata/girdle_geometry.h"
-#include "platform/output_byte.h"
+#include "station/output_byte.h"
 
 namespace gm {
 

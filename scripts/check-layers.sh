@@ -2,7 +2,12 @@
 # Checks the dependency order of the source folders: a file may include headers of its own folder
 # and of folders below it, never of a folder above it or beside it, and Qt headers only in panel/
 # and app/. The order, lowest first (folders on one line stand side by side):
-#   platform
+#   station
+#   files
+#   status
+#   guard
+#   ports
+#   toolkit
 #   core
 #   motion
 #   pathdata
@@ -18,8 +23,10 @@ src="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$src"
 
 declare -A level=(
-  [platform]=0 [core]=1 [motion]=2 [pathdata]=3 [marking]=4 [startup]=4 [console]=5
-  [panel/commands]=6 [panel]=7 [app]=8
+  [station]=0 [files]=1 [status]=2 [guard]=3 [ports]=4 [toolkit]=5
+  [core]=6 [motion]=7 [pathdata]=8 [marking]=9
+  [startup]=9 [console]=10 [panel/commands]=11
+  [panel]=12 [app]=13
 )
 qt_allowed=(panel app)
 
@@ -27,13 +34,12 @@ qt_allowed=(panel app)
 folder_of() {
   case "$1" in
     panel/commands/*) echo panel/commands ;;
-    platform/* | core/* | motion/* | pathdata/* | marking/* | startup/* | console/* | panel/* | \
-      app/*)
+    station/* | files/* | status/* | guard/* | ports/* | toolkit/* | core/* | motion/* | pathdata/* | marking/* | startup/* | \
+      console/* | panel/* | app/*)
       echo "${1%%/*}" ;;
     *) echo "" ;;
   esac
 }
-
 faults=0
 while IFS= read -r file; do
   from="$(folder_of "$file")"

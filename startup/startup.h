@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 

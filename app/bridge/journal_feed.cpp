@@ -10,7 +10,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 namespace gm {
 

@@ -22,7 +22,7 @@
 #include "app/bridge/journal_feed.h"
 #include "app/bridge/station_state.h"
 #include "app/mqtt/broker_link.h"
-#include "platform/paths.h"
+#include "files/paths.h"
 
 namespace {
 

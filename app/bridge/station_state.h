@@ -14,7 +14,7 @@
 
 #include "console/console_mirror.h"
 #include "console/run_watch.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace gm {
 

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "app/console/panel_window.h"
+#include "app/console/run_monitor.h"
 #include "console/console_mirror.h"
 #include "console/console_state.h"
+#include "files/console_claim.h"
+#include "files/paths.h"
 #include "panel/console_commands.h"
 #include "panel/panel_icon.h"
-#include "panel/run_monitor.h"
-#include "platform/console_claim.h"
-#include "platform/paths.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace {
 

@@ -16,8 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/console/run_monitor.h"
 #include "console/status_publication.h"
 #include "core/machine_state.h"
+#include "files/file_errors.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
+#include "guard/guard.h"
 #include "marking/marking_run.h"
 #include "marking/run_journal.h"
 #include "marking/run_settings.h"
@@ -30,25 +35,20 @@
 #include "panel/console_process.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
-#include "panel/run_monitor.h"
 #include "panel/script_runner.h"
-#include "platform/direct_ports.h"
-#include "platform/file_errors.h"
-#include "platform/guard.h"
-#include "platform/guard_link.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/position_marker.h"
-#include "platform/realtime.h"
-#include "platform/runtime_error.h"
-#include "platform/sim_station.h"
-#include "platform/status_block.h"
-#include "platform/status_line.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
-#include "platform/trace.h"
+#include "ports/direct_ports.h"
+#include "ports/guard_link.h"
+#include "ports/ports.h"
+#include "ports/position_marker.h"
+#include "ports/realtime.h"
+#include "ports/sim_station.h"
+#include "ports/termination.h"
+#include "ports/trace.h"
 #include "startup/startup.h"
 #include "station_lock.h"
+#include "status/status_block.h"
+#include "toolkit/status_line.h"
+#include "toolkit/toolkit.h"
 
 #ifndef GIRDLEMARK_VERSION
 #define GIRDLEMARK_VERSION "0.1.0"
@@ -411,7 +411,7 @@ int Run(int argc, char** argv) {
 }  // namespace gm::app
 
 int main(int argc, char** argv) {
-  // The same executable is the panel's guard process (platform/guard.h), started by the panel.
+  // The same executable is the panel's guard process (guard/guard.h), started by the panel.
   if (argc > 1 && std::strcmp(argv[1], gm::kGuardOption) == 0) return gm::RunGuard(argc, argv);
   return gm::app::Run(argc, argv);
 }

@@ -9,7 +9,7 @@
 
 #include "marking/run_settings.h"
 #include "motion/delay.h"
-#include "platform/sim_station.h"
+#include "ports/sim_station.h"
 
 namespace gm::app {
 

@@ -11,10 +11,10 @@
 
 #include "core/machine_state.h"
 #include "core/settings_files.h"
-#include "platform/direct_ports.h"
-#include "platform/paths.h"
-#include "platform/runtime_folder.h"
-#include "platform/station_lock.h"
+#include "files/paths.h"
+#include "files/runtime_folder.h"
+#include "files/station_lock.h"
+#include "ports/direct_ports.h"
 
 namespace gm::app {
 

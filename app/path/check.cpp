@@ -14,13 +14,13 @@
 #include "core/parameter_file.h"
 #include "core/settings_files.h"
 #include "estimate.h"
+#include "files/file_errors.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "marking/export_check.h"
 #include "marking/point_records.h"
 #include "marking/run_journal.h"
-#include "platform/file_errors.h"
-#include "platform/paths.h"
-#include "platform/position_marker.h"
-#include "platform/runtime_error.h"
+#include "ports/position_marker.h"
 
 namespace gm::path_tool {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/fixed_fields.h"
+#include "files/paths.h"
 #include "marking/path_check.h"
 #include "marking/point_records.h"
 #include "motion/delay.h"
 #include "parameter_items.h"
-#include "platform/output_byte.h"
-#include "platform/paths.h"
+#include "station/output_byte.h"
 
 namespace gm::path_tool {
 

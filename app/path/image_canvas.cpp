@@ -9,9 +9,9 @@
 #include <QPen>
 #include <QString>
 
+#include "files/replace_file.h"
+#include "files/runtime_error.h"
 #include "pathdata/file_checks.h"
-#include "platform/replace_file.h"
-#include "platform/runtime_error.h"
 
 namespace gm::path_tool {
 

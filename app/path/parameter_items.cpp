@@ -1,8 +1,8 @@
 // Reading the parameter file's values for girdlemark-path.
 #include "parameter_items.h"
 
+#include "files/runtime_error.h"
 #include "pathdata/file_checks.h"
-#include "platform/runtime_error.h"
 
 namespace gm::path_tool {
 

@@ -10,12 +10,12 @@
 
 #include "core/loose.h"
 #include "core/number_forms.h"
+#include "files/runtime_error.h"
 #include "pathdata/girdle_geometry.h"
 #include "pathdata/path_records.h"
 #include "pathdata/plot_scale.h"
 #include "pathdata/record_reader.h"
 #include "pathdata/station_units.h"
-#include "platform/runtime_error.h"
 
 namespace gm::path_tool {
 

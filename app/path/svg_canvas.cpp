@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "files/runtime_error.h"
 #include "pathdata/file_checks.h"
-#include "platform/runtime_error.h"
 
 namespace gm::path_tool {
 

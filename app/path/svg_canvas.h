@@ -6,7 +6,7 @@
 #include <string>
 
 #include "canvas.h"
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 namespace gm::path_tool {
 

@@ -9,8 +9,8 @@
 #include "motion/park_home.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/operation_scope.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
+#include "ports/termination.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

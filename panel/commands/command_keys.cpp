@@ -7,14 +7,14 @@
 #include <array>
 
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "panel/commands/guard_lock.h"
 #include "panel/commands/jog.h"
 #include "panel/commands/operation_scope.h"
 #include "panel/commands/position_lock.h"
-#include "platform/guard_link.h"
-#include "platform/runtime_error.h"
-#include "platform/status_block.h"
-#include "platform/toolkit.h"
+#include "ports/guard_link.h"
+#include "status/status_block.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -2,10 +2,10 @@
 #include "panel/commands/error_ignoring_steps.h"
 
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
-#include "platform/runtime_error.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -3,7 +3,7 @@
 // next still runs.
 #pragma once
 
-#include "platform/controls.h"
+#include "toolkit/controls.h"
 
 namespace gm {
 

@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "files/paths.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/frame_resume.h"
 #include "panel/commands/guard_lock.h"
 #include "panel/commands/operation_scope.h"
 #include "panel/commands/position_lock.h"
-#include "platform/guard_link.h"
-#include "platform/paths.h"
-#include "platform/status_line.h"
+#include "ports/guard_link.h"
+#include "toolkit/status_line.h"
 
 namespace gm {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "motion/console_stop.h"
 #include "panel/commands/command_keys.h"
-#include "platform/guard_link.h"
-#include "platform/runtime_error.h"
-#include "platform/status_line.h"
+#include "ports/guard_link.h"
+#include "toolkit/status_line.h"
 
 namespace gm {
 

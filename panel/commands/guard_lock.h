@@ -1,4 +1,4 @@
-// The lock on the laser while no guard process watches it (platform/guard_link.h): the marking
+// The lock on the laser while no guard process watches it (ports/guard_link.h): the marking
 // runs, Resume, rotate-and-mark and the laser's toggle to on are refused; park, home, jogs, Frame
 // (its laser is held off) and the other toggles still work. And what the panel says of the guard
 // once the operation its end stopped has ended.

@@ -1,10 +1,10 @@
 // The jog of one axis by the chosen jog amount.
 #include "panel/commands/jog.h"
 
+#include "files/runtime_error.h"
 #include "motion/console_stop.h"
 #include "motion/show_position.h"
 #include "motion/stepper.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "marking/marking_run.h"
 #include "marking/point_records.h"
 #include "pathdata/mark_deviation.h"
-#include "platform/guard_link.h"
-#include "platform/paths.h"
-#include "platform/sim_station.h"
-#include "platform/termination.h"
+#include "ports/guard_link.h"
+#include "ports/sim_station.h"
+#include "ports/termination.h"
 
 namespace gm {
 

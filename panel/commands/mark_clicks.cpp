@@ -1,5 +1,7 @@
 // The two marking buttons: "MARK " runs the marking pass over the point file as it stands;
 // "Get Data and MARK" first turns the planning export into the point files.
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
 #include "panel/commands/button_clicks.h"
@@ -7,11 +9,9 @@
 #include "panel/commands/operation_scope.h"
 #include "panel/commands/position_lock.h"
 #include "pathdata/convert_export.h"
-#include "platform/guard_link.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
-#include "platform/status_line.h"
-#include "platform/toolkit.h"
+#include "ports/guard_link.h"
+#include "toolkit/status_line.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

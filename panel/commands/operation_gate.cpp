@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "platform/runtime_error.h"
-#include "platform/status_line.h"
+#include "files/runtime_error.h"
+#include "toolkit/status_line.h"
 
 namespace gm {
 

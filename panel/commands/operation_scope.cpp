@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "platform/trace.h"
+#include "ports/trace.h"
 
 namespace gm {
 

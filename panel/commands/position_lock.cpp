@@ -1,7 +1,7 @@
 // The refusal of marking while the position is uncertain.
 #include "panel/commands/position_lock.h"
 
-#include "platform/status_line.h"
+#include "toolkit/status_line.h"
 
 namespace gm {
 

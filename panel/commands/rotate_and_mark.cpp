@@ -7,15 +7,15 @@
 
 #include "core/laser_level.h"
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "motion/show_position.h"
 #include "motion/stepper.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/error_ignoring_steps.h"
-#include "platform/output_byte.h"
-#include "platform/runtime_error.h"
-#include "platform/toolkit.h"
+#include "station/output_byte.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

@@ -4,12 +4,12 @@
 // statement runs in the dispatcher's error-ignoring mode.
 #include "core/laser_level.h"
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "panel/commands/command_keys.h"
 #include "panel/commands/error_ignoring_steps.h"
 #include "panel/commands/guard_lock.h"
-#include "platform/output_byte.h"
-#include "platform/runtime_error.h"
-#include "platform/toolkit.h"
+#include "station/output_byte.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 

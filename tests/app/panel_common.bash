@@ -3,7 +3,7 @@
 # Needs PANEL (the girdlemark executable) set by the sourcing script.
 WORK="$(mktemp -d /tmp/girdlemark-panel-XXXXXX)"
 # The scratch folder goes, and with it the status blocks and port locks that panels killed in it
-# left behind: they lie in the runtime folder the tests give the panels (platform/runtime_folder.h),
+# left behind: they lie in the runtime folder the tests give the panels (files/runtime_folder.h),
 # inside it, so that no test leaves any in /run/girdlemark and parallel runs never meet there.
 remove_work() {
   rm -rf "$WORK"

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace {
 

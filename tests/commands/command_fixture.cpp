@@ -3,9 +3,9 @@
 
 #include "core/machine_state.h"
 #include "motion/stepper.h"
-#include "platform/headless_toolkit.h"
-#include "platform/ports.h"
-#include "platform/toolkit.h"
+#include "ports/ports.h"
+#include "toolkit/headless_toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 

@@ -9,12 +9,12 @@
 #include "console/console_check.h"
 #include "console/status_publication.h"
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "marking/export_check.h"
 #include "marking/home_first.h"
 #include "motion/delay.h"
 #include "panel/commands/button_clicks.h"
-#include "platform/paths.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 #include "support/para_file.h"
 
 namespace gm::test {

@@ -15,8 +15,8 @@
 #include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "panel/commands/button_clicks.h"
-#include "platform/ports.h"
-#include "platform/status_block.h"
+#include "ports/ports.h"
+#include "status/status_block.h"
 #include "support/para_file.h"
 
 namespace gm {

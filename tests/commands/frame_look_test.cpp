@@ -9,7 +9,7 @@
 #include "commands/command_fixture.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/frame_resume.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "panel/commands/button_clicks.h"
-#include "platform/paths.h"
 #include "support/marking_fixture.h"
 
 namespace gm::test {

@@ -12,8 +12,8 @@
 #include "core/machine_state.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/frame_resume.h"
-#include "platform/toolkit.h"
 #include "support/para_file.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "marking/run_journal.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/frame_resume.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 #include "support/para_file.h"
 
 namespace gm::test {

@@ -10,11 +10,11 @@
 
 #include "commands/command_fixture.h"
 #include "console/console_state.h"
+#include "files/paths.h"
 #include "motion/park_home.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/position_lock.h"
-#include "platform/paths.h"
-#include "platform/position_marker.h"
+#include "ports/position_marker.h"
 #include "support/para_file.h"
 
 namespace gm::test {

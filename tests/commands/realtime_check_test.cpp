@@ -1,6 +1,6 @@
 // The one check point: a signal, the console's STOP and the panel's Esc, each asked inside a
 // Delay's wait or at a yield of a running operation, and where each is taken into the stop state.
-#include "platform/realtime_check.h"
+#include "ports/realtime_check.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include "core/machine_state.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"
-#include "platform/ports.h"
-#include "platform/status_block.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
+#include "ports/ports.h"
+#include "ports/termination.h"
+#include "status/status_block.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

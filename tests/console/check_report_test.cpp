@@ -7,8 +7,8 @@
 
 #include "console/check_report.h"
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "marking/export_check.h"
-#include "platform/paths.h"
 #include "support/marking_fixture.h"
 
 namespace gm::test {

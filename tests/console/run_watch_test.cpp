@@ -19,11 +19,11 @@
 #include "console/run_watch.h"
 #include "core/laser_level.h"
 #include "core/record_writer.h"
+#include "files/paths.h"
 #include "marking/marking_progress.h"
 #include "marking/run_count.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
-#include "platform/paths.h"
 #include "support/watch_fixture.h"
 
 namespace gm::test {

@@ -3,7 +3,7 @@
 
 #include "core/item_reader.h"
 #include "core/record_writer.h"
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 #include "support/file_faults.h"
 #include "support/station_fixture.h"
 

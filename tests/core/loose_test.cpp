@@ -11,7 +11,7 @@
 #include "core/fixed_fields.h"
 #include "core/loose.h"
 #include "core/number_reading.h"
-#include "platform/runtime_error.h"
+#include "files/runtime_error.h"
 
 namespace gm {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/machine_state.h"
 #include "core/parameter_file.h"
 #include "core/parameters.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "support/para_file.h"
 #include "support/station_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fault_fixture.h"
-#include "platform/direct_ports.h"
+#include "ports/direct_ports.h"
 #include "support/file_faults.h"
 
 namespace gm::test {

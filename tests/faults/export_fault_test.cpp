@@ -8,9 +8,9 @@
 
 #include "core/machine_state.h"
 #include "fault_fixture.h"
+#include "files/paths.h"
 #include "panel/commands/button_clicks.h"
-#include "platform/paths.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/machine_state.h"
 #include "fault_fixture.h"
 #include "panel/commands/button_clicks.h"
-#include "platform/position_marker.h"
-#include "platform/toolkit.h"
+#include "ports/position_marker.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

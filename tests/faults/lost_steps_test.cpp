@@ -4,7 +4,7 @@
 #include "core/machine_state.h"
 #include "fault_fixture.h"
 #include "motion/park_home.h"
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

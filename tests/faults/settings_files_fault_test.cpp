@@ -10,12 +10,12 @@
 #include "core/machine_state.h"
 #include "core/settings_files.h"
 #include "fault_fixture.h"
+#include "files/paths.h"
 #include "motion/park_home.h"
-#include "platform/headless_toolkit.h"
-#include "platform/paths.h"
-#include "platform/toolkit.h"
 #include "startup/startup.h"
 #include "support/para_file.h"
+#include "toolkit/headless_toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "marking/export_check.h"
 #include "marking/point_records.h"
 #include "pathdata/convert_export.h"
-#include "platform/paths.h"
 #include "support/marking_fixture.h"
 
 namespace gm::test {

@@ -10,6 +10,7 @@
 
 #include "console/console_state.h"
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "marking/resume_file.h"
@@ -21,9 +22,8 @@
 #include "panel/commands/command_keys.h"
 #include "panel/commands/frame_resume.h"
 #include "panel/commands/position_lock.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/position_marker.h"
+#include "ports/ports.h"
+#include "ports/position_marker.h"
 #include "support/marking_fixture.h"
 
 namespace gm::test {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/machine_state.h"
+#include "files/runtime_error.h"
 #include "marking/marking_run.h"
 #include "panel/commands/button_clicks.h"
-#include "platform/runtime_error.h"
 #include "support/marking_fixture.h"
 
 namespace gm::test {

@@ -12,8 +12,8 @@
 #include "marking/path_check.h"
 #include "marking/run_settings.h"
 #include "motion/delay.h"
-#include "platform/toolkit.h"
 #include "support/marking_fixture.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/sha256.h"
+#include "files/paths.h"
 #include "marking/run_journal.h"
-#include "platform/paths.h"
 #include "support/marking_fixture.h"
 
 namespace gm::test {

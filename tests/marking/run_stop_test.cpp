@@ -12,9 +12,9 @@
 #include "motion/delay.h"
 #include "panel/commands/button_clicks.h"
 #include "panel/commands/command_keys.h"
-#include "platform/status_block.h"
-#include "platform/toolkit.h"
+#include "status/status_block.h"
 #include "support/marking_fixture.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

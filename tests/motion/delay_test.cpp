@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/loose.h"
+#include "files/runtime_error.h"
 #include "motion/delay.h"
-#include "platform/runtime_error.h"
 
 namespace gm {
 namespace {

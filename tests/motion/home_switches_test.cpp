@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "motion/park_home.h"
-#include "platform/ports.h"
+#include "ports/ports.h"
 #include "support/station_fixture.h"
 #include "trace_reading.h"
 

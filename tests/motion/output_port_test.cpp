@@ -1,8 +1,8 @@
 // WriteOutputPort in the three port paths.
 #include <gtest/gtest.h>
 
+#include "files/runtime_error.h"
 #include "motion/output_port.h"
-#include "platform/runtime_error.h"
 #include "support/station_fixture.h"
 #include "trace_reading.h"
 

@@ -1,9 +1,9 @@
 // The latch protocol and StepAxis, read back through the port trace.
 #include <gtest/gtest.h>
 
+#include "files/runtime_error.h"
 #include "motion/delay.h"
 #include "motion/stepper.h"
-#include "platform/runtime_error.h"
 #include "support/station_fixture.h"
 #include "trace_reading.h"
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/record_writer.h"
+#include "files/paths.h"
 #include "marking/marking_progress.h"
 #include "marking/resume_file.h"
 #include "marking/run_journal.h"
@@ -28,8 +29,7 @@
 #include "panel/commands/position_lock.h"
 #include "panel/console_commands.h"
 #include "panel_fixture.h"
-#include "platform/output_byte.h"
-#include "platform/paths.h"
+#include "station/output_byte.h"
 #include "support/para_file.h"
 #include "support/station_fixture.h"
 

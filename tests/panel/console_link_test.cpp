@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/record_writer.h"
+#include "files/paths.h"
 #include "marking/run_journal.h"
 #include "panel/console_link.h"
 #include "panel_fixture.h"
-#include "platform/paths.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace gm::test {
 namespace {

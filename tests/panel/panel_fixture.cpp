@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "panel/error_report.h"
-#include "platform/paths.h"
-#include "platform/position_marker.h"
+#include "ports/position_marker.h"
 #include "startup/startup.h"
 
 namespace gm::test {

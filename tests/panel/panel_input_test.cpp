@@ -6,11 +6,11 @@
 #include <QScreen>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "panel/control_widgets.h"
 #include "panel/operator_input.h"
 #include "panel/panel_snapshot.h"
 #include "panel_fixture.h"
-#include "platform/paths.h"
 
 namespace gm {
 namespace {

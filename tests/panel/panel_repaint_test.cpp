@@ -13,12 +13,12 @@
 
 #include "core/machine_state.h"
 #include "core/record_writer.h"
+#include "files/paths.h"
 #include "marking/marking_run.h"
 #include "panel/control_widgets.h"
 #include "panel_fixture.h"
-#include "platform/paths.h"
-#include "platform/toolkit.h"
 #include "startup/startup.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 namespace {

@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "panel/command_script.h"
 #include "panel/script_runner.h"
 #include "panel_fixture.h"
-#include "platform/paths.h"
 
 namespace gm {
 namespace {

@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "panel/command_script.h"
 #include "panel/error_report.h"
 #include "panel/operator_input.h"
 #include "panel/script_runner.h"
 #include "panel_fixture.h"
-#include "platform/paths.h"
-#include "platform/position_marker.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
+#include "ports/position_marker.h"
+#include "ports/termination.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

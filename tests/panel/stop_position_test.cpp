@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "files/paths.h"
 #include "panel/command_script.h"
 #include "panel/error_report.h"
 #include "panel/script_runner.h"
 #include "panel_fixture.h"
-#include "platform/paths.h"
-#include "platform/position_marker.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
+#include "ports/position_marker.h"
+#include "ports/termination.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

@@ -6,12 +6,12 @@
 #include <optional>
 #include <random>
 
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "path_test_support.h"
 #include "pathdata/convert_export.h"
 #include "pathdata/point_files.h"
 #include "pathdata/sawing_line.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 #include "support/file_faults.h"
 
 namespace gm::test {

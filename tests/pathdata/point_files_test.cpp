@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/loose.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "path_test_support.h"
 #include "pathdata/point_files.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
 
 namespace gm::test {
 namespace {

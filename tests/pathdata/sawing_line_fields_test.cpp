@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/loose.h"
+#include "files/runtime_error.h"
 #include "pathdata/sawing_line.h"
-#include "platform/runtime_error.h"
 
 namespace gm::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "app/bridge/journal_rows.h"
 #include "app/bridge/station_state.h"
 #include "app/shop/shop_store.h"
-#include "platform/status_block.h"
+#include "status/status_block.h"
 
 namespace gm {
 namespace {

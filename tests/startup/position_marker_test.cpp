@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "motion/park_home.h"
 #include "motion/stepper.h"
-#include "platform/headless_toolkit.h"
-#include "platform/paths.h"
-#include "platform/position_marker.h"
-#include "platform/toolkit.h"
+#include "ports/position_marker.h"
 #include "startup/startup.h"
 #include "support/file_faults.h"
 #include "support/para_file.h"
 #include "support/station_fixture.h"
+#include "toolkit/headless_toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 namespace {

@@ -4,14 +4,14 @@
 #include <filesystem>
 
 #include "core/machine_state.h"
+#include "files/paths.h"
+#include "files/runtime_error.h"
 #include "motion/stepper.h"
-#include "platform/headless_toolkit.h"
-#include "platform/paths.h"
-#include "platform/runtime_error.h"
-#include "platform/toolkit.h"
 #include "startup/startup.h"
 #include "support/para_file.h"
 #include "support/station_fixture.h"
+#include "toolkit/headless_toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/record_writer.h"
+#include "files/paths.h"
 #include "motion/stepper.h"
-#include "platform/paths.h"
 
 namespace gm::test {
 

@@ -3,19 +3,19 @@
 
 #include "console/console_state.h"
 #include "core/machine_state.h"
+#include "files/paths.h"
 #include "marking/marking_run.h"
 #include "marking/run_journal.h"
 #include "motion/console_stop.h"
 #include "motion/delay.h"
-#include "platform/line_output.h"
-#include "platform/paths.h"
-#include "platform/ports.h"
-#include "platform/position_marker.h"
-#include "platform/realtime_check.h"
-#include "platform/status_block.h"
-#include "platform/termination.h"
-#include "platform/toolkit.h"
-#include "platform/trace.h"
+#include "ports/line_output.h"
+#include "ports/ports.h"
+#include "ports/position_marker.h"
+#include "ports/realtime_check.h"
+#include "ports/termination.h"
+#include "ports/trace.h"
+#include "status/status_block.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 

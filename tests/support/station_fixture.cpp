@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "files/paths.h"
 #include "motion/stepper.h"
-#include "platform/paths.h"
-#include "platform/trace.h"
+#include "ports/trace.h"
 #include "support/process_globals.h"
 
 namespace gm::test {

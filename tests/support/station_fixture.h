@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/machine_state.h"
-#include "platform/headless_toolkit.h"
-#include "platform/sim_station.h"
-#include "platform/toolkit.h"
+#include "ports/sim_station.h"
+#include "toolkit/headless_toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace gm::test {
 

@@ -3,9 +3,9 @@
 
 #include "core/laser_level.h"
 #include "core/record_writer.h"
+#include "files/paths.h"
 #include "marking/marking_progress.h"
 #include "motion/stepper.h"
-#include "platform/paths.h"
 
 namespace gm::test {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/latch_protocol.h"
+#include "station/latch_protocol.h"
 
 namespace gm::vm {
 

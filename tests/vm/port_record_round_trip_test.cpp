@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/laser_level.h"
+#include "guard/guard.h"
 #include "motion/park_home.h"
 #include "motion/stepper.h"
-#include "motion/trace_decoding.h"
-#include "platform/guard.h"
-#include "platform/guard_link.h"
-#include "platform/ports.h"
 #include "port_record.h"
+#include "ports/guard_link.h"
+#include "ports/ports.h"
+#include "ports/trace_decoding.h"
 #include "support/station_fixture.h"
 
 namespace gm::test {
