@@ -92,7 +92,9 @@ start_xvfb() {
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     # Another test may take the same free number at the same moment: the server that loses the
     # race ends at once, and the next number is tried.
-    Xvfb ":$n" -screen 0 "${3:-1280x1024}x24" -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: a server left by its last client resets, and a client connecting meanwhile (the
+    # panel, while a probe such as xwininfo closes) is refused.
+    Xvfb ":$n" -screen 0 "${3:-1280x1024}x24" -dpi 96 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb=$!
     local up=0
     for _ in $(seq 50); do
