@@ -21,6 +21,15 @@ bool PublishedStation::mark(uint64_t i, SimMark* out) const {
   return true;
 }
 
+bool PublishedStation::run_pairing(StationCalibration* out) const {
+  if (r_->run_paired != 1) return false;
+  const double* at = r_->run_pair_at;
+  if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(at[2])) return false;
+  out->at = {at[0], at[1], at[2]};
+  for (int a = 0; a < 3; ++a) out->steps[a] = r_->run_pair_steps[a];
+  return true;
+}
+
 namespace {
 
 // Beyond these no panel publishes a value: the machine's numbers (degrees, microns, half-steps,

@@ -33,6 +33,8 @@ class PublishedStation final : public StationSource {
     return r_->marks_total > kMarkRingSize ? r_->marks_total - kMarkRingSize : 0;
   }
   bool mark(uint64_t i, SimMark* out) const override;
+  uint64_t run_first_mark() const override { return r_->run_first_mark; }
+  bool run_pairing(StationCalibration* out) const override;
 
  private:
   const StatusRecord* r_;

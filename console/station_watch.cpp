@@ -105,7 +105,15 @@ void StationWatch::TakeMarks(const MachineView& machine, bool running) {
 
 void StationWatch::StartRun() {
   marks_.Clear();
-  if (station_) marks_taken_ = station_->marks_made();
+  if (!station_) return;
+  marks_taken_ = std::min(station_->run_first_mark(), station_->marks_made());
+  // A watch that first sees the run in its middle pairs the marks with the machine where the
+  // source saw both at rest before it (a pairing made now, the motors moving, would be off).
+  StationCalibration before;
+  if (station_->run_pairing(&before)) {
+    calibrated_ = true;
+    calibration_ = before;
+  }
 }
 
 void StationWatch::PairAtRunStart(const MachineView& machine) {

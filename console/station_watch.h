@@ -32,6 +32,12 @@ class StationSource {
   virtual bool mark(uint64_t i, SimMark* out) const = 0;
   // The first mark still held: the marks before it are passed over unread.
   virtual uint64_t oldest_held() const { return 0; }
+  // The first mark of the marking run under way, where the source knows it; otherwise the marks
+  // made so far (a run seen start takes only the marks that come after).
+  virtual uint64_t run_first_mark() const { return marks_made(); }
+  // Where the motors stood, the machine at rest, before the marking run under way began; false
+  // where the source does not know.
+  virtual bool run_pairing(StationCalibration*) const { return false; }
 };
 // The simulated station as a source; null for null.
 std::shared_ptr<StationSource> SourceOfStation(std::shared_ptr<SimulatedStation> station);
@@ -53,7 +59,7 @@ class StationWatch {
   // At a refresh: reads the station, pairs it if the machine is at rest and takes in the new
   // marks. `running`: a marking run is on (the spindle then carries the rotation offset).
   void Follow(const MachineView& machine, bool running);
-  // A new run: its marks start afresh.
+  // A new run: its marks start afresh, from the run's first mark where the source knows it.
   void StartRun();
   // The run stands at its first record with the laser off: the motors are where the machine is,
   // but for the rotation offset.

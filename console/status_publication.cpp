@@ -34,6 +34,11 @@ struct Publication {
   uint64_t line_changes = 0;
   bool line_visible = false;
   size_t marks_taken = 0;
+  bool run_on = false;  // a marking run was on at the last publication
+  // The station's motors and the machine's position at the last publication with no run on.
+  bool rest_known = false;
+  int32_t rest_steps[3] = {};
+  double rest_at[3] = {};
 };
 Publication* g_publication = nullptr;
 
@@ -197,6 +202,24 @@ void Fill(StatusRecord& r) {
 
   TakeCaption(p, r);
   if (p.station) TakeStation(p, r);
+  // The marks the run made are those after this one: a console that first looks in the middle
+  // of the run takes them from here (as many as the ring still holds).
+  if (run.running && !p.run_on) {
+    r.run_first_mark = r.marks_total;
+    r.run_paired = p.rest_known ? 1 : 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      r.run_pair_steps[axis] = p.rest_steps[axis];
+      r.run_pair_at[axis] = p.rest_at[axis];
+    }
+  }
+  if (!run.running && p.station) {
+    p.rest_known = true;
+    for (int axis = 0; axis < 3; ++axis) p.rest_steps[axis] = r.station_position[axis];
+    p.rest_at[0] = r.degree;
+    p.rest_at[1] = r.height;
+    p.rest_at[2] = r.focus;
+  }
+  p.run_on = run.running;
 }
 
 }  // namespace

@@ -155,7 +155,14 @@ struct StatusRecord {
   // The simulated station (kStatusStation).
   int32_t station_position[3];
   uint64_t station_faults;
-  uint64_t marks_total;  // marks made since the block was made; ring at total % size
+  uint64_t marks_total;     // marks made since the block was made; ring at total % size
+  uint64_t run_first_mark;  // marks_total when the marking run under way (or the last) began
+  // Where the motors stood at the last publication before that run began, the machine at rest,
+  // and the machine's position then (degree, height, focus): a console that first looks in the
+  // middle of the run pairs its marks with the machine here. run_paired is 1 once they hold.
+  int32_t run_pair_steps[3];
+  double run_pair_at[3];
+  uint32_t run_paired;
 
   uint64_t captions_total;  // captions taken; the ring holds the last ones
   StatusCaption captions[kCaptionRingSize];

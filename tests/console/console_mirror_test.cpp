@@ -3,6 +3,7 @@
 // never crashes, throws or hangs the console; a sound one is mirrored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -172,4 +173,49 @@ TEST_F(ConsoleMirrorTest, TheStationOfAnyRecordIsFollowedInBoundedTime) {
 }
 
 }  // namespace
+// A console that first looks in the middle of a run (opened late, or a picture's console) shows
+// the stretch marked since the run began, as far as the ring still holds it; one that saw the
+// run begin takes only what came after.
+TEST_F(ConsoleMirrorTest, AConsoleOpenedMidRunTakesTheRunsMarksFromItsFirst) {
+  struct Case {
+    const char* what;
+    uint64_t first, total;
+    size_t shown;
+  } cases[] = {
+      {"30 marks made since the run began", 20, 50, 30},
+      {"the run began just now", 50, 50, 0},
+      {"more than the ring holds", 0, kMarkRingSize + 1000, kMarkRingSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = SoundRecord();
+    r->flags |= kStatusRunOn;
+    r->settings.RotOffsetSteps = {0, kPublishedInt32};
+    r->marks_total = c.total;
+    r->run_first_mark = c.first;
+    for (uint64_t i = c.total > kMarkRingSize ? c.total - kMarkRingSize : 0; i < c.total; ++i)
+      r->marks[i % kMarkRingSize] = {100, static_cast<int32_t>(i), 0};  // a stroke up the girdle
+    // Before the run the machine stood at height 1000 um with the height motor at 0 half-steps
+    // (0.2 a micron); it has moved on since (the record's -2500 um).
+    r->run_paired = 1;
+    r->run_pair_at[0] = 0;
+    r->run_pair_at[1] = 1000;
+    r->run_pair_at[2] = 3100;
+    ASSERT_TRUE(MirrorRecord(*r));
+    StationWatch watch(std::make_shared<PublishedStation>(r.get()));
+    watch.StartRun();
+    watch.Follow(ReadMachineView(), true);
+    size_t points = 0;
+    for (const auto& line : watch.marks().lines) points += line.size();
+    EXPECT_EQ(points, c.shown);
+    // Each mark where it was made: paired at rest before the run, not with the moving machine.
+    const uint64_t first_held =
+        std::max(c.first, c.total > kMarkRingSize ? c.total - kMarkRingSize : 0);
+    if (points > 0) {
+      EXPECT_DOUBLE_EQ(watch.marks().lines.front().front().height,
+                       1000 + static_cast<double>(first_held) / 0.2);
+    }
+  }
+}
+
 }  // namespace gm::test
