@@ -21,7 +21,7 @@ void EndStoppableOperation();
 bool StoppableOperationRunning();
 
 // A STOP came between yields in the operation that runs: a loop that steps ends before its next
-// step.
+// step (the stop state's, ports/stop_state.h).
 bool StepStopAsked();
 // An Esc typed on the panel waits for the next yield. The moves of the marking run that must not
 // wait for it (the positioning before the laser comes on, the return and the final rotation)
@@ -33,8 +33,8 @@ uint64_t StopsTakenBetweenYields();
 // The last operation that ended was ended by a STOP between yields (a command of several
 // operations, the two homings of a click, does not go on).
 bool LastOperationStopped();
-// Monotonic clock, in nanoseconds, of the last STOP taken between yields or at a yield during an
-// operation; 0 until one is.
+// Monotonic clock, in nanoseconds, of the last stop asked (a STOP taken between yields or at a
+// yield during an operation, an Esc, a signal: the stop state's); 0 until one is.
 int64_t ConsoleStopTakenNs();
 // No operation, no STOP, nothing installed (tests).
 void ResetConsoleStop();

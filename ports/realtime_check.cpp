@@ -2,6 +2,7 @@
 // needs them: a signal first (it holds the laser off), then the guard link, then the STOP.
 #include "ports/realtime_check.h"
 
+#include "ports/stop_state.h"
 #include "ports/termination.h"
 
 namespace gm {
@@ -18,6 +19,10 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free, "the handlers need a l
 // inner passes only beat, and what came meanwhile stays in the word for the next pass.
 bool g_taking = false;
 RealtimeTaken g_last;
+uint32_t g_stop_by = 0;
+// The console's count just after the guard's last ask, while there was one.
+bool g_guard_asked = false;
+uint32_t g_guard_asked_at = 0;
 
 }  // namespace
 
@@ -40,8 +45,17 @@ void Take(CheckAt at) {
         termination_detail::signals_seen)
       left |= kSignalRequest;
   }
+  // A guard lost asks its STOP through the console's count: a rise while its change is taken
+  // is the guard's.
   if (bits & kGuardLinkRequest) {
+    const std::atomic<uint32_t>& count = *status_block_detail::stop_requests;
+    const uint32_t before = count.load(std::memory_order_relaxed);
     GuardBeat();
+    const uint32_t after = count.load(std::memory_order_relaxed);
+    if (after != before) {
+      g_guard_asked = true;
+      g_guard_asked_at = after;
+    }
     if (guard_detail::changes.load(std::memory_order_relaxed) != guard_detail::changes_seen)
       left |= kGuardLinkRequest;
   }
@@ -49,13 +63,27 @@ void Take(CheckAt at) {
   // here as well.
   if (at != CheckAt::BeforeEvents && ConsoleStopAsked()) {
     bits |= kConsoleStopRequest;
+    // The asks taken now are those after the count seen last; the guard's is among them unless
+    // it was taken or discarded before. Any more are the console's.
+    const uint32_t seen = status_block_detail::stop_requests_seen;
+    const uint32_t asked =
+        status_block_detail::stop_requests->load(std::memory_order_relaxed) - seen;
+    const uint32_t guard_at = g_guard_asked_at - seen;
+    const bool guard = g_guard_asked && guard_at >= 1 && guard_at <= asked;
+    g_guard_asked = false;
+    g_stop_by = guard ? (asked > 1 ? kStopByGuard | kStopByConsole : kStopByGuard) : kStopByConsole;
     status_block_detail::NoticeStop(at == CheckAt::AfterEvents);
+    g_stop_by = 0;
   } else {
     bits &= ~static_cast<uint32_t>(kConsoleStopRequest);
   }
   if (left != 0) requests.fetch_or(left, std::memory_order_relaxed);
   if (bits != 0) g_last = {bits, at};
   g_taking = false;
+}
+
+uint32_t StopTakenBy() {
+  return g_stop_by;
 }
 
 }  // namespace realtime_detail
@@ -78,6 +106,8 @@ void ResetRealtimeRequests() {
   realtime_detail::requests.store(0);
   g_taking = false;
   g_last = {};
+  g_stop_by = 0;
+  g_guard_asked = false;
 }
 
 }  // namespace gm

@@ -36,6 +36,9 @@ enum class CheckAt { Look, BeforeEvents, AfterEvents };
 namespace realtime_detail {
 extern std::atomic<uint32_t> requests;
 void Take(CheckAt at);
+// While the check point takes the console's STOP: who asked it (kStopByConsole, kStopByGuard or
+// both, when the guard was lost at that pass), for the actions that take it.
+uint32_t StopTakenBy();
 inline bool ConsoleStopAsked() {
   return status_block_detail::stop_requests->load(std::memory_order_relaxed) !=
          status_block_detail::stop_requests_seen;

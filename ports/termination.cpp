@@ -22,7 +22,6 @@ namespace gm {
 namespace termination_detail {
 std::atomic<int> signals_received{0};
 int signals_seen = 0;
-bool termination_noticed = false;
 }  // namespace termination_detail
 
 namespace {
@@ -32,8 +31,6 @@ using termination_detail::signals_seen;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler needs lock-free atomics");
-
-using termination_detail::termination_noticed;
 
 // Each ends the panel in order, as SIGTERM does.
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1,
@@ -59,6 +56,13 @@ bool g_ending_now = false;
 bool g_closing = false;
 int g_stops_seen = 0;
 bool g_stop_owed = false;
+
+// A signal asks the running operations to stop; the stop state names it. The stop asked of the
+// loops that step stays the console's: a signal ends them at their yields, through StopRequested.
+void AskOperationsToStop() {
+  stop_state_detail::Ask(kStopBySignal, false);
+  if (g_actions.stop_operations) g_actions.stop_operations();
+}
 
 int64_t MonotonicNs() {
   struct timespec now;
@@ -133,7 +137,7 @@ void ResetTermination() {
   signals_received.store(0);
   realtime_detail::requests.fetch_and(~static_cast<uint32_t>(kSignalRequest));
   signals_seen = 0;
-  termination_noticed = false;
+  stop_state_detail::state.ending = false;
   g_first_signal.store(0);
   g_second_signal.store(0);
   g_endings.store(0);
@@ -175,8 +179,8 @@ void Notice() {
   // The trace takes the signal's line into memory only: nothing waits on it before the laser is
   // off at the port. The hold-off's re-latch releases it (at the end of the latch sequence in
   // progress, when one is); the standard error stream comes after.
-  if (!termination_noticed && endings > 0) {
-    termination_noticed = true;
+  if (!TerminationNoticed() && endings > 0) {
+    stop_state_detail::NoteEnding();
     const int signal = g_first_signal.load();
     HoldTraceWrites();
     TraceLine("signal " + std::to_string(signal));
@@ -186,7 +190,7 @@ void Notice() {
                  "girdlemark: %s: the laser is held off; the panel closes once the operation in "
                  "progress has stopped\n",
                  SignalName(signal).c_str());
-    if (g_actions.stop_operations) g_actions.stop_operations();
+    AskOperationsToStop();
   }
   if (endings > 1 && !g_ending_now) {
     g_ending_now = true;
@@ -206,13 +210,13 @@ void Notice() {
     TraceLine("signal " + std::to_string(signal));
     HoldLaserOff();
     if (!LaserReLatchOwed()) ReleaseTraceWrites();
-    if (!termination_noticed) {
+    if (!TerminationNoticed()) {
       g_stop_owed = true;
       std::fprintf(stderr,
                    "girdlemark: %s: the laser is held off until the program is started again; "
                    "the panel stops once the operation in progress has stopped\n",
                    SignalName(signal).c_str());
-      if (g_actions.stop_operations) g_actions.stop_operations();
+      AskOperationsToStop();
     }
   }
   g_noticing = false;
@@ -221,7 +225,10 @@ void Notice() {
 }  // namespace termination_detail
 
 void AskStopAfterTermination() {
-  if (TerminationNoticed() && g_actions.stop_operations) g_actions.stop_operations();
+  if (!TerminationNoticed()) return;
+  // An operation that began since the notice forgot the signal's ask: it is asked again.
+  if (!(CurrentStop().by & kStopBySignal)) stop_state_detail::Ask(kStopBySignal, false);
+  if (g_actions.stop_operations) g_actions.stop_operations();
 }
 
 int TerminationSignal() {
@@ -230,7 +237,7 @@ int TerminationSignal() {
 
 bool TakeOwedStop() {
   PollTermination();
-  const bool owed = g_stop_owed && !termination_noticed;
+  const bool owed = g_stop_owed && !TerminationNoticed();
   g_stop_owed = false;
   return owed;
 }

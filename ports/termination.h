@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 
+#include "ports/stop_state.h"
+
 namespace gm {
 
 // Installs the handlers and makes the wake-up pipe (once per process).
@@ -43,7 +45,6 @@ void SetTerminationActions(TerminationActions actions);
 namespace termination_detail {
 extern std::atomic<int> signals_received;  // by the handlers: every signal caught
 extern int signals_seen;                   // by the polls
-extern bool termination_noticed;           // an ending signal was noticed
 void Notice();
 }  // namespace termination_detail
 
@@ -61,8 +62,9 @@ void AskStopAfterTermination();
 
 // The first ending signal noticed, 0 while none is.
 int TerminationSignal();
+// An ending signal was noticed (the stop state keeps it).
 inline bool TerminationNoticed() {
-  return termination_detail::termination_noticed;
+  return CurrentStop().ending;
 }
 
 // A stopping signal was noticed and the process has not stopped for it yet: true once per

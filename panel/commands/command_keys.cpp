@@ -13,6 +13,7 @@
 #include "panel/commands/operation_scope.h"
 #include "panel/commands/position_lock.h"
 #include "ports/guard_link.h"
+#include "ports/stop_state.h"
 #include "status/status_block.h"
 #include "toolkit/toolkit.h"
 
@@ -55,7 +56,11 @@ void HandleCommandKey(const int16_t& key) {
   MachineState& m = Machine();
 
   // 1. Esc: the stop request that the long operations poll at their yields.
-  if (ResumeNextTest([&] { return key == kEsc; })) ResumeNext([&] { m.StopRequested = -1; });
+  if (ResumeNextTest([&] { return key == kEsc; }))
+    ResumeNext([&] {
+      m.StopRequested = -1;
+      stop_state_detail::Ask(kStopByEsc, false);
+    });
 
   // 2, 3. The jog speed index walks the ring 0 to 9.
   if (ResumeNextTest([&] { return key == '+'; })) {

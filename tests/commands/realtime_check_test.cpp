@@ -13,6 +13,7 @@
 #include "motion/console_stop.h"
 #include "motion/delay.h"
 #include "ports/ports.h"
+#include "ports/stop_state.h"
 #include "ports/termination.h"
 #include "status/status_block.h"
 #include "toolkit/toolkit.h"
@@ -55,21 +56,22 @@ TEST_F(RealtimeCheckTest, EachSourceIsTakenAtTheCheckPointOfADelayAndOfAYield) {
     CheckAt at;      // where it took it
     bool step_stop;  // the loops that step without yielding end at their next step
     bool held_off;   // the laser held off at the port
+    uint32_t by;     // who the stop state names first (StopBy); 0: no stop asked yet
   } cases[] = {
       // Inside a Delay: the laser goes off within the wait, and the loops that step end.
       {"signal in a Delay", Source::Signal, Moment::InADelay, kSignalRequest, CheckAt::Look, false,
-       true},
+       true, kStopBySignal},
       {"STOP in a Delay", Source::ConsoleStop, Moment::InADelay, kConsoleStopRequest, CheckAt::Look,
-       true, true},
+       true, true, kStopByConsole},
       // At a yield a signal is taken before the events, a STOP after them as the yield's Esc.
       {"signal at a yield", Source::Signal, Moment::AtAYield, kSignalRequest, CheckAt::BeforeEvents,
-       false, true},
+       false, true, kStopBySignal},
       {"STOP at a yield", Source::ConsoleStop, Moment::AtAYield, kConsoleStopRequest,
-       CheckAt::AfterEvents, false, false},
+       CheckAt::AfterEvents, false, false, kStopByConsole},
       // Esc is the window's input: a yield's events take it; inside a Delay it waits in the input
       // for the next yield, or for the run's loops that look for it before each step.
-      {"Esc in a Delay", Source::Esc, Moment::InADelay, 0, CheckAt::Look, false, false},
-      {"Esc at a yield", Source::Esc, Moment::AtAYield, 0, CheckAt::Look, false, false},
+      {"Esc in a Delay", Source::Esc, Moment::InADelay, 0, CheckAt::Look, false, false, 0},
+      {"Esc at a yield", Source::Esc, Moment::AtAYield, 0, CheckAt::Look, false, false, kStopByEsc},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +101,8 @@ TEST_F(RealtimeCheckTest, EachSourceIsTakenAtTheCheckPointOfADelayAndOfAYield) {
       EXPECT_EQ(LastRealtimeTaken().at, c.at);
     }
     EXPECT_EQ(StepStopAsked(), c.step_stop);
+    EXPECT_EQ(CurrentStop().first, c.by) << StopByName(CurrentStop().first);
+    EXPECT_EQ(CurrentStop().since_ns != 0, c.by != 0);
     EXPECT_EQ(LaserHeldOff() || LaserHeldUntilOff(), c.held_off);
     EXPECT_EQ(station->laser_firing(), !c.held_off);
     EXPECT_EQ(realtime_detail::requests.load(), 0u);  // nothing left for a later check
@@ -107,6 +111,7 @@ TEST_F(RealtimeCheckTest, EachSourceIsTakenAtTheCheckPointOfADelayAndOfAYield) {
     if (c.source == Source::Esc && c.moment == Moment::InADelay) {
       YieldToEvents();
       EXPECT_EQ(m().StopRequested.value(), -1);
+      EXPECT_EQ(CurrentStop().first, static_cast<uint32_t>(kStopByEsc));
     }
     EndStoppableOperation();
   }
