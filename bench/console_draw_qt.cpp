@@ -38,6 +38,7 @@
 #include "console/console_mirror.h"
 #include "core/record_writer.h"
 #include "files/paths.h"
+#include "idle_panel.h"
 #include "status/status_block.h"
 
 extern char** environ;
@@ -59,35 +60,6 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// A record as an idle panel on the demo settings publishes it.
-void PublishIdle() {
-  gm::StatusWrite write;
-  gm::StatusRecord& r = write.record();
-  r.publications = 1;
-  r.flags = gm::kStatusStation;
-  r.degree = 10;
-  r.height = -2500;
-  r.focus = 3200;
-  r.jog_speed_index = 5;
-  r.jog_steps = 10;
-  r.settings.StepsPerDegree = {1600.0 / 360, gm::kPublishedDouble};
-  r.settings.HeightStepsPerMicron = {0.2, gm::kPublishedDouble};
-  r.settings.FocusStepsPerMicron = {0.2, gm::kPublishedDouble};
-  r.settings.height_travel = r.settings.focus_travel = 20000;
-}
-
-// A girdle of `records` records: radius and height slow waves over one turn, as a conversion
-// densifies them.
-void WritePath(long records) {
-  gm::RecordWriter writer(gm::MapWindowsPath(gm::kAbcPath));
-  for (long i = 0; i < records; ++i) {
-    const double degree = 360.0 * static_cast<double>(i) / static_cast<double>(records - 1);
-    writer.WriteRecordOfNumbers(3200 + 40 * std::sin(degree / 57.3),
-                                -2500 + 300 * std::sin(degree / 28.65), degree);
-  }
-  writer.Close();
-}
-
 // A new program folder with a point file of `records` records, made the program's folder.
 std::string MakeFolder(long records) {
   std::string dir = "/tmp/girdlemark-console-draw-XXXXXX";
@@ -98,7 +70,7 @@ std::string MakeFolder(long records) {
   gm::SetProgramFolder(dir);
   gm::SetDriveCFolder(dir + "/drive_c");
   fs::create_directories(dir + "/drive_c/tesk3d");
-  WritePath(records);
+  gm::bench::WritePath(records);
   return dir;
 }
 
@@ -130,7 +102,7 @@ int Idle(const std::string& console, double seconds) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     return 1;
   }
-  PublishIdle();
+  gm::bench::PublishIdle();
   std::vector<std::string> args{console, "--home", dir, "--place", "0,0,1000,1000"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

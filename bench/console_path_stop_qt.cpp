@@ -37,6 +37,7 @@
 #include "console/console_mirror.h"
 #include "core/record_writer.h"
 #include "files/paths.h"
+#include "idle_panel.h"
 #include "status/status_block.h"
 
 namespace {
@@ -60,34 +61,6 @@ std::pair<double, double> Memory() {
   return {rss, peak};
 }
 
-// A record as an idle panel on the demo settings publishes it.
-void PublishIdle() {
-  gm::StatusWrite write;
-  gm::StatusRecord& r = write.record();
-  r.publications = 1;
-  r.flags = gm::kStatusStation;
-  r.degree = 10;
-  r.height = -2500;
-  r.focus = 3200;
-  r.jog_speed_index = 5;
-  r.jog_steps = 10;
-  r.settings.StepsPerDegree = {1600.0 / 360, gm::kPublishedDouble};
-  r.settings.HeightStepsPerMicron = {0.2, gm::kPublishedDouble};
-  r.settings.FocusStepsPerMicron = {0.2, gm::kPublishedDouble};
-  r.settings.height_travel = r.settings.focus_travel = 20000;
-}
-
-// A girdle of `records` records: radius and height slow waves over one turn.
-void WritePath(long records) {
-  gm::RecordWriter writer(gm::MapWindowsPath(gm::kAbcPath));
-  for (long i = 0; i < records; ++i) {
-    const double degree = 360.0 * static_cast<double>(i) / static_cast<double>(records - 1);
-    writer.WriteRecordOfNumbers(3200 + 40 * std::sin(degree / 57.3),
-                                -2500 + 300 * std::sin(degree / 28.65), degree);
-  }
-  writer.Close();
-}
-
 int Measure(long records) {
   std::string dir = "/tmp/girdlemark-path-stop-XXXXXX";
   if (!::mkdtemp(dir.data())) {
@@ -102,7 +75,7 @@ int Measure(long records) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     return 1;
   }
-  PublishIdle();
+  gm::bench::PublishIdle();
   gm::StatusBlockView view;
   if (!view.Attach(dir)) {
     std::fprintf(stderr, "cannot attach to the block of %s\n", dir.c_str());
@@ -143,7 +116,7 @@ int Measure(long records) {
   std::vector<double> reading_ms, after_ms;
   std::thread operator_thread([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    WritePath(records);
+    gm::bench::WritePath(records);
     written = Clock::now();
     path_written.store(true);
     std::mt19937 random(24);

@@ -78,30 +78,6 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// Fast pacing (laser dwell 1, mark delay 1, rotation delay 0, axis delays 1), manual control on.
-const char kParameters[] =
-    "1 Laser dwell (x 500 delay counts)\r\n"
-    "1 Mark delay\r\n"
-    "0 Rotation delay\r\n"
-    "1 Height delay\r\n"
-    "1 Focus delay\r\n"
-    "-2500 Height home value (microns)\r\n"
-    "3600 Focus home value (microns)\r\n"
-    "0.2 Height steps per micron\r\n"
-    "0.2 Focus steps per micron\r\n"
-    "0 Rotation invert\r\n"
-    "0 Height invert\r\n"
-    "0 Focus invert\r\n"
-    "8 Rotation offset steps\r\n"
-    "50 Max point gap (microns)\r\n"
-    "0 Laser inverted\r\n"
-    "1 Manual control enabled\r\n";
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,8 +101,9 @@ int main(int argc, char** argv) {
   const std::string scratch = pattern;
   gm::SetProgramFolder(scratch);
   gm::SetDriveCFolder(scratch + "/drive_c");
-  WriteText(gm::ProgramFile("para.txt"), kParameters);
-  WriteText(gm::MapWindowsPath(gm::kPortFilePath), "888\r\n");  // the register block at 888
+  gm::bench::WriteText(gm::ProgramFile("para.txt"), gm::bench::kFastParameters);
+  gm::bench::WriteText(gm::MapWindowsPath(gm::kPortFilePath),
+                       "888\r\n");  // the register block at 888
   fs::create_directories(scratch + "/drive_c/tesk3d");
   gm::bench::WritePath(gm::MapWindowsPath(gm::kAbcPath), records);
 
