@@ -53,31 +53,42 @@ const char* const kNoGuardCaption =
 
 namespace {
 
+// Set once by ArmGuard, read by whichever thread starts a guard.
 std::string g_executable;
-int g_page_id = -1;
-// The panel's end of the connection. Its number stays the same for every guard: a new guard's
-// connection is moved onto it, so that the goodbye never goes to a number closed meanwhile.
-std::atomic<int> g_connection{-1};
-std::atomic<pid_t> g_pid{0};
-std::atomic<bool> g_goodbye_said{false};
-// The descriptors every guard gets, kept above the fixed numbers, close-on-exec.
-int g_device = -1;
-int g_trace = -1;
-int g_block = -1;
-int g_wake[2] = {-1, -1};
+// Set by the link's thread before the link's state becomes Unavailable.
+std::string g_unavailable_why;
 
-// Written by the link's thread, read by the user-interface thread.
-std::atomic<GuardLinkState> g_state{GuardLinkState::Unarmed};
-std::atomic<uint32_t> g_losses{0};
-std::atomic<int64_t> g_restart_ns{-1};
-std::string g_unavailable_why;  // set before g_state becomes Unavailable
+enum class Owed { None, Lost, LostAndBack, Back, Unavailable };
 
-// The user-interface thread's view.
-uint32_t g_losses_seen = 0;
-bool g_held = false;  // the laser held off at the port for a lost guard
-bool g_noticing = false;
-bool g_unavailable_said = false;
-enum class Owed { None, Lost, LostAndBack, Back, Unavailable } g_owed = Owed::None;
+// The link to the guard: what every guard is started with, what the link's thread tells, and the
+// user-interface thread's view of it. Constant-initialised, so that it is in place before any
+// static constructor could ask about the guard.
+struct GuardLink {
+  int page_id = -1;
+  // The panel's end of the connection. Its number stays the same for every guard: a new guard's
+  // connection is moved onto it, so that the goodbye never goes to a number closed meanwhile.
+  std::atomic<int> connection{-1};
+  std::atomic<pid_t> pid{0};
+  std::atomic<bool> goodbye_said{false};
+  // The descriptors every guard gets, kept above the fixed numbers, close-on-exec.
+  int device = -1;
+  int trace = -1;
+  int block = -1;
+  int wake[2] = {-1, -1};
+
+  // Written by the link's thread, read by the user-interface thread.
+  std::atomic<GuardLinkState> state{GuardLinkState::Unarmed};
+  std::atomic<uint32_t> losses{0};
+  std::atomic<int64_t> restart_ns{-1};
+
+  // The user-interface thread's view.
+  uint32_t losses_seen = 0;
+  bool held = false;  // the laser held off at the port for a lost guard
+  bool noticing = false;
+  bool unavailable_said = false;
+  Owed owed = Owed::None;
+};
+GuardLink g_link;
 
 // Long enough for the program image to load on a busy computer.
 constexpr int kReadyTimeoutMs = 10000;
@@ -105,9 +116,9 @@ int64_t MonotonicNs() {
 void Wake() {
   guard_detail::changes.fetch_add(1, std::memory_order_release);
   RaiseRealtimeRequest(kGuardLinkRequest);
-  if (g_wake[1] >= 0) {
+  if (g_link.wake[1] >= 0) {
     const char byte = 1;
-    const ssize_t ignored = ::write(g_wake[1], &byte, 1);  // a full pipe is awake already
+    const ssize_t ignored = ::write(g_link.wake[1], &byte, 1);  // a full pipe is awake already
     (void)ignored;
   }
 }
@@ -125,12 +136,12 @@ bool Spawn(int* connection, pid_t* pid, std::string* why) {
   const int link = HighCopy(pair[1]);
   const int copy_error = errno;
   ::close(pair[1]);
-  const int sources[] = {link, -1, g_device, g_trace, g_block};
+  const int sources[] = {link, -1, g_link.device, g_link.trace, g_link.block};
   constexpr int kSources = 5;
   std::string numbers[kSources];
   for (int i = 0; i < kSources; ++i)
     numbers[i] = std::to_string(sources[i] < 0 ? -1 : kGuardFirstFd + i);
-  numbers[1] = std::to_string(g_page_id);
+  numbers[1] = std::to_string(g_link.page_id);
   const std::string panel = std::to_string(::getpid());
   std::string executable = g_executable;
   // Named in a process list by the program it is (not /proc/self/exe).
@@ -199,7 +210,7 @@ bool Spawn(int* connection, pid_t* pid, std::string* why) {
 // that is the guard's end: a new one is started, and the user-interface thread told of both.
 void WatchGuard() {
   for (;;) {
-    const int connection = g_connection.load(std::memory_order_acquire);
+    const int connection = g_link.connection.load(std::memory_order_acquire);
     struct pollfd link = {connection, POLLIN, 0};
     if (::poll(&link, 1, -1) < 0) {
       if (errno == EINTR) continue;
@@ -208,12 +219,12 @@ void WatchGuard() {
     char bytes[64];
     const ssize_t n = ::read(connection, bytes, sizeof bytes);
     if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
-    if (g_goodbye_said.load(std::memory_order_acquire)) return;
+    if (g_link.goodbye_said.load(std::memory_order_acquire)) return;
 
     const int64_t lost_ns = MonotonicNs();
-    const pid_t old = g_pid.exchange(0);
-    g_state.store(GuardLinkState::Restarting, std::memory_order_release);
-    g_losses.fetch_add(1, std::memory_order_release);
+    const pid_t old = g_link.pid.exchange(0);
+    g_link.state.store(GuardLinkState::Restarting, std::memory_order_release);
+    g_link.losses.fetch_add(1, std::memory_order_release);
     Wake();
 
     int next = -1;
@@ -227,7 +238,7 @@ void WatchGuard() {
     if (old > 0) ::waitpid(old, nullptr, WNOHANG);  // the zombie of the guard that ended
     if (!started) {
       g_unavailable_why = why;
-      g_state.store(GuardLinkState::Unavailable, std::memory_order_release);
+      g_link.state.store(GuardLinkState::Unavailable, std::memory_order_release);
       Wake();
       return;
     }
@@ -236,14 +247,14 @@ void WatchGuard() {
     ::close(next);
     // A clean close that came meanwhile said goodbye to the guard that had ended: the new one
     // hears it too.
-    if (g_goodbye_said.load(std::memory_order_acquire)) {
+    if (g_link.goodbye_said.load(std::memory_order_acquire)) {
       const ssize_t sent = ::send(connection, kGuardGoodbyeWord, sizeof kGuardGoodbyeWord - 1,
                                   MSG_NOSIGNAL | MSG_DONTWAIT);
       (void)sent;
     }
-    g_pid.store(pid);
-    g_restart_ns.store(MonotonicNs() - lost_ns);
-    g_state.store(GuardLinkState::Watching, std::memory_order_release);
+    g_link.pid.store(pid);
+    g_link.restart_ns.store(MonotonicNs() - lost_ns);
+    g_link.state.store(GuardLinkState::Watching, std::memory_order_release);
     Wake();
   }
 }
@@ -261,47 +272,47 @@ const char kGuardEndedAndBackCaption[] =
 void ArmGuard(std::string executable) {
   if (guard_detail::page) return;
   g_executable = std::move(executable);
-  guard_detail::page = CreateGuardPage(&g_page_id);
+  guard_detail::page = CreateGuardPage(&g_link.page_id);
   if (!guard_detail::page) CannotStart(std::string("no shared memory: ") + std::strerror(errno));
   guard_detail::start_owed = true;
 }
 
 int GuardPid() {
-  return g_pid.load();
+  return g_link.pid.load();
 }
 
 GuardLinkState CurrentGuardLinkState() {
-  return g_state.load(std::memory_order_acquire);
+  return g_link.state.load(std::memory_order_acquire);
 }
 
 bool LaserAllowedByGuard() {
   const GuardLinkState state = CurrentGuardLinkState();
-  return state == GuardLinkState::Unarmed || (state == GuardLinkState::Watching && !g_held);
+  return state == GuardLinkState::Unarmed || (state == GuardLinkState::Watching && !g_link.held);
 }
 
 uint32_t GuardLosses() {
-  return g_losses_seen;
+  return g_link.losses_seen;
 }
 
 double LastGuardRestartMs() {
-  const int64_t ns = g_restart_ns.load();
+  const int64_t ns = g_link.restart_ns.load();
   return ns < 0 ? -1 : static_cast<double>(ns) / 1e6;
 }
 
 int GuardWakeFd() {
-  return g_wake[0];
+  return g_link.wake[0];
 }
 
 void DrainGuardWake() {
-  if (g_wake[0] < 0) return;
+  if (g_link.wake[0] < 0) return;
   char bytes[64];
-  while (::read(g_wake[0], bytes, sizeof bytes) > 0) {
+  while (::read(g_link.wake[0], bytes, sizeof bytes) > 0) {
   }
 }
 
 std::string TakeGuardLinkCaption() {
-  const Owed owed = g_owed;
-  g_owed = Owed::None;
+  const Owed owed = g_link.owed;
+  g_link.owed = Owed::None;
   switch (owed) {
     case Owed::None:
       return {};
@@ -323,18 +334,18 @@ void guard_detail::Start() {
   page->device = device.kind == PortBackend::SharedDevice::Kind::Ppdev     ? GuardDevice::Ppdev
                  : device.kind == PortBackend::SharedDevice::Kind::DevPort ? GuardDevice::DevPort
                                                                            : GuardDevice::None;
-  g_device = HighCopy(device.fd);
-  g_trace = HighCopy(MachineTraceFd());
-  g_block = HighCopy(StatusBlockFd());
-  if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  g_link.device = HighCopy(device.fd);
+  g_link.trace = HighCopy(MachineTraceFd());
+  g_link.block = HighCopy(StatusBlockFd());
+  if (::pipe2(g_link.wake, O_CLOEXEC | O_NONBLOCK) != 0) g_link.wake[0] = g_link.wake[1] = -1;
   int connection = -1;
   pid_t pid = 0;
   std::string why;
   // No port call is made until the guard answers.
   if (!Spawn(&connection, &pid, &why)) CannotStart(why);
-  g_pid.store(pid);
-  g_connection.store(connection, std::memory_order_release);
-  g_state.store(GuardLinkState::Watching, std::memory_order_release);
+  g_link.pid.store(pid);
+  g_link.connection.store(connection, std::memory_order_release);
+  g_link.state.store(GuardLinkState::Watching, std::memory_order_release);
   // The link's thread takes no signal: the termination signals stay the user-interface thread's,
   // which they wake at once. It starts with every signal blocked, so there is no moment without.
   sigset_t all, kept;
@@ -346,49 +357,49 @@ void guard_detail::Start() {
 
 void guard_detail::Notice() {
   // The hold-off's own port writes come back here; a count's virtual run takes nothing in.
-  if (g_noticing || ActiveCountingRun()) return;
-  g_noticing = true;
+  if (g_link.noticing || ActiveCountingRun()) return;
+  g_link.noticing = true;
   changes_seen = changes.load(std::memory_order_acquire);
-  const uint32_t losses = g_losses.load(std::memory_order_acquire);
-  const GuardLinkState state = g_state.load(std::memory_order_acquire);
-  if (losses != g_losses_seen) {
-    g_losses_seen = losses;
+  const uint32_t losses = g_link.losses.load(std::memory_order_acquire);
+  const GuardLinkState state = g_link.state.load(std::memory_order_acquire);
+  if (losses != g_link.losses_seen) {
+    g_link.losses_seen = losses;
     // The laser first; only then the words, which may wait on a full pipe. The trace keeps its
     // line in memory until the laser is off at the port.
     HoldTraceWrites();
     TraceLine("no guard");
     HoldLaserOffWithoutGuard();
-    g_held = true;
+    g_link.held = true;
     // The operation in progress stops as at the console's STOP.
     status_block_detail::stop_requests->fetch_add(1, std::memory_order_release);
-    g_owed = Owed::Lost;
+    g_link.owed = Owed::Lost;
     std::fputs(
         "girdlemark: the guard process has ended: the laser is held off at the port and the "
         "operation in progress is stopped; a new guard is being started\n",
         stderr);
   }
-  if (state == GuardLinkState::Unavailable && !g_unavailable_said) {
-    g_unavailable_said = true;
-    g_owed = Owed::Unavailable;
+  if (state == GuardLinkState::Unavailable && !g_link.unavailable_said) {
+    g_link.unavailable_said = true;
+    g_link.owed = Owed::Unavailable;
     std::fprintf(stderr,
                  "girdlemark: no new guard process can be started (%s): the laser stays held off "
                  "and every operation that fires it is refused; park, home, jogs and the other "
                  "toggles still work\n",
                  g_unavailable_why.c_str());
   }
-  g_noticing = false;
+  g_link.noticing = false;
 }
 
 bool TakeGuardBack() {
-  if (!g_held || CurrentGuardLinkState() != GuardLinkState::Watching) return false;
-  g_held = false;
+  if (!g_link.held || CurrentGuardLinkState() != GuardLinkState::Watching) return false;
+  g_link.held = false;
   TraceLine("guard answers");
   EndLaserHoldWithoutGuard();
-  g_owed = g_owed == Owed::Lost ? Owed::LostAndBack : Owed::Back;
+  g_link.owed = g_link.owed == Owed::Lost ? Owed::LostAndBack : Owed::Back;
   std::fprintf(stderr,
                "girdlemark: a new guard process (process %d) answers, %.1f ms after the last one "
                "ended: the laser may be switched on again\n",
-               static_cast<int>(g_pid.load()), LastGuardRestartMs());
+               static_cast<int>(g_link.pid.load()), LastGuardRestartMs());
   return true;
 }
 
@@ -406,8 +417,8 @@ void GuardNoteHeldOff() {
 }
 
 void GuardGoodbye() {
-  const int connection = g_connection.load(std::memory_order_acquire);
-  if (connection < 0 || g_goodbye_said.exchange(true)) return;
+  const int connection = g_link.connection.load(std::memory_order_acquire);
+  if (connection < 0 || g_link.goodbye_said.exchange(true)) return;
   const ssize_t sent = ::send(connection, kGuardGoodbyeWord, sizeof kGuardGoodbyeWord - 1,
                               MSG_NOSIGNAL | MSG_DONTWAIT);
   (void)sent;  // a guard that has gone cannot be told

@@ -40,22 +40,46 @@ constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // A write error instead of a death.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-// Written by the handlers only. The signal numbers and counts are set before the count of every
-// signal that tells the polls of them.
-std::atomic<int> g_first_signal{0};
-std::atomic<int> g_second_signal{0};
-std::atomic<int> g_endings{0};
-std::atomic<int> g_stop_signal{0};
-std::atomic<int> g_stops{0};
-std::atomic<int64_t> g_signal_ns{0};
-int g_wake_pipe[2] = {-1, -1};
+// What the handlers recorded and what the user-interface thread made of it. Constant-initialised:
+// a handler may run before any static constructor.
+struct TerminationState {
+  // Written by the handlers only. The signal numbers and counts are set before the count of every
+  // signal that tells the polls of them.
+  std::atomic<int> first_signal{0};
+  std::atomic<int> second_signal{0};
+  std::atomic<int> endings{0};
+  std::atomic<int> stop_signal{0};
+  std::atomic<int> stops{0};
+  std::atomic<int64_t> signal_ns{0};
+  // Opened once; it stays open across a reset, for a handler may write to it at any time.
+  int wake_pipe[2] = {-1, -1};
 
+  // The user-interface thread's.
+  bool noticing = false;
+  bool ending_now = false;
+  bool closing = false;
+  int stops_seen = 0;
+  bool stop_owed = false;
+
+  // Everything but the pipe back to its start, the atomics one by one.
+  void Reset() {
+    first_signal.store(0);
+    second_signal.store(0);
+    endings.store(0);
+    stop_signal.store(0);
+    stops.store(0);
+    signal_ns.store(0);
+    noticing = false;
+    ending_now = false;
+    closing = false;
+    stops_seen = 0;
+    stop_owed = false;
+  }
+};
+TerminationState g_termination;
+
+// Set by the program; holds functions, so it is not part of the constant-initialised state.
 TerminationActions g_actions;
-bool g_noticing = false;
-bool g_ending_now = false;
-bool g_closing = false;
-int g_stops_seen = 0;
-bool g_stop_owed = false;
 
 // A signal asks the running operations to stop; the stop state names it. The stop asked of the
 // loops that step stays the console's: a signal ends them at their yields, through StopRequested.
@@ -85,9 +109,10 @@ void SetDisposition(const int (&signals)[N], void (*handler)(int)) {
 void Wake() {
   signals_received.fetch_add(1, std::memory_order_release);
   RaiseRealtimeRequest(kSignalRequest);
-  if (g_wake_pipe[1] >= 0) {
+  if (g_termination.wake_pipe[1] >= 0) {
     const char byte = 1;
-    ssize_t ignored = ::write(g_wake_pipe[1], &byte, 1);  // a full pipe is awake already
+    ssize_t ignored =
+        ::write(g_termination.wake_pipe[1], &byte, 1);  // a full pipe is awake already
     (void)ignored;
   }
 }
@@ -95,25 +120,25 @@ void Wake() {
 void OnTerminationSignal(int signal) {
   const int saved_errno = errno;
   int none = 0;
-  if (g_first_signal.compare_exchange_strong(none, signal)) {
-    g_signal_ns.store(MonotonicNs());
+  if (g_termination.first_signal.compare_exchange_strong(none, signal)) {
+    g_termination.signal_ns.store(MonotonicNs());
   } else {
     none = 0;
-    g_second_signal.compare_exchange_strong(none, signal);
+    g_termination.second_signal.compare_exchange_strong(none, signal);
     // Should the thread never poll again, the next signal ends the process by its default action.
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     for (int s : kEndingSignals) ::sigaction(s, &fallback, nullptr);
   }
-  g_endings.fetch_add(1, std::memory_order_release);
+  g_termination.endings.fetch_add(1, std::memory_order_release);
   Wake();
   errno = saved_errno;
 }
 
 void OnStoppingSignal(int signal) {
   const int saved_errno = errno;
-  g_stop_signal.store(signal);
-  g_stops.fetch_add(1, std::memory_order_release);
+  g_termination.stop_signal.store(signal);
+  g_termination.stops.fetch_add(1, std::memory_order_release);
   Wake();
   errno = saved_errno;
 }
@@ -121,8 +146,9 @@ void OnStoppingSignal(int signal) {
 }  // namespace
 
 void InstallTerminationHandlers() {
-  if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  if (g_termination.wake_pipe[0] < 0 &&
+      ::pipe2(g_termination.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_termination.wake_pipe[0] = g_termination.wake_pipe[1] = -1;
   }
   SetDisposition(kEndingSignals, OnTerminationSignal);
   SetDisposition(kStoppingSignals, OnStoppingSignal);
@@ -138,28 +164,18 @@ void ResetTermination() {
   realtime_detail::requests.fetch_and(~static_cast<uint32_t>(kSignalRequest));
   signals_seen = 0;
   stop_state_detail::state.ending = false;
-  g_first_signal.store(0);
-  g_second_signal.store(0);
-  g_endings.store(0);
-  g_stop_signal.store(0);
-  g_stops.store(0);
-  g_signal_ns.store(0);
+  g_termination.Reset();
   g_actions = {};
-  g_noticing = false;
-  g_ending_now = false;
-  g_closing = false;
-  g_stops_seen = 0;
-  g_stop_owed = false;
 }
 
 int TerminationWakeFd() {
-  return g_wake_pipe[0];
+  return g_termination.wake_pipe[0];
 }
 
 void DrainTerminationWake() {
-  if (g_wake_pipe[0] < 0) return;
+  if (g_termination.wake_pipe[0] < 0) return;
   char bytes[64];
-  while (::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+  while (::read(g_termination.wake_pipe[0], bytes, sizeof bytes) > 0) {
   }
 }
 
@@ -171,17 +187,17 @@ namespace termination_detail {
 
 void Notice() {
   // The hold-off's own port writes come back here; they notice nothing new.
-  if (g_noticing) return;
-  g_noticing = true;
+  if (g_termination.noticing) return;
+  g_termination.noticing = true;
   signals_seen = signals_received.load(std::memory_order_acquire);
-  const int endings = g_endings.load(std::memory_order_acquire);
-  const int stops = g_stops.load(std::memory_order_acquire);
+  const int endings = g_termination.endings.load(std::memory_order_acquire);
+  const int stops = g_termination.stops.load(std::memory_order_acquire);
   // The trace takes the signal's line into memory only: nothing waits on it before the laser is
   // off at the port. The hold-off's re-latch releases it (at the end of the latch sequence in
   // progress, when one is); the standard error stream comes after.
   if (!TerminationNoticed() && endings > 0) {
     stop_state_detail::NoteEnding();
-    const int signal = g_first_signal.load();
+    const int signal = g_termination.first_signal.load();
     HoldTraceWrites();
     TraceLine("signal " + std::to_string(signal));
     HoldLaserOff();
@@ -192,9 +208,9 @@ void Notice() {
                  SignalName(signal).c_str());
     AskOperationsToStop();
   }
-  if (endings > 1 && !g_ending_now) {
-    g_ending_now = true;
-    const int signal = g_second_signal.load();
+  if (endings > 1 && !g_termination.ending_now) {
+    g_termination.ending_now = true;
+    const int signal = g_termination.second_signal.load();
     HoldTraceWrites();
     TraceLine("signal " + std::to_string(signal));
     // The latch sequence in progress will not go on: the re-latch owed to the hold-off goes now.
@@ -203,15 +219,15 @@ void Notice() {
     std::fprintf(stderr, "girdlemark: %s again: ending at once\n", SignalName(signal).c_str());
     if (g_actions.end_now) g_actions.end_now(128 + signal);
   }
-  if (stops != g_stops_seen) {
-    g_stops_seen = stops;
-    const int signal = g_stop_signal.load();
+  if (stops != g_termination.stops_seen) {
+    g_termination.stops_seen = stops;
+    const int signal = g_termination.stop_signal.load();
     HoldTraceWrites();
     TraceLine("signal " + std::to_string(signal));
     HoldLaserOff();
     if (!LaserReLatchOwed()) ReleaseTraceWrites();
     if (!TerminationNoticed()) {
-      g_stop_owed = true;
+      g_termination.stop_owed = true;
       std::fprintf(stderr,
                    "girdlemark: %s: the laser is held off until the program is started again; "
                    "the panel stops once the operation in progress has stopped\n",
@@ -219,7 +235,7 @@ void Notice() {
       AskOperationsToStop();
     }
   }
-  g_noticing = false;
+  g_termination.noticing = false;
 }
 
 }  // namespace termination_detail
@@ -232,13 +248,13 @@ void AskStopAfterTermination() {
 }
 
 int TerminationSignal() {
-  return TerminationNoticed() ? g_first_signal.load() : 0;
+  return TerminationNoticed() ? g_termination.first_signal.load() : 0;
 }
 
 bool TakeOwedStop() {
   PollTermination();
-  const bool owed = g_stop_owed && !TerminationNoticed();
-  g_stop_owed = false;
+  const bool owed = g_termination.stop_owed && !TerminationNoticed();
+  g_termination.stop_owed = false;
   return owed;
 }
 
@@ -253,10 +269,10 @@ void StopForSignal() {
 }
 
 void NoteProgramClosing() {
-  g_closing = true;
+  g_termination.closing = true;
 }
 bool ProgramClosing() {
-  return g_closing;
+  return g_termination.closing;
 }
 
 std::string SignalName(int signal) {
@@ -275,7 +291,7 @@ std::string SignalName(int signal) {
 
 double LaserOffMilliseconds() {
   const int64_t off = LaserHeldOffAtNs();
-  const int64_t signal = g_signal_ns.load();
+  const int64_t signal = g_termination.signal_ns.load();
   if (off == 0 || signal == 0) return -1;
   return static_cast<double>(off - signal) / 1e6;
 }
@@ -297,9 +313,9 @@ std::string TerminationReport() {
   const int signal = TerminationSignal();
   if (signal == 0) return {};
   std::string report = "ended by " + SignalName(signal);
-  if (g_ending_now)
-    report =
-        "ended at once by " + SignalName(g_second_signal.load()) + " after " + SignalName(signal);
+  if (g_termination.ending_now)
+    report = "ended at once by " + SignalName(g_termination.second_signal.load()) + " after " +
+             SignalName(signal);
   const double ms = LaserOffMilliseconds();
   if (ms < 0) return report + "; no output byte had been latched, none was held off";
   char figure[32];

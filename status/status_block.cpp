@@ -19,25 +19,44 @@ namespace gm {
 
 namespace {
 
-// The block of a process whose shared one could not be made (or before it is): the panel
-// publishes there all the same, at the same cost, and nobody reads it.
-// Zero-initialised before any code runs, so that the polls may read it from the start.
-StatusBlock g_own_block;
-StatusBlock& OwnBlock() {
-  return g_own_block;
-}
-
-StatusBlock* g_shared = nullptr;
-int g_shared_fd = -1;  // kept open (close-on-exec) for the guard process, which maps it too
-std::string g_path;    // the shared block's, while this process publishes there
-ConsoleStopActions g_stop_actions;
-uint32_t g_request_taken = 0;
-
 void InitialiseBlock(StatusBlock& b) {
   b.magic = kStatusBlockMagic;
   b.layout = kStatusBlockLayout;
   b.size = sizeof(StatusBlock);
 }
+
+// Where this process publishes. Constant-initialised (the own block zeroed) before any code runs,
+// so that the polls may read it from the start.
+struct PublishingState {
+  // The block of a process whose shared one could not be made (or before it is): the panel
+  // publishes there all the same, at the same cost, and nobody reads it.
+  StatusBlock own_block{};
+  StatusBlock* shared = nullptr;
+  int shared_fd = -1;  // kept open (close-on-exec) for the guard process, which maps it too
+  ConsoleStopActions stop_actions;
+  uint32_t request_taken = 0;
+
+  // The shared block given up, the own one back to a fresh start.
+  void Reset() {
+    if (shared) ::munmap(shared, sizeof(StatusBlock));
+    shared = nullptr;
+    if (shared_fd >= 0) ::close(shared_fd);
+    shared_fd = -1;
+    own_block.sequence.store(0);
+    own_block.stop_requests.store(0);
+    own_block.request_sequence.store(0);
+    own_block.request_taken.store(0);
+    std::memset(static_cast<void*>(&own_block.record), 0, sizeof(StatusRecord));
+    InitialiseBlock(own_block);
+    stop_actions = {};
+    request_taken = 0;
+  }
+};
+PublishingState g_publishing;
+StatusBlock& OwnBlock() {
+  return g_publishing.own_block;
+}
+std::string g_path;  // the shared block's, while this process publishes there
 
 StatusBlock* Map(int fd, int prot) {
   void* at = ::mmap(nullptr, sizeof(StatusBlock), prot, MAP_SHARED, fd, 0);
@@ -47,13 +66,14 @@ StatusBlock* Map(int fd, int prot) {
 }  // namespace
 
 namespace status_block_detail {
-std::atomic<uint32_t>* stop_requests = &g_own_block.stop_requests;
+std::atomic<uint32_t>* stop_requests = &g_publishing.own_block.stop_requests;
 uint32_t stop_requests_seen = 0;
 StatusFiller filler = nullptr;
 
 void NoticeStop(bool at_yield) {
   stop_requests_seen = stop_requests->load(std::memory_order_acquire);
-  void (*action)() = at_yield ? g_stop_actions.at_yield : g_stop_actions.between_yields;
+  void (*action)() =
+      at_yield ? g_publishing.stop_actions.at_yield : g_publishing.stop_actions.between_yields;
   if (action) action();
 }
 
@@ -108,8 +128,8 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
     *reason = "the status block " + path + " cannot be mapped: " + std::strerror(saved);
     return false;
   }
-  if (g_shared_fd >= 0) ::close(g_shared_fd);
-  g_shared_fd = fd;
+  if (g_publishing.shared_fd >= 0) ::close(g_publishing.shared_fd);
+  g_publishing.shared_fd = fd;
   // A console may read while the header is set: it checks the magic last written.
   block->magic = 0;
   block->layout = kStatusBlockLayout;
@@ -119,54 +139,42 @@ bool OpenStatusBlock(const std::string& dir, std::string* reason) {
   std::atomic_thread_fence(std::memory_order_release);
   block->magic = kStatusBlockMagic;
   // What a console asked before this panel started is not for it.
-  g_request_taken = block->request_sequence.load(std::memory_order_acquire);
-  block->request_taken.store(g_request_taken, std::memory_order_release);
+  g_publishing.request_taken = block->request_sequence.load(std::memory_order_acquire);
+  block->request_taken.store(g_publishing.request_taken, std::memory_order_release);
   status_block_detail::stop_requests_seen = block->stop_requests.load(std::memory_order_acquire);
   status_block_detail::stop_requests = &block->stop_requests;
-  if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
+  if (g_publishing.shared) ::munmap(g_publishing.shared, sizeof(StatusBlock));
   // What a guard left about the panel before this one is history from here on.
   block->guard_word.store(0, std::memory_order_relaxed);
   block->guard_latched_unix_ms.store(0, std::memory_order_relaxed);
-  g_shared = block;
+  g_publishing.shared = block;
   g_path = path;
   block->panel_pid.store(static_cast<int32_t>(::getpid()), std::memory_order_release);
   return true;
 }
 
 StatusBlock& PublishedBlock() {
-  return g_shared ? *g_shared : OwnBlock();
+  return g_publishing.shared ? *g_publishing.shared : OwnBlock();
 }
 
 void CloseStatusBlock() {
-  if (!g_shared) return;
-  g_shared->panel_pid.store(0, std::memory_order_release);
+  if (!g_publishing.shared) return;
+  g_publishing.shared->panel_pid.store(0, std::memory_order_release);
   // Gone from the name: a console still mapping it sees no panel and looks for the next one.
   if (!g_path.empty()) ::unlink(g_path.c_str());
   g_path.clear();
 }
 
 int StatusBlockFd() {
-  return g_shared ? g_shared_fd : -1;
+  return g_publishing.shared ? g_publishing.shared_fd : -1;
 }
 
 void ResetStatusBlock() {
-  if (g_shared) ::munmap(g_shared, sizeof(StatusBlock));
-  g_shared = nullptr;
-  if (g_shared_fd >= 0) ::close(g_shared_fd);
-  g_shared_fd = -1;
+  g_publishing.Reset();
   g_path.clear();
-  StatusBlock& own = OwnBlock();
-  own.sequence.store(0);
-  own.stop_requests.store(0);
-  own.request_sequence.store(0);
-  own.request_taken.store(0);
-  std::memset(static_cast<void*>(&own.record), 0, sizeof(StatusRecord));
-  InitialiseBlock(own);
-  status_block_detail::stop_requests = &own.stop_requests;
+  status_block_detail::stop_requests = &OwnBlock().stop_requests;
   status_block_detail::stop_requests_seen = 0;
   status_block_detail::filler = nullptr;
-  g_stop_actions = {};
-  g_request_taken = 0;
 }
 
 StatusWrite::StatusWrite() : block_(PublishedBlock()) {
@@ -194,7 +202,7 @@ bool ReadStatusRecord(const StatusBlock& block, StatusRecord* out, int tries) {
 }
 
 void SetConsoleStopActions(ConsoleStopActions actions) {
-  g_stop_actions = actions;
+  g_publishing.stop_actions = actions;
 }
 
 void DiscardConsoleStop() {
@@ -205,11 +213,11 @@ void DiscardConsoleStop() {
 std::string TakeClickRequest() {
   StatusBlock& b = PublishedBlock();
   const uint32_t asked = b.request_sequence.load(std::memory_order_acquire);
-  if (asked == g_request_taken) return {};
+  if (asked == g_publishing.request_taken) return {};
   char name[kRequestNameChars];
   std::memcpy(name, b.request_name, sizeof name);
   name[kRequestNameChars - 1] = '\0';
-  g_request_taken = asked;
+  g_publishing.request_taken = asked;
   b.request_taken.store(asked, std::memory_order_release);
   return name;
 }

@@ -31,7 +31,16 @@ Observers& TheObservers() {
   static Observers observers;
   return observers;
 }
-bool g_loading = false;
+// The toolkit's own flags and counts. Constant-initialised.
+struct ToolkitFlags {
+  bool loading = false;  // inside the load handler
+  uint64_t status_line_changes = 1;
+  bool next_status_is_error = false;
+  bool status_is_error = false;
+
+  void Reset() { *this = ToolkitFlags{}; }
+};
+ToolkitFlags g_toolkit;
 }  // namespace
 
 void InstallToolkit(std::shared_ptr<Toolkit> toolkit) {
@@ -42,7 +51,7 @@ void ResetToolkitState() {
   InstalledToolkit().reset();
   Handlers() = {};
   TheObservers() = {};
-  g_loading = false;
+  g_toolkit.Reset();
 }
 
 Toolkit& CurrentToolkit() {
@@ -58,12 +67,6 @@ const PanelHandlers& CurrentPanelHandlers() {
   return Handlers();
 }
 
-namespace {
-uint64_t g_status_line_changes = 1;
-bool g_next_status_is_error = false;
-bool g_status_is_error = false;
-}  // namespace
-
 void SetCaption(ControlId id, const std::string& text) {
   if (id != ControlId::Label7) {
     CurrentToolkit().SetCaption(id, text);
@@ -71,22 +74,22 @@ void SetCaption(ControlId id, const std::string& text) {
   }
   // An output file cut since the status line last changed is named there now: an error as well.
   const std::string shown = CaptionWithLostOutput(text);
-  g_status_is_error = g_next_status_is_error || shown != text;
-  g_next_status_is_error = false;
+  g_toolkit.status_is_error = g_toolkit.next_status_is_error || shown != text;
+  g_toolkit.next_status_is_error = false;
   CurrentToolkit().SetCaption(id, shown);
-  ++g_status_line_changes;
+  ++g_toolkit.status_line_changes;
 }
 
 uint64_t StatusLineChanges() {
-  return g_status_line_changes;
+  return g_toolkit.status_line_changes;
 }
 
 void NextStatusIsError() {
-  g_next_status_is_error = true;
+  g_toolkit.next_status_is_error = true;
 }
 
 bool StatusLineShowsError() {
-  return g_status_is_error;
+  return g_toolkit.status_is_error;
 }
 std::string Caption(ControlId id) {
   return CurrentToolkit().Caption(id);
@@ -99,7 +102,7 @@ void SetForeColor(ControlId id, Rgb colour) {
 }
 void SetVisible(ControlId id, bool visible) {
   CurrentToolkit().SetVisible(id, visible);
-  if (id == ControlId::Label7) ++g_status_line_changes;
+  if (id == ControlId::Label7) ++g_toolkit.status_line_changes;
 }
 void SetEnabled(ControlId id, bool enabled) {
   CurrentToolkit().SetEnabled(id, enabled);
@@ -117,14 +120,14 @@ void RepaintNow() {
     toolkit.CreatePanel();
     if (Handlers().load) {
       // The load handler's own repaint must not start it again.
-      g_loading = true;
+      g_toolkit.loading = true;
       try {
         Handlers().load();
       } catch (...) {
-        g_loading = false;
+        g_toolkit.loading = false;
         throw;
       }
-      g_loading = false;
+      g_toolkit.loading = false;
     }
   }
   toolkit.Repaint();
