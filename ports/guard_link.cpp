@@ -31,6 +31,7 @@
 #include "guard/guard.h"
 #include "ports/counting_run.h"
 #include "ports/laser_hold.h"
+#include "ports/monotonic_clock.h"
 #include "ports/port_backend.h"
 #include "ports/realtime_check.h"
 #include "ports/trace.h"
@@ -105,12 +106,6 @@ constexpr int kRestartPauseMs = 50;
 // A copy above the fixed numbers, close-on-exec, so that no dup2 of the spawn lands on itself.
 int HighCopy(int fd) {
   return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 100);
-}
-
-int64_t MonotonicNs() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void Wake() {
@@ -221,7 +216,7 @@ void WatchGuard() {
     if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
     if (g_link.goodbye_said.load(std::memory_order_acquire)) return;
 
-    const int64_t lost_ns = MonotonicNs();
+    const int64_t lost_ns = MonotonicClockNs();
     const pid_t old = g_link.pid.exchange(0);
     g_link.state.store(GuardLinkState::Restarting, std::memory_order_release);
     g_link.losses.fetch_add(1, std::memory_order_release);
@@ -253,7 +248,7 @@ void WatchGuard() {
       (void)sent;
     }
     g_link.pid.store(pid);
-    g_link.restart_ns.store(MonotonicNs() - lost_ns);
+    g_link.restart_ns.store(MonotonicClockNs() - lost_ns);
     g_link.state.store(GuardLinkState::Watching, std::memory_order_release);
     Wake();
   }

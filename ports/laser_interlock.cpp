@@ -8,22 +8,11 @@
 #include <utility>
 
 #include "ports/guard_link.h"
+#include "ports/monotonic_clock.h"
 #include "station/output_byte.h"
 #include "status/status_block.h"
 
 namespace gm {
-
-namespace {
-
-// kLaserBit is a focus coil in a motor byte.
-
-int64_t MonotonicNs() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-}  // namespace
 
 LaserInterlock::LaserInterlock(std::shared_ptr<PortBackend> inner, int32_t starting_base,
                                std::function<bool()> off_level_bit_set, bool holding)
@@ -185,7 +174,7 @@ void LaserInterlock::OutputLatched(int byte, OutputRoute route) {
   output_route_ = route;
   ++output_latches_;
   if (timing_ && Held()) {
-    first_held_latch_ns_ = MonotonicNs();
+    first_held_latch_ns_ = MonotonicClockNs();
     timing_ = false;
   }
   if (holding_until_off_ && !relatching_ && !LaserOnLevel(requested_output_))

@@ -1,7 +1,7 @@
 // The stop state and its names.
 #include "ports/stop_state.h"
 
-#include <time.h>
+#include "ports/monotonic_clock.h"
 
 namespace gm {
 
@@ -9,16 +9,8 @@ namespace stop_state_detail {
 
 StopState state;
 
-namespace {
-int64_t MonotonicNs() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-}  // namespace
-
 void Ask(uint32_t by, bool steps) {
-  const int64_t now = MonotonicNs();
+  const int64_t now = MonotonicClockNs();
   if (state.first == 0) {
     // Two sources taken at one check point: the one taken first there names it.
     state.first = by & (~by + 1);

@@ -13,6 +13,7 @@
 
 #include "files/replace_file.h"
 #include "ports/laser_hold.h"
+#include "ports/monotonic_clock.h"
 #include "ports/ports.h"
 #include "ports/realtime_check.h"
 #include "ports/trace.h"
@@ -88,12 +89,6 @@ void AskOperationsToStop() {
   if (g_actions.stop_operations) g_actions.stop_operations();
 }
 
-int64_t MonotonicNs() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 template <size_t N>
 void SetDisposition(const int (&signals)[N], void (*handler)(int)) {
   struct sigaction action = {};
@@ -121,7 +116,7 @@ void OnTerminationSignal(int signal) {
   const int saved_errno = errno;
   int none = 0;
   if (g_termination.first_signal.compare_exchange_strong(none, signal)) {
-    g_termination.signal_ns.store(MonotonicNs());
+    g_termination.signal_ns.store(MonotonicClockNs());
   } else {
     none = 0;
     g_termination.second_signal.compare_exchange_strong(none, signal);
