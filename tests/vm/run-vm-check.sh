@@ -19,7 +19,7 @@
 # station), and hands its traces out through a virtio disk (a serial port would be recorded by the
 # same trace events, byte by byte).
 #
-# The comparison rule (tests/vm/port_record.h, and the README's "The real driver"):
+# The comparison rule (tests/vm/port_record.h, and tests/vm/README.md):
 #  - data bytes, status reads and the writes to port 769 exact;
 #  - control writes: bits 0-3 exact; bit 4 set by the kernel's parport driver on every control
 #    write allowed (ppdev runs); bits 5-7 exact;
