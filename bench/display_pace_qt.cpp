@@ -28,6 +28,7 @@
 #include "ports/ports.h"
 #include "ports/sim_station.h"
 #include "record_pause_support.h"
+#include "scratch_panel_qt.h"
 #include "startup/startup.h"
 #include "toolkit/toolkit.h"
 
@@ -93,40 +94,9 @@ int main(int argc, char** argv) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
 
-  char pattern[] = "/tmp/girdlemark-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string scratch = pattern;
-  gm::SetProgramFolder(scratch);
-  gm::SetDriveCFolder(scratch + "/drive_c");
-  gm::bench::WriteText(gm::ProgramFile("para.txt"), gm::bench::kFastParameters);
-  gm::bench::WriteText(gm::MapWindowsPath(gm::kPortFilePath),
-                       "888\r\n");  // the register block at 888
-  fs::create_directories(scratch + "/drive_c/tesk3d");
-  gm::bench::WritePath(gm::MapWindowsPath(gm::kAbcPath), records);
-
-  auto station = std::make_shared<gm::SimulatedStation>();
-  gm::InstallPortBackend(station);
-  auto toolkit = std::make_shared<TimedToolkit>();
-  gm::InstallToolkit(toolkit);
-  gm::InstallPanelHandlers();
-  auto clean_up = [&] {
-    gm::InstallPortBackend(nullptr);
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
-    // The window goes with the toolkit, before the application.
-    gm::InstallToolkit(nullptr);
-    toolkit.reset();
-  };
-  try {
-    gm::Main();
-  } catch (const gm::RuntimeError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
-    clean_up();
-    return 1;
-  }
+  gm::bench::ScratchPanel<TimedToolkit> panel;
+  if (!panel.Start(records)) return 1;
+  const std::shared_ptr<TimedToolkit>& toolkit = panel.toolkit;
   // Shown and exposed, as before the operator's first click.
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
 
@@ -143,7 +113,6 @@ int main(int argc, char** argv) {
   gm::RemoveObserver(repaint_watch);
   if (!gm::MarkingRunProblem().empty()) {
     std::fprintf(stderr, "%s\n", gm::MarkingRunProblem().c_str());
-    clean_up();
     return 1;
   }
   std::printf(
@@ -156,6 +125,5 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(gm::YieldCount() - yields), Seconds(toolkit->in_yields));
   label1.reset();
   passes.reset();
-  clean_up();
   return 0;
 }

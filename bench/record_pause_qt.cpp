@@ -32,6 +32,7 @@
 #include "ports/ports.h"
 #include "ports/sim_station.h"
 #include "record_pause_support.h"
+#include "scratch_panel_qt.h"
 #include "startup/startup.h"
 #include "toolkit/toolkit.h"
 
@@ -108,36 +109,10 @@ int main(int argc, char** argv) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
 
-  char pattern[] = "/tmp/girdlemark-bench-XXXXXX";
-  const std::string scratch = ::mkdtemp(pattern);
-  gm::SetProgramFolder(scratch);
-  gm::SetDriveCFolder(scratch + "/drive_c");
-  gm::bench::WriteText(gm::ProgramFile("para.txt"), gm::bench::kFastParameters);
-  gm::bench::WriteText(gm::MapWindowsPath(gm::kPortFilePath),
-                       "888\r\n");  // the register block at 888
-  fs::create_directories(scratch + "/drive_c/tesk3d");
-  WritePath(gm::MapWindowsPath(gm::kAbcPath), records);
-
-  auto station = std::make_shared<gm::SimulatedStation>();
-  gm::InstallPortBackend(station);
-  auto toolkit = std::make_shared<TimedToolkit>();
-  gm::InstallToolkit(toolkit);
-  gm::InstallPanelHandlers();
-  auto clean_up = [&] {
-    gm::InstallPortBackend(nullptr);
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
-    // The window goes with the toolkit, before the application.
-    gm::InstallToolkit(nullptr);
-    toolkit.reset();
-  };
-  try {
-    gm::Main();
-  } catch (const gm::RuntimeError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
-    clean_up();
-    return 1;
-  }
+  gm::bench::ScratchPanel<TimedToolkit> panel;
+  if (!panel.Start(records)) return 1;
+  const std::shared_ptr<gm::SimulatedStation>& station = panel.station;
+  const std::shared_ptr<TimedToolkit>& toolkit = panel.toolkit;
   QApplication::processEvents();  // shown and exposed, as before the operator's first click
 
   std::vector<double> pauses, steps, repaints, yields;
@@ -181,7 +156,6 @@ int main(int argc, char** argv) {
     if (!gm::MarkingRunProblem().empty()) {
       std::fprintf(stderr, "%s\n", gm::MarkingRunProblem().c_str());
       all.clear();
-      clean_up();
       return 1;
     }
 
@@ -231,6 +205,5 @@ int main(int argc, char** argv) {
                 double(widget_paints_in_repaint) / display_repaints);
   }
   all.clear();
-  clean_up();
   return 0;
 }
