@@ -103,16 +103,8 @@ int Idle(const std::string& console, double seconds) {
     return 1;
   }
   gm::bench::PublishIdle();
-  std::vector<std::string> args{console, "--home", dir, "--place", "0,0,1000,1000"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // The console shows a block only while a girdlemark publishes there; here this benchmark does.
-  setenv("GIRDLEMARK_PANEL_PROGRAM", fs::read_symlink("/proc/self/exe").filename().string().c_str(),
-         1);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  const pid_t pid = gm::bench::SpawnConsole(console, dir);
+  if (pid == 0) {
     std::fprintf(stderr, "cannot start %s\n", console.c_str());
     return 1;
   }

@@ -26,6 +26,7 @@
 #include "demo_copy.h"
 #include "files/paths.h"
 #include "files/runtime_error.h"
+#include "idle_panel.h"
 #include "marking/marking_progress.h"
 #include "marking/marking_run.h"
 #include "motion/delay.h"
@@ -89,16 +90,8 @@ bool Prepare(const fs::path& demo) {
 }
 
 pid_t StartConsole(const std::string& program) {
-  std::vector<std::string> args{program, "--home", g_work, "--place", "0,0,1000,1000"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // The console shows a block only while a girdlemark publishes there; here this benchmark does.
-  setenv("GIRDLEMARK_PANEL_PROGRAM", fs::read_symlink("/proc/self/exe").filename().string().c_str(),
-         1);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  const pid_t pid = gm::bench::SpawnConsole(program, g_work);
+  if (pid == 0) return 0;
   std::this_thread::sleep_for(std::chrono::seconds(2));  // up and attached
   return pid;
 }
