@@ -63,11 +63,12 @@ for option in --trace --trace-routines --marks; do
         pid=$!
         opened=0
         for _ in $(seq 6000); do
-          # Opened for writing: a look at the name (an O_PATH descriptor, as the link check
-          # takes) is not the open that needs the reader.
+          # Opened for writing only (O_WRONLY): a look at the name (an O_PATH descriptor, as the
+          # link check takes) is not the open that needs the reader, and neither is this shell's
+          # read-write descriptor 3, which the forked child holds until its redirections close it.
           for fd in $(find /proc/"$pid"/fd -maxdepth 1 -lname "$path" -printf '%f\n' 2>/dev/null); do
             flags=$(awk '/^flags:/ { print $2 }' /proc/"$pid"/fdinfo/"$fd" 2>/dev/null)
-            [ -n "$flags" ] && [ $((0$flags & 3)) -ne 0 ] && opened=1
+            [ -n "$flags" ] && [ $((0$flags & 3)) -eq 1 ] && opened=1
           done
           [ "$opened" -eq 1 ] && break
           kill -0 "$pid" 2>/dev/null || break
