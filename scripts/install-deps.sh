@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev          # Google Benchmark, for bench/
   xvfb xauth                # a virtual display for the screenshot test
   openbox xdotool           # a window manager and typed keys: the console leaves the focus alone
+  x11-utils                 # xprop and xwininfo: the window manager's frames and readiness
   fonts-liberation          # the panel's faces: Liberation Sans and Liberation Sans Narrow
   fonts-dejavu-core         # the face of the path previews' text
   qemu-system-x86           # tests/vm: a PC under software emulation, for the real kernel driver

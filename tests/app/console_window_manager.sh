@@ -73,9 +73,7 @@ for case in 1024x768 1366x768 1920x1080 1920x1080@2; do
   scale=1
   [ "$case" != "$size" ] && scale=${case#*@}
   start_xvfb 201 230 "$size"
-  DISPLAY=":$display" openbox >/dev/null 2>&1 &
-  wm=$!
-  sleep 1
+  start_openbox || { kill "$xvfb"; wait "$xvfb"; continue; }
   rm -rf "$WORK/home" && mkdir -p "$WORK/home" && cp -r "$SOURCE/demo/." "$WORK/home/"
   DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$PANEL" --home "$WORK/home" \
     --drive-c "$WORK/home/drive_c" --console >out.txt 2>err.txt &

@@ -114,3 +114,21 @@ start_xvfb() {
   done
   trap 'kill $xvfb 2>/dev/null; remove_work' EXIT
 }
+
+# start_openbox: openbox on the display of start_xvfb; sets `wm`, stops it on exit, and returns
+# once openbox manages the screen, that is once the root window names openbox's check window. A
+# window mapped before that is adopted unfocused, and the focus stays on openbox's own window.
+# Needs xprop. Fails after 30 s.
+start_openbox() {
+  DISPLAY=":$display" openbox >/dev/null 2>&1 &
+  wm=$!
+  trap 'kill $wm $xvfb 2>/dev/null; remove_work' EXIT
+  for _ in $(seq 300); do
+    DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      return 0
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "openbox did not take the screen of :$display"
+  return 1
+}
