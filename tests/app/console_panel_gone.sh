@@ -96,12 +96,20 @@ import socket, time
 s = socket.socket(socket.AF_UNIX)
 s.bind('\0$name')
 s.listen()
-time.sleep(8)" &
+time.sleep(30)" &
   squatter=$!
-  sleep 0.5
+  # The name bound (a busy computer may start python slowly), then the console's answer to it.
+  for _ in $(seq 300); do
+    grep -q "@$name\$" /proc/net/unix && break
+    sleep 0.05
+  done
   "$CONSOLE" --home "$WORK/silent" >squat-out.txt 2>squat-err.txt &
   console=$!
-  sleep 1.5
+  for _ in $(seq 300); do
+    grep -q "another user's process holds" squat-err.txt 2>/dev/null && break
+    sleep 0.05
+  done
+  sleep 0.5
   if kill -0 "$squatter" 2>/dev/null; then pass; else fail "the other user's process was ended"; fi
   if kill -0 "$console" 2>/dev/null; then pass; else fail "the console ended ($(cat squat-err.txt))"; fi
   has squat-err.txt "another user's process holds the console's name of this folder"
