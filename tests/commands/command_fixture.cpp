@@ -3,7 +3,9 @@
 
 #include "core/machine_state.h"
 #include "motion/stepper.h"
+#include "panel/commands/button_clicks.h"
 #include "ports/ports.h"
+#include "support/para_file.h"
 #include "toolkit/headless_toolkit.h"
 #include "toolkit/toolkit.h"
 
@@ -12,6 +14,19 @@ namespace gm::test {
 void CommandTest::SetUp() {
   StationTest::SetUp();
   StartUpState();
+}
+
+void CommandTest::StandAtTheStart() {
+  m().CurDegree = 0;
+  m().CurHeight = -500;
+  m().CurFocus = 1000;
+}
+
+void CommandTest::ParkHomeAndStandAtTheStart() {
+  WriteFile("para.txt", ParaText());
+  Command1Click();
+  Command3Click();
+  StandAtTheStart();
 }
 
 void CommandTest::TearDown() {

@@ -35,6 +35,11 @@ class CommandTest : public StationTest {
   static std::vector<std::string> Fields();
   // Captions, colours and visibility of the labels the commands write.
   std::vector<std::string> Labels() const;
+  // The position set to 0 degrees, height -500, focus 1000, where the test paths begin.
+  void StandAtTheStart();
+  // para.txt of the test parameters written, the machine parked and homed, then standing at the
+  // start.
+  void ParkHomeAndStandAtTheStart();
   // Calls `action` at the `n`-th yield (counting from now), before that yield's events run.
   void AtYield(uint64_t n, std::function<void()> action);
   uint64_t YieldsSinceStart() const { return YieldCount() - yields_at_start_; }

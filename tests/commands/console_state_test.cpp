@@ -104,13 +104,8 @@ TEST(ConsoleMessagesTest, EveryCaptionShownOnceWithItsTimeErrorsMarked) {
 class CaptionFlagTest : public CommandTest {};
 
 TEST_F(CaptionFlagTest, TheRoutinesOwnCaptionsAreNormalAndTheirReportsErrors) {
-  WriteFile("para.txt", ParaText());
   StartStatusPublication(station, false);
-  Command1Click();
-  Command3Click();
-  m().CurDegree = 0;
-  m().CurHeight = -500;
-  m().CurFocus = 1000;
+  ParkHomeAndStandAtTheStart();
   WriteFile(DrivePath("c:\\tesk3d\\abc.txt"), " 1000 -500  0 \r\n 1000 -500  9 \r\n");
   Command6Click();
   AtYield(2, [this] { Key(27); });
@@ -156,13 +151,8 @@ TEST_F(CaptionFlagTest, TheJogAmountIsPublishedAtEveryKey) {
 // A frame reaches the console as FRAMING with its laser held off (DRY RUN), and only while it
 // runs: the frame's hold is for that run alone.
 TEST_F(CaptionFlagTest, AFrameIsPublishedAsFramingWithItsLaserHeldOff) {
-  WriteFile("para.txt", ParaText());
   StartStatusPublication(station, false);
-  Command1Click();
-  Command3Click();
-  m().CurDegree = 0;
-  m().CurHeight = -500;
-  m().CurFocus = 1000;
+  ParkHomeAndStandAtTheStart();
   WriteFile(DrivePath("c:\\tesk3d\\abc.txt"), " 1000 -500  0 \r\n 1000 -500  9 \r\n");
   std::optional<StatusRecord> during;
   AtYield(3, [&] { during = PublishedBlock().record; });

@@ -41,9 +41,7 @@ class ConsoleStopTest : public test::CommandTest {
   }
   // Four records around the start, a path the run marks at once.
   void WritePath() {
-    m().CurDegree = 0;
-    m().CurHeight = -500;
-    m().CurFocus = 1000;
+    StandAtTheStart();
     WriteFile(DrivePath("c:\\tesk3d\\abc.txt"),
               " 1000 -480  10 \r\n 1000 -480  19 \r\n 1000 -480  28 \r\n 1000 -480  37 \r\n");
   }

@@ -23,12 +23,7 @@ class OperationGateTest : public CommandTest {
   // Homed, at the first record of a four-record path, so that every operation can run.
   void SetUp() override {
     CommandTest::SetUp();
-    WriteFile("para.txt", ParaText());
-    Command1Click();
-    Command3Click();
-    m().CurDegree = 0;
-    m().CurHeight = -500;
-    m().CurFocus = 1000;
+    ParkHomeAndStandAtTheStart();
     WriteFile(DrivePath("c:\\tavu\\ZintarJarvo\\plane1.osf"),
               "[Plane]\r\nSawing_line_00001=1 0 -0.5 \r\nSawing_line_00002=0 1 -0.5 \r\n"
               "Sawing_line_00003=-1 0 -0.5 \r\nSawing_line_00004=0 -1 -0.5 \r\n");
@@ -121,9 +116,7 @@ TEST_F(OperationGateTest, AStartInsideARunningOperationIsRefusedAndKeepsTheEsc) 
       }
       EXPECT_FALSE(station->laser_firing());
       // The next operation starts: the refusal left nothing running.
-      m().CurDegree = 0;
-      m().CurHeight = -500;
-      m().CurFocus = 1000;
+      StandAtTheStart();
     }
   }
 }

@@ -25,9 +25,7 @@ class StopRequestTest : public test::CommandTest {
   }
   // A short path at the current position, so that the run starts marking at once.
   void WritePath() {
-    m().CurDegree = 0;
-    m().CurHeight = -500;
-    m().CurFocus = 1000;
+    StandAtTheStart();
     WriteFile(DrivePath("c:\\tesk3d\\abc.txt"),
               " 1000 -500  0 \r\n 1000 -500  9 \r\n 1000 -500  18 \r\n 1000 -500  27 \r\n");
   }

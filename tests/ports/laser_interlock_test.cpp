@@ -224,6 +224,18 @@ class RecordingBackend : public PortBackend {
 struct Call {
   enum Kind { Out, OutW, OutPor } kind;
   int32_t port, value;
+
+  void To(PortBackend& port_backend) const {
+    if (kind == Out) port_backend.Out(static_cast<int16_t>(port), static_cast<int16_t>(value));
+    if (kind == OutW) port_backend.OutW(port, value);
+    if (kind == OutPor)
+      port_backend.OutPor(static_cast<int16_t>(port), static_cast<int16_t>(value));
+  }
+  // As RecordingBackend writes it down.
+  std::string Text() const {
+    const char* routine = kind == Out ? "out" : kind == OutW ? "outw" : "outpor";
+    return std::string(routine) + " " + std::to_string(port) + " " + std::to_string(value);
+  }
 };
 
 struct RawCase {
@@ -281,11 +293,7 @@ TEST(LaserInterlockRaw, HoldsOnlyTheBytesTheOutputLatchTakes) {
     auto interlock = MakeLaserInterlock(recorder, 888, [bit_set] { return bit_set; });
     interlock->AttachRegisterBlock(888);
     recorder->calls.clear();
-    for (const Call& call : c.calls) {
-      if (call.kind == Call::Out) interlock->Out(call.port, call.value);
-      if (call.kind == Call::OutW) interlock->OutW(call.port, call.value);
-      if (call.kind == Call::OutPor) interlock->OutPor(call.port, call.value);
-    }
+    for (const Call& call : c.calls) call.To(*interlock);
     EXPECT_EQ(recorder->calls, c.forwarded);
   }
 }
@@ -348,14 +356,8 @@ TEST(LaserInterlockRaw, ReLatchTakesWhatTheLatchesHoldWithTheLaserOff) {
         recorder, 888, [bit_set] { return bit_set; }, false);
     std::vector<std::string> passed;
     for (const Call& call : c.before) {
-      if (call.kind == Call::Out) interlock.Out(call.port, call.value);
-      if (call.kind == Call::OutW) interlock.OutW(call.port, call.value);
-      if (call.kind == Call::OutPor) interlock.OutPor(call.port, call.value);
-      const char* routine = call.kind == Call::Out    ? "out"
-                            : call.kind == Call::OutW ? "outw"
-                                                      : "outpor";
-      passed.push_back(std::string(routine) + " " + std::to_string(call.port) + " " +
-                       std::to_string(call.value));
+      call.To(interlock);
+      passed.push_back(call.Text());
     }
     EXPECT_EQ(recorder->calls, passed);  // not holding: every byte as written
     recorder->calls.clear();
