@@ -57,21 +57,6 @@ shots() {
 }
 A="$ARTIFACTS"
 
-# regions FILE: the parts the console listed lie within its window and none overlaps another.
-regions() {
-  local bad
-  bad=$(awk '$1 == "window" { W = $2; H = $3; next }
-    { n++; x[n] = $(NF - 3); y[n] = $(NF - 2); w[n] = $(NF - 1); h[n] = $NF
-      name[n] = $1; for (i = 2; i <= NF - 4; i++) name[n] = name[n] " " $i
-      if (x[n] < 0 || y[n] < 0 || x[n] + w[n] > W || y[n] + h[n] > H)
-        print name[n] " lies outside the window" }
-    END {
-      if (n < 8) print "only " n " parts listed"
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
-        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
-          print name[i] " overlaps " name[j] }' "$1" 2>&1)
-  if [ -s "$1" ] && [ -z "$bad" ]; then pass; else fail "$1: ${bad:-no regions}"; fi
-}
 # A marking run on this screen: the console's parts within its window at every picture, and both
 # windows on the screen.
 fresh_home "$WORK/home"

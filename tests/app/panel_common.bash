@@ -132,3 +132,21 @@ start_openbox() {
   fail "openbox did not take the screen of :$display"
   return 1
 }
+
+# regions FILE: the parts the console listed (its --regions file) lie within its window, each with
+# room for a line of text, and none overlaps another.
+regions() {
+  local bad
+  bad=$(awk '$1 == "window" { W = $2; H = $3; next }
+    { n++; x[n] = $(NF - 3); y[n] = $(NF - 2); w[n] = $(NF - 1); h[n] = $NF
+      name[n] = $1; for (i = 2; i <= NF - 4; i++) name[n] = name[n] " " $i
+      if (x[n] < 0 || y[n] < 0 || x[n] + w[n] > W || y[n] + h[n] > H)
+        print name[n] " lies outside the window"
+      if (h[n] < 20) print name[n] " has no room (" h[n] " px)" }
+    END {
+      if (n < 8) print "only " n " parts listed"
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+        if (x[i] < x[j] + w[j] && x[j] < x[i] + w[i] && y[i] < y[j] + h[j] && y[j] < y[i] + h[i])
+          print name[i] " overlaps " name[j] }' "$1" 2>&1)
+  if [ -s "$1" ] && [ -z "$bad" ]; then pass; else fail "$1: ${bad:-no regions}"; fi
+}
