@@ -62,6 +62,12 @@ class RunWatch {
   void TellPanelGone(std::optional<PanelGone> gone) { gone_ = std::move(gone); }
   const std::optional<PanelGone>& panel_gone() const { return gone_; }
 
+  // Another panel publishes: a run followed was the ended panel's, and it ended with that panel
+  // (its end is not known); the new panel has run nothing yet.
+  void ForgetRun() {
+    was_running_ = false;
+    last_run_.clear();
+  }
   // Reads the machine, the point file, the run's progress and the station as of `now`.
   void Update(std::chrono::steady_clock::time_point now);
   // The marking run reaches its first record with the laser still off and zeroes its counters

@@ -252,6 +252,7 @@ class Console {
       if (live) {
         captions_taken_ = 0;
         record_ = gm::StatusRecord{};
+        window_.watch().ForgetRun();
       }
       was_live_ = live;
     }

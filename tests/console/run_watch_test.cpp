@@ -199,6 +199,21 @@ TEST_F(RunWatchTest, ShowsTheRunWhileItGoesAndWhenItEnded) {
   EXPECT_TRUE(Contains(watch->RunLines(), "Last run: 100 of 100 in 0:10"));
 }
 
+// A panel ended mid-run and another one started: its record, with no run in it, is no "last
+// run" of 0 records that took the time since the clock's start.
+TEST_F(RunWatchTest, ARunOfAPanelThatEndedIsNotTheNextPanelsLastRun) {
+  auto watch = Watch(station, false);
+  MarkingProgress& progress = CurrentMarkingProgress();
+  progress = Running(25, 100, 10, {{10, 40}});
+  watch->Update(Clock::now());
+  watch->ForgetRun();
+  progress = MarkingProgress{};  // the new panel's record
+  watch->Update(Clock::now());
+  EXPECT_TRUE(Contains(watch->RunLines(), "Marking run: none yet"));
+  for (const std::string& line : watch->RunLines())
+    EXPECT_EQ(line.rfind("Last run", 0), std::string::npos) << line;
+}
+
 // The station's marks drawn in the machine's units: the pairing is taken while the machine is
 // at rest; during a run the rotation offset the degree does not show is taken off.
 TEST_F(RunWatchTest, StationMarksInTheMachinesUnits) {
