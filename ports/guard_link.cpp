@@ -18,7 +18,6 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,9 +28,9 @@
 
 #include "files/runtime_error.h"
 #include "guard/guard.h"
+#include "guard/monotonic_clock.h"
 #include "ports/counting_run.h"
 #include "ports/laser_hold.h"
-#include "ports/monotonic_clock.h"
 #include "ports/port_backend.h"
 #include "ports/realtime_check.h"
 #include "ports/trace.h"

@@ -3,7 +3,6 @@
 #include "ports/termination.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +11,8 @@
 #include <utility>
 
 #include "files/replace_file.h"
+#include "guard/monotonic_clock.h"
 #include "ports/laser_hold.h"
-#include "ports/monotonic_clock.h"
 #include "ports/ports.h"
 #include "ports/realtime_check.h"
 #include "ports/trace.h"
