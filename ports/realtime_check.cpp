@@ -50,7 +50,7 @@ void Take(CheckAt at) {
   if (bits & kGuardLinkRequest) {
     const std::atomic<uint32_t>& count = *status_block_detail::stop_requests;
     const uint32_t before = count.load(std::memory_order_relaxed);
-    GuardBeat();
+    TakeGuardLinkChange();
     const uint32_t after = count.load(std::memory_order_relaxed);
     if (after != before) {
       g_guard_asked = true;
@@ -95,7 +95,7 @@ void RealtimeCheckAtYield(CheckAt at) {
   // Once a signal is noticed every yield asks again: an operation started in the events cleared
   // the request.
   if (at == CheckAt::AfterEvents) AskStopAfterTermination();
-  realtime_detail::Beat();
+  GuardBeat();
 }
 
 RealtimeTaken LastRealtimeTaken() {
