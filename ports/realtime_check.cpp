@@ -2,6 +2,8 @@
 // needs them: a signal first (it holds the laser off), then the guard link, then the STOP.
 #include "ports/realtime_check.h"
 
+#include <exception>
+
 #include "ports/stop_state.h"
 #include "ports/termination.h"
 
@@ -24,6 +26,31 @@ uint32_t g_stop_by = 0;
 bool g_guard_asked = false;
 uint32_t g_guard_asked_at = 0;
 
+// Marks the take under way for its length, however it ends: an action that raises (a port or a
+// file write failing) must not leave every later check point taking nothing. When one raises,
+// the sources whose counts were not all taken go back into the word for the next pass.
+class TakingScope {
+ public:
+  TakingScope() : unwinding_at_(std::uncaught_exceptions()) { g_taking = true; }
+  ~TakingScope() {
+    g_taking = false;
+    g_stop_by = 0;
+    if (std::uncaught_exceptions() <= unwinding_at_) return;
+    uint32_t left = 0;
+    if (termination_detail::signals_received.load(std::memory_order_relaxed) !=
+        termination_detail::signals_seen)
+      left |= kSignalRequest;
+    if (guard_detail::changes.load(std::memory_order_relaxed) != guard_detail::changes_seen)
+      left |= kGuardLinkRequest;
+    if (left != 0) realtime_detail::requests.fetch_or(left, std::memory_order_relaxed);
+  }
+  TakingScope(const TakingScope&) = delete;
+  TakingScope& operator=(const TakingScope&) = delete;
+
+ private:
+  const int unwinding_at_;
+};
+
 }  // namespace
 
 void RaiseRealtimeRequest(uint32_t bits) {
@@ -34,7 +61,7 @@ namespace realtime_detail {
 
 void Take(CheckAt at) {
   if (g_taking) return;
-  g_taking = true;
+  const TakingScope taking;
   uint32_t bits = requests.exchange(0, std::memory_order_acquire);
   // Each source keeps its own count of what it asked and what was taken; a bit whose take was
   // put off (a notice already under way, a count's virtual run) goes back into the word.
@@ -73,13 +100,11 @@ void Take(CheckAt at) {
     g_guard_asked = false;
     g_stop_by = guard ? (asked > 1 ? kStopByGuard | kStopByConsole : kStopByGuard) : kStopByConsole;
     status_block_detail::NoticeStop(at == CheckAt::AfterEvents);
-    g_stop_by = 0;
   } else {
     bits &= ~static_cast<uint32_t>(kConsoleStopRequest);
   }
   if (left != 0) requests.fetch_or(left, std::memory_order_relaxed);
   if (bits != 0) g_last = {bits, at};
-  g_taking = false;
 }
 
 uint32_t StopTakenBy() {
