@@ -100,8 +100,6 @@ void Take(CheckAt at) {
     g_guard_asked = false;
     g_stop_by = guard ? (asked > 1 ? kStopByGuard | kStopByConsole : kStopByGuard) : kStopByConsole;
     status_block_detail::NoticeStop(at == CheckAt::AfterEvents);
-  } else {
-    bits &= ~static_cast<uint32_t>(kConsoleStopRequest);
   }
   if (left != 0) requests.fetch_or(left, std::memory_order_relaxed);
   if (bits != 0) g_last = {bits, at};

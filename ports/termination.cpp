@@ -15,6 +15,7 @@
 #include "ports/laser_hold.h"
 #include "ports/ports.h"
 #include "ports/realtime_check.h"
+#include "ports/stop_state.h"
 #include "ports/trace.h"
 
 namespace gm {
@@ -157,7 +158,7 @@ void ResetTermination() {
   signals_received.store(0);
   realtime_detail::requests.fetch_and(~static_cast<uint32_t>(kSignalRequest));
   signals_seen = 0;
-  stop_state_detail::state.ending = false;
+  ResetStopState();
   g_termination.Reset();
   g_actions = {};
 }
