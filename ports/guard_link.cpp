@@ -45,6 +45,7 @@ GuardPage* page = nullptr;
 bool start_owed = false;
 std::atomic<uint32_t> changes{0};
 uint32_t changes_seen = 0;
+bool stop_owed = false;
 }  // namespace guard_detail
 
 const char* const kNoGuardCaption =
@@ -364,8 +365,9 @@ void guard_detail::Notice() {
     TraceLine("no guard");
     HoldLaserOffWithoutGuard();
     g_link.held = true;
-    // The operation in progress stops as at the console's STOP.
-    status_block_detail::stop_requests->fetch_add(1, std::memory_order_release);
+    // The operation in progress stops as at the console's STOP, which the check point asks
+    // with the console's own (the link's request stays in the word until it does).
+    stop_owed = true;
     g_link.owed = Owed::Lost;
     std::fputs(
         "girdlemark: the guard process has ended: the laser is held off at the port and the "

@@ -59,6 +59,9 @@ namespace guard_detail {
 extern bool start_owed;
 extern std::atomic<uint32_t> changes;  // by the link's thread: every change of the link
 extern uint32_t changes_seen;          // by the user-interface thread
+// A lost guard's STOP, owed to the operation in progress until the check point asks it (or the
+// next operation starts, which a STOP asked while nothing ran does not concern).
+extern bool stop_owed;
 void Start();
 void Notice();
 }  // namespace guard_detail
@@ -79,6 +82,10 @@ inline void TakeGuardLinkChange() {
 inline void GuardBeat() {
   if (GuardPage* page = guard_detail::page)
     page->beats.store(page->beats.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+// Forgets the STOP a guard lost while nothing ran asked: not for the operation that starts now.
+inline void DiscardGuardStop() {
+  guard_detail::stop_owed = false;
 }
 // At every latch the port layer's interlock sees taken: what the latches now hold.
 void GuardNoteLatchPass(const LatchWord& pass);

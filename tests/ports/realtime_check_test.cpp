@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ports/shared_guard_page.h"
+#include "ports/stop_state.h"
 #include "status/status_block.h"
 #include "support/process_globals.h"
 
@@ -23,9 +24,10 @@ class RealtimeCheckPointTest : public ::testing::Test {
     g_stops = 0;
   }
   void TearDown() override {
-    guard_detail::page = nullptr;
+    guard_detail::page = page_before;
     test::ResetProcessGlobals();
   }
+  GuardPage* const page_before = guard_detail::page;
   static void AskStop() { status_block_detail::stop_requests->fetch_add(1); }
 };
 
@@ -60,6 +62,45 @@ TEST_F(RealtimeCheckPointTest, AnActionThatRaisesLeavesTheNextChecksTaking) {
   RealtimeCheck();
   EXPECT_EQ(g_stops, 2) << "the next STOP is taken";
   EXPECT_EQ(LastRealtimeTaken().bits, static_cast<uint32_t>(kConsoleStopRequest));
+}
+
+// A lost guard owes its STOP as the link notices the loss; the check point asks it beside the
+// console's, names who asked, and before a yield's events both wait for the pass after them.
+TEST_F(RealtimeCheckPointTest, TheGuardsStopAndTheConsolesAreAskedTogetherAndNamed) {
+  static uint32_t by = 0;
+  SetConsoleStopActions({[] { by = realtime_detail::StopTakenBy(); },
+                         [] { by = realtime_detail::StopTakenBy() | 0x100; }});
+  const struct {
+    const char* name;
+    bool guard, console;
+    uint32_t by;
+  } cases[] = {
+      {"guard", true, false, kStopByGuard},
+      {"console", false, true, kStopByConsole},
+      {"both", true, true, kStopByGuard | kStopByConsole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    by = 0;
+    if (c.guard) {
+      guard_detail::stop_owed = true;  // as the link's notice of a loss leaves it
+      RaiseRealtimeRequest(kGuardLinkRequest);
+    }
+    if (c.console) AskStop();
+    RealtimeCheckAtYield(CheckAt::BeforeEvents);
+    EXPECT_EQ(by, 0u) << "before the events nothing is taken";
+    RealtimeCheckAtYield(CheckAt::AfterEvents);
+    EXPECT_EQ(by, c.by | 0x100);
+    EXPECT_FALSE(guard_detail::stop_owed);
+    by = 0;
+    RealtimeCheck();
+    EXPECT_EQ(by, 0u) << "each ask is taken once";
+  }
+  // A STOP the guard owed while nothing ran is not the next operation's.
+  guard_detail::stop_owed = true;
+  DiscardGuardStop();
+  RealtimeCheck();
+  EXPECT_EQ(by, 0u);
 }
 
 }  // namespace
