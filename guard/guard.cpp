@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "guard/monotonic_clock.h"
 #include "station/latch_protocol.h"
 
 namespace gm {
@@ -28,9 +29,7 @@ constexpr int kWriteWaitMs = 2000;  // a full pipe gets this long before the gua
 constexpr int kPanelEndWaitMs = 2000;
 
 int64_t NowMs() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return MonotonicClockNs() / 1000000;
 }
 
 // Writes all of `bytes` to a pipe, terminal or file, waiting at most kWriteWaitMs for room each

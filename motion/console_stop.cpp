@@ -60,6 +60,7 @@ void BeginStoppableOperation() {
   if (g_operations++ > 0) return;
   stop_state_detail::ForgetOperationStop();
   DiscardConsoleStop();  // asked while nothing ran: not for this operation
+  DiscardGuardStop();
 }
 
 void EndStoppableOperation() {

@@ -103,6 +103,7 @@ bool ConsoleProcess::Grab(const std::string& path, std::string* reason) const {
       *reason = std::string("waitpid: ") + std::strerror(errno);
       return false;
     }
+    TakeGuardLinkChange();
     GuardBeat();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

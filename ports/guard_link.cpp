@@ -18,7 +18,6 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,9 +28,9 @@
 
 #include "files/runtime_error.h"
 #include "guard/guard.h"
+#include "guard/monotonic_clock.h"
 #include "ports/counting_run.h"
 #include "ports/laser_hold.h"
-#include "ports/monotonic_clock.h"
 #include "ports/port_backend.h"
 #include "ports/realtime_check.h"
 #include "ports/trace.h"
@@ -46,6 +45,7 @@ GuardPage* page = nullptr;
 bool start_owed = false;
 std::atomic<uint32_t> changes{0};
 uint32_t changes_seen = 0;
+bool stop_owed = false;
 }  // namespace guard_detail
 
 const char* const kNoGuardCaption =
@@ -365,8 +365,9 @@ void guard_detail::Notice() {
     TraceLine("no guard");
     HoldLaserOffWithoutGuard();
     g_link.held = true;
-    // The operation in progress stops as at the console's STOP.
-    status_block_detail::stop_requests->fetch_add(1, std::memory_order_release);
+    // The operation in progress stops as at the console's STOP, which the check point asks
+    // with the console's own (the link's request stays in the word until it does).
+    stop_owed = true;
     g_link.owed = Owed::Lost;
     std::fputs(
         "girdlemark: the guard process has ended: the laser is held off at the port and the "

@@ -44,7 +44,8 @@ bool TakeGuardBack();
 uint32_t GuardLosses();
 // Milliseconds from the last guard's end to the next one's answer; negative before any restart.
 double LastGuardRestartMs();
-// Readable when the guard link has news for the user-interface thread (GuardBeat takes it in);
+// Readable when the guard link has news for the user-interface thread (TakeGuardLinkChange takes
+// it in);
 // -1 before the guard started.
 int GuardWakeFd();
 void DrainGuardWake();
@@ -58,6 +59,9 @@ namespace guard_detail {
 extern bool start_owed;
 extern std::atomic<uint32_t> changes;  // by the link's thread: every change of the link
 extern uint32_t changes_seen;          // by the user-interface thread
+// A lost guard's STOP, owed to the operation in progress until the check point asks it (or the
+// next operation starts, which a STOP asked while nothing ran does not concern).
+extern bool stop_owed;
 void Start();
 void Notice();
 }  // namespace guard_detail
@@ -67,14 +71,21 @@ void Notice();
 inline void StartGuardIfOwed() {
   if (guard_detail::start_owed) guard_detail::Start();
 }
-// The heartbeat: the panel's thread is alive. Made at every look of a Delay and from the idle
-// event loop; a relaxed store, as only the panel writes it. Takes in a change of the guard link
-// first (one relaxed load while there is none).
-inline void GuardBeat() {
+// Takes in a change of the guard link (one relaxed load while there is none): the real-time check
+// point when the link's thread raised its request, and the idle event loop before its beat.
+inline void TakeGuardLinkChange() {
   if (guard_detail::changes.load(std::memory_order_relaxed) != guard_detail::changes_seen)
     guard_detail::Notice();
+}
+// The heartbeat: the panel's thread is alive. Made at every check point and from the idle event
+// loop; a relaxed store, as only the panel writes it.
+inline void GuardBeat() {
   if (GuardPage* page = guard_detail::page)
     page->beats.store(page->beats.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+// Forgets the STOP a guard lost while nothing ran asked: not for the operation that starts now.
+inline void DiscardGuardStop() {
+  guard_detail::stop_owed = false;
 }
 // At every latch the port layer's interlock sees taken: what the latches now hold.
 void GuardNoteLatchPass(const LatchWord& pass);

@@ -3,12 +3,10 @@
 // re-latches what the latches hold with the laser off.
 #include "ports/laser_interlock.h"
 
-#include <time.h>
-
 #include <utility>
 
+#include "guard/monotonic_clock.h"
 #include "ports/guard_link.h"
-#include "ports/monotonic_clock.h"
 #include "station/output_byte.h"
 #include "status/status_block.h"
 

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "files/replace_file.h"
 #include "files/runtime_error.h"
 #include "guard/guard_page.h"
+#include "guard/monotonic_clock.h"
 
 namespace gm {
 
@@ -22,12 +22,6 @@ namespace {
 
 constexpr size_t kTailKept = 512;  // several whole lines, more than one cut line
 constexpr long long kFlushIntervalNs = 500000000;
-
-long long MonotonicNs() {
-  struct timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 std::vector<LineOutput*>& OpenOutputs() {
   static std::vector<LineOutput*> outputs;
@@ -123,7 +117,7 @@ void LineOutput::PublishTail() {
 
 void LineOutput::FlushWhenDue() {
   writes_unchecked_ = 0;
-  const long long now = MonotonicNs();
+  const long long now = MonotonicClockNs();
   if (now - flushed_at_ns_ < kFlushIntervalNs) return;
   flushed_at_ns_ = now;
   Flush();

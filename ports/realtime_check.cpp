@@ -2,6 +2,8 @@
 // needs them: a signal first (it holds the laser off), then the guard link, then the STOP.
 #include "ports/realtime_check.h"
 
+#include <exception>
+
 #include "ports/stop_state.h"
 #include "ports/termination.h"
 
@@ -20,9 +22,32 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free, "the handlers need a l
 bool g_taking = false;
 RealtimeTaken g_last;
 uint32_t g_stop_by = 0;
-// The console's count just after the guard's last ask, while there was one.
-bool g_guard_asked = false;
-uint32_t g_guard_asked_at = 0;
+
+// Marks the take under way for its length, however it ends: an action that raises (a port or a
+// file write failing) must not leave every later check point taking nothing. When one raises,
+// the sources whose counts were not all taken go back into the word for the next pass.
+class TakingScope {
+ public:
+  TakingScope() : unwinding_at_(std::uncaught_exceptions()) { g_taking = true; }
+  ~TakingScope() {
+    g_taking = false;
+    g_stop_by = 0;
+    if (std::uncaught_exceptions() <= unwinding_at_) return;
+    uint32_t left = 0;
+    if (termination_detail::signals_received.load(std::memory_order_relaxed) !=
+        termination_detail::signals_seen)
+      left |= kSignalRequest;
+    if (guard_detail::changes.load(std::memory_order_relaxed) != guard_detail::changes_seen ||
+        guard_detail::stop_owed)
+      left |= kGuardLinkRequest;
+    if (left != 0) realtime_detail::requests.fetch_or(left, std::memory_order_relaxed);
+  }
+  TakingScope(const TakingScope&) = delete;
+  TakingScope& operator=(const TakingScope&) = delete;
+
+ private:
+  const int unwinding_at_;
+};
 
 }  // namespace
 
@@ -34,7 +59,7 @@ namespace realtime_detail {
 
 void Take(CheckAt at) {
   if (g_taking) return;
-  g_taking = true;
+  const TakingScope taking;
   uint32_t bits = requests.exchange(0, std::memory_order_acquire);
   // Each source keeps its own count of what it asked and what was taken; a bit whose take was
   // put off (a notice already under way, a count's virtual run) goes back into the word.
@@ -45,41 +70,25 @@ void Take(CheckAt at) {
         termination_detail::signals_seen)
       left |= kSignalRequest;
   }
-  // A guard lost asks its STOP through the console's count: a rise while its change is taken
-  // is the guard's.
   if (bits & kGuardLinkRequest) {
-    const std::atomic<uint32_t>& count = *status_block_detail::stop_requests;
-    const uint32_t before = count.load(std::memory_order_relaxed);
-    GuardBeat();
-    const uint32_t after = count.load(std::memory_order_relaxed);
-    if (after != before) {
-      g_guard_asked = true;
-      g_guard_asked_at = after;
-    }
+    TakeGuardLinkChange();
     if (guard_detail::changes.load(std::memory_order_relaxed) != guard_detail::changes_seen)
       left |= kGuardLinkRequest;
   }
   // Before the events a STOP waits for the pass after them. A guard lost just now asks its STOP
-  // here as well.
-  if (at != CheckAt::BeforeEvents && ConsoleStopAsked()) {
+  // here as well, beside the console's: the stop names each that asked.
+  const bool console = ConsoleStopAsked();
+  const bool guard = guard_detail::stop_owed;
+  if (at != CheckAt::BeforeEvents && (console || guard)) {
     bits |= kConsoleStopRequest;
-    // The asks taken now are those after the count seen last; the guard's is among them unless
-    // it was taken or discarded before. Any more are the console's.
-    const uint32_t seen = status_block_detail::stop_requests_seen;
-    const uint32_t asked =
-        status_block_detail::stop_requests->load(std::memory_order_relaxed) - seen;
-    const uint32_t guard_at = g_guard_asked_at - seen;
-    const bool guard = g_guard_asked && guard_at >= 1 && guard_at <= asked;
-    g_guard_asked = false;
-    g_stop_by = guard ? (asked > 1 ? kStopByGuard | kStopByConsole : kStopByGuard) : kStopByConsole;
+    guard_detail::stop_owed = false;
+    g_stop_by = (guard ? kStopByGuard : 0u) | (console ? kStopByConsole : 0u);
     status_block_detail::NoticeStop(at == CheckAt::AfterEvents);
-    g_stop_by = 0;
-  } else {
-    bits &= ~static_cast<uint32_t>(kConsoleStopRequest);
+  } else if (guard) {
+    left |= kGuardLinkRequest;  // the guard's STOP waits in the word, as the console's count does
   }
   if (left != 0) requests.fetch_or(left, std::memory_order_relaxed);
   if (bits != 0) g_last = {bits, at};
-  g_taking = false;
 }
 
 uint32_t StopTakenBy() {
@@ -95,7 +104,7 @@ void RealtimeCheckAtYield(CheckAt at) {
   // Once a signal is noticed every yield asks again: an operation started in the events cleared
   // the request.
   if (at == CheckAt::AfterEvents) AskStopAfterTermination();
-  realtime_detail::Beat();
+  GuardBeat();
 }
 
 RealtimeTaken LastRealtimeTaken() {
@@ -107,7 +116,7 @@ void ResetRealtimeRequests() {
   g_taking = false;
   g_last = {};
   g_stop_by = 0;
-  g_guard_asked = false;
+  guard_detail::stop_owed = false;
 }
 
 }  // namespace gm

@@ -43,10 +43,6 @@ inline bool ConsoleStopAsked() {
   return status_block_detail::stop_requests->load(std::memory_order_relaxed) !=
          status_block_detail::stop_requests_seen;
 }
-inline void Beat() {
-  if (GuardPage* page = guard_detail::page)
-    page->beats.store(page->beats.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
 }  // namespace realtime_detail
 
 // The check point at a look.
@@ -54,7 +50,7 @@ inline void RealtimeCheck() {
   if (realtime_detail::requests.load(std::memory_order_relaxed) != 0 ||
       realtime_detail::ConsoleStopAsked())
     realtime_detail::Take(CheckAt::Look);
-  realtime_detail::Beat();
+  GuardBeat();
 }
 // The check point at a yield, before or after its events.
 void RealtimeCheckAtYield(CheckAt at);

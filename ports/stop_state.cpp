@@ -1,7 +1,7 @@
 // The stop state and its names.
 #include "ports/stop_state.h"
 
-#include "ports/monotonic_clock.h"
+#include "guard/monotonic_clock.h"
 
 namespace gm {
 

@@ -3,7 +3,6 @@
 #include "ports/termination.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +11,11 @@
 #include <utility>
 
 #include "files/replace_file.h"
+#include "guard/monotonic_clock.h"
 #include "ports/laser_hold.h"
-#include "ports/monotonic_clock.h"
 #include "ports/ports.h"
 #include "ports/realtime_check.h"
+#include "ports/stop_state.h"
 #include "ports/trace.h"
 
 namespace gm {
@@ -158,7 +158,7 @@ void ResetTermination() {
   signals_received.store(0);
   realtime_detail::requests.fetch_and(~static_cast<uint32_t>(kSignalRequest));
   signals_seen = 0;
-  stop_state_detail::state.ending = false;
+  ResetStopState();
   g_termination.Reset();
   g_actions = {};
 }

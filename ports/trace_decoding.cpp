@@ -119,7 +119,6 @@ class Decoder {
     }
     for (int32_t port : ports)
       if (ports.count(port + kControlRegister)) {
-        data_port_ = port;
         latches_.Attach(port);
         return;
       }
@@ -175,7 +174,8 @@ class Decoder {
   // The pass's bytes are read where the station's latches take them (latch_protocol.h); the
   // control codes must follow a pass's order, any other is a write outside the protocol.
   void Out(int32_t port, int32_t value, const std::string& line) {
-    if (data_port_ >= 0 && latches_.IsControl(port)) {
+    const bool attached = latches_.base() >= 0;
+    if (attached && latches_.IsControl(port)) {
       const LatchClock clock = latches_.Write(port, value);
       const bool repeat = value == last_control_;
       last_control_ = value;
@@ -195,10 +195,12 @@ class Decoder {
       }
       return;
     }
-    if (data_port_ >= 0 && latches_.IsData(port)) latches_.Write(port, value);
-    if (port == data_port_ && (stage_ == Stage::Motors || stage_ == Stage::Outputs)) {
-      EndRawWrites();
-      return;
+    if (attached && latches_.IsData(port)) {
+      latches_.Write(port, value);
+      if (stage_ == Stage::Motors || stage_ == Stage::Outputs) {
+        EndRawWrites();
+        return;
+      }
     }
     RawWrite(line);
   }
@@ -473,7 +475,6 @@ class Decoder {
 
   const std::vector<std::string>& lines_;
   std::ostringstream out_;
-  int32_t data_port_ = -1;
   LatchDecoder latches_{-1};
   int32_t last_control_ = -1;
   Stage stage_ = Stage::Idle;

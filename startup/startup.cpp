@@ -174,7 +174,7 @@ void PanelPaint() {
 
 namespace {
 
-// The unload's writes to the register block, each port converted at its first write.
+// The unload's writes to the register block, each port converted from PortBase at every write.
 struct UnloadWrites {
   Loose output_byte;
 

@@ -108,10 +108,10 @@ constexpr std::array<LatchStep, 3> kUnloadWrites = {{
 
 // The writes of a sequence (reads are not counted).
 template <size_t N>
-constexpr int LatchWrites(const std::array<LatchStep, N>& steps, bool with_motor = true) {
+constexpr int LatchWrites(const std::array<LatchStep, N>& steps) {
   int n = 0;
   for (const LatchStep& step : steps)
-    if (step.action != LatchAction::ReadStatus && (with_motor || !step.motor_part)) n += step.times;
+    if (step.action != LatchAction::ReadStatus) n += step.times;
   return n;
 }
 static_assert(LatchWrites(kLatchPass) == 23, "a pass of LatchPhases is 23 writes");

@@ -337,6 +337,7 @@ int Run(int argc, char** argv) {
   // and says what became of the guard once no operation runs.
   QTimer heartbeat;
   QObject::connect(&heartbeat, &QTimer::timeout, [] {
+    TakeGuardLinkChange();
     GuardBeat();
     ShowGuardLinkNews();
   });
@@ -347,6 +348,7 @@ int Run(int argc, char** argv) {
     guard_watch = std::make_unique<QSocketNotifier>(GuardWakeFd(), QSocketNotifier::Read);
     QObject::connect(guard_watch.get(), &QSocketNotifier::activated, [] {
       DrainGuardWake();
+      TakeGuardLinkChange();
       GuardBeat();
       ShowGuardLinkNews();
     });

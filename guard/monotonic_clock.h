@@ -1,5 +1,6 @@
-// The monotonic clock in nanoseconds, as the signal handlers, the guard link's thread and the
-// interlock read it: clock_gettime is async-signal-safe, where std::chrono makes no such promise.
+// The monotonic clock in nanoseconds, as the guard, the signal handlers, the guard link's thread,
+// the interlock and the output files read it: clock_gettime is async-signal-safe, where
+// std::chrono makes no such promise.
 #pragma once
 
 #include <time.h>
