@@ -61,8 +61,6 @@ class RunMonitor : public QWidget {
   void RefreshNow();
 
   static constexpr std::chrono::milliseconds kRefreshInterval{33};
-  // Small enough to stand beside the panel on a screen of 1024 x 768.
-  static constexpr int kMinimumWidth = 580, kMinimumHeight = 700;
 
   int refreshes() const { return refreshes_; }
   // What the window shows, as of the last refresh.
@@ -99,16 +97,6 @@ class RunMonitor : public QWidget {
   // `text` with a word joiner on both sides of every path separator, so that a line is never
   // broken inside a file name such as c:\tesk3d\abc.txt (the text otherwise wraps between words).
   static QString WithPathsKeptWhole(const QString& text);
-
-  // Where the window stands next to a panel at `panel` (its frame) on a screen whose free area
-  // is `screen`: to the panel's right, else below, left or above it, the first side where
-  // `minimum` fits, the window as large as `preferred` allows there. With no such side, the side
-  // with the most room. Returns the frame's place and size.
-  static QRect PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,
-                           const QSize& minimum);
-  // Where the panel (its frame `panel`) goes so that a console of `minimum` fits beside it: where
-  // it stands when one side has the room, else against the screen's right edge (its top kept).
-  static QPoint PanelPlaceForConsole(const QRect& panel, const QRect& screen, const QSize& minimum);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
