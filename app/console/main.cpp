@@ -276,7 +276,7 @@ class Console {
     }
     record_ = *incoming_;
     if (!RefreshDue(true, std::string())) return;
-    gm::MirrorRecord(record_);
+    gm::MirrorCheckedRecord(record_);  // RecordProblem passed it above
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
     window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
     const bool dry = record_.flags & gm::kStatusDryRun;
