@@ -23,8 +23,8 @@ void FrameButtonClick() {
   if (op.refused()) return;
   // A frame shows where the marks would go: with the position uncertain it would show a wrong
   // place.
-  if (RefusedUntilHomed()) {
-    op.Refused(PositionLockStatus());
+  if (const char* reason = RefusedUntilHomed()) {
+    op.Refused(reason);
     return;
   }
   op.Begin();

@@ -18,8 +18,8 @@ namespace gm {
 void Command6Click() {
   OperationScope op(Operation::Mark, kAbcPath);
   if (op.refused()) return;
-  if (RefusedUntilHomed()) {
-    op.Refused(PositionLockStatus());
+  if (const char* reason = RefusedUntilHomed()) {
+    op.Refused(reason);
     return;
   }
   if (RefusedWithoutGuard()) {
@@ -36,8 +36,8 @@ void Command2Click() {
   // run's.
   OperationScope op(Operation::GetDataAndMark, kAbcPath);
   if (op.refused()) return;
-  if (RefusedUntilHomed()) {  // nothing converted either
-    op.Refused(PositionLockStatus());
+  if (const char* reason = RefusedUntilHomed()) {  // nothing converted either
+    op.Refused(reason);
     return;
   }
   if (RefusedWithoutGuard()) {

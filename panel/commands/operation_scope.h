@@ -4,9 +4,10 @@
 // and end rows, and from Begin() publishes its activity to the console and makes it stoppable.
 //
 //   OperationScope op(Operation::Frame, kAbcPath);
-//   if (op.refused()) return;                         // another runs: said, nothing kept
-//   if (RefusedUntilHomed()) return op.Refused(...);  // journaled as refused, nothing moved
-//   op.Begin();                                       // it moves: HOMING, FRAMING, ... and STOP
+//   if (op.refused()) return;                   // another runs: said, nothing kept
+//   if (const char* why = RefusedUntilHomed())  // journaled as refused, nothing moved
+//     return op.Refused(why);
+//   op.Begin();                                 // it moves: HOMING, FRAMING, ... and STOP
 //   RunFrame();
 //   op.TakeMarkingOutcome();
 #pragma once
