@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
@@ -232,9 +233,10 @@ void RunMonitor::RepaintDrawing() {
   // The STOP button and the message list draw themselves when they change; a refresh redraws
   // only what this window paints around them (the list's text layout is the dearest part).
   const QRegion around = DrawingRegion();
-  // What each part shows now.
-  std::array<std::string, kPartCount> keys;
-  for (int i = 0; i < kPartCount; ++i) keys[i] = PartKey(static_cast<Part>(i));
+  // What each part shows now; the paint that repaint() makes at once takes them from here.
+  const PartKeys keys = AllPartKeys();
+  repaint_keys_ = &keys;
+  const auto lent = qScopeGuard([this] { repaint_keys_ = nullptr; });
   // The side texts grow and shrink (a progress bar, a long value): the column below follows.
   const Layout l = ComputeLayout(keys[kSidePart], keys[kKeysPart]);
   if (l.messages.toRect() != messages_view_->geometry() ||

@@ -113,7 +113,8 @@ class RunMonitor : public QWidget {
   void TakeStatusLine();
   void PlaceChildren();
   void PaintBanner(QPainter& p, const QRectF& banner);
-  void DrawKeys(QPainter& p, const QRectF& box);
+  // `key`: PartKey(kKeysPart) as it is now.
+  void DrawKeys(QPainter& p, const QRectF& box, const std::string& key);
   void PaintKeys(QPainter& p, const QRectF& box);
 
   // Drawing (run_monitor_drawing.cpp). The plots' frames, grid and planned path are kept in a
@@ -144,6 +145,8 @@ class RunMonitor : public QWidget {
   enum Part { kBannerPart, kPlotsPart, kSidePart, kLegendPart, kKeysPart, kPartCount };
   static QRectF PartRect(const Layout& layout, Part part);
   std::string PartKey(Part part) const;
+  using PartKeys = std::array<std::string, kPartCount>;
+  PartKeys AllPartKeys() const;
   // The window less its child widgets, which paint themselves.
   QRegion DrawingRegion() const;
   // Brings the plots' picture up to the watch: drawn anew, or the new stretches added.
@@ -199,7 +202,9 @@ class RunMonitor : public QWidget {
   bool trailing_refresh_ = false;  // a refresh is due once the interval has passed
   int refreshes_ = 0;
 
-  QPixmap keys_picture_;  // the legend as last drawn, for its jog rows and size
+  // The keys RepaintDrawing worked out, for the paint its repaint() makes at once; null otherwise.
+  const PartKeys* repaint_keys_ = nullptr;
+  QPixmap keys_picture_;  // the legend as last drawn, for its jog rows (its part key) and size
   std::string keys_picture_key_;
   QSize keys_picture_size_;
   QPixmap path_picture_;  // the frames and the planned path
