@@ -15,8 +15,8 @@ PositionTrust PublishedTrust(const StatusRecord& record) {
           (record.flags & kStatusPositionUnknown) != 0};
 }
 
-}  // namespace
-
+// The check's input as the panel would take it now: the record's settings, position and focus
+// counter, the fixed paths. None, with the reason in *problem, for a record no panel publishes.
 std::optional<ExportCheckInput> CheckInputOfRecord(const StatusRecord& record,
                                                    std::string* problem) {
   *problem = RecordProblem(record);
@@ -33,6 +33,8 @@ std::optional<ExportCheckInput> CheckInputOfRecord(const StatusRecord& record,
   in.pass_time_ns = record.settings.pass_time_ns;
   return in;
 }
+
+}  // namespace
 
 ExportCheck CheckExportInConsole(const StatusRecord& record) {
   std::string problem;

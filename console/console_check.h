@@ -13,11 +13,6 @@
 
 namespace gm {
 
-// The check's input as the panel would take it now: the record's settings, position and focus
-// counter, the fixed paths. None, with the reason in *problem, for a record no panel publishes.
-std::optional<ExportCheckInput> CheckInputOfRecord(const StatusRecord& record,
-                                                   std::string* problem);
-
 // The check of the planning export with that input. While the record says the position is
 // uncertain the button's refusal comes first, as the panel says it.
 ExportCheck CheckExportInConsole(const StatusRecord& record);

@@ -181,6 +181,11 @@ void MirrorMachine(const StatusRecord& r, MachineState& m, MarkingRunSettings& r
 
 bool MirrorRecord(const StatusRecord& r) {
   if (!RecordProblem(r).empty()) return false;
+  MirrorCheckedRecord(r);
+  return true;
+}
+
+void MirrorCheckedRecord(const StatusRecord& r) {
   MirrorMachine(r, Machine(), CurrentMarkingRunSettings());
 
   MarkingProgress& p = CurrentMarkingProgress();
@@ -203,7 +208,6 @@ bool MirrorRecord(const StatusRecord& r) {
   a.height_homed = r.flags & kStatusHeightHomed;
   a.focus_homed = r.flags & kStatusFocusHomed;
   a.changes = r.activity_changes;
-  return true;
 }
 
 std::vector<ConsoleMessage> NewCaptions(const StatusRecord& r, uint64_t* taken) {

@@ -53,6 +53,8 @@ void MirrorMachine(const StatusRecord& r, MachineState& m, MarkingRunSettings& r
 // Puts the record into this process's machine state, run settings, marking progress and console
 // record; false, with nothing mirrored, when RecordProblem finds it unfit.
 bool MirrorRecord(const StatusRecord& r);
+// The same for a record RecordProblem has just passed, without checking it again.
+void MirrorCheckedRecord(const StatusRecord& r);
 
 // The captions published since `*taken` (a count of captions_total), oldest first; those that
 // the ring no longer holds are passed over. Only for a record RecordProblem passed.

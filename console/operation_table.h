@@ -1,7 +1,8 @@
-// The operations the panel runs, each named once: its word in the trace's operation lines and in
-// the journal, the activity it publishes while it moves, its status flag, the console banner's
-// word, and the words a refusal says of it. The handlers start an operation through
-// OperationScope (panel/commands/operation_scope.h), which takes everything from here.
+// The operations the panel runs, each named once: its word in the trace's operation lines (the
+// journal's name for it where it is journaled), the activity it publishes while it moves, and the
+// words a refusal says of it; and each activity's status flag and console banner word. The
+// handlers start an operation through OperationScope (panel/commands/operation_scope.h), which
+// takes everything from here.
 #pragma once
 
 #include <array>
@@ -19,7 +20,7 @@ constexpr size_t kOperationCount = 8;
 
 struct OperationEntry {
   Operation operation;
-  // The trace's "operation start WORD" and "operation end WORD"; the journal's operation name
+  // The trace's "operation start WORD" and "operation end WORD": the journal's operation name
   // where it is journaled.
   const char* word;
   // The journal's start and end rows; none for an operation the journal does not keep (a jog).
@@ -27,17 +28,23 @@ struct OperationEntry {
   // Published as running while it moves, and stoppable then; none for park, which never yields
   // and is over before a console could show it.
   std::optional<Activity> activity;
-  uint32_t status_flag;  // StatusFlag set while it runs; 0 without an activity
-  const char* banner;    // the console banner's word while it runs; "" without an activity
-  const char* asked;     // a refusal's words for the operation asked: "Home refused: ..."
-  const char* running;   // and for the one that runs: "... marking run in progress"
-  bool one_at_a_time;    // passes the operation gate (operation_gate.h); a jog acts inside a run
+  const char* asked;    // a refusal's words for the operation asked: "Home refused: ..."
+  const char* running;  // and for the one that runs: "... marking run in progress"
+  bool one_at_a_time;   // passes the operation gate (operation_gate.h); a jog acts inside a run
 };
+
+// What the console is shown of an activity while it runs; the operations that publish one (a
+// marking run, a resumed one) share it.
+struct ActivityEntry {
+  Activity activity;
+  uint32_t status_flag;  // the StatusFlag set while it runs
+  const char* banner;    // the console banner's word while it runs
+};
+constexpr size_t kActivityCount = 5;
 
 const std::array<OperationEntry, kOperationCount>& OperationTable();
 const OperationEntry& EntryOf(Operation operation);
-// The first entry that publishes `activity`; the operations that share one (a marking run, a
-// resumed one) share its flag and banner word.
-const OperationEntry& EntryOfActivity(Activity activity);
+const std::array<ActivityEntry, kActivityCount>& ActivityTable();
+const ActivityEntry& EntryOfActivity(Activity activity);
 
 }  // namespace gm

@@ -29,8 +29,6 @@ const char* const kJournalColumns[kJournalColumnCount] = {
 
 namespace {
 
-const char* const kOperations[] = {"park",  "home",  "mark", "get_data_and_mark", "rotate_and_mark",
-                                   "frame", "resume"};
 const char* const kResults[] = {"completed", "stopped", "refused", "failed", "abnormal_end"};
 
 template <size_t N>
@@ -383,7 +381,7 @@ JournalCheck CheckJournalFile(const std::string& path) {
     else if (f.size() != kJournalColumnCount)
       wrong = "was changed: it has " + std::to_string(f.size()) + " fields, not " +
               std::to_string(kJournalColumnCount);
-    else if (f[0] != "2" || r.run == 0 || !OneOf(r.operation, kOperations) ||
+    else if (f[0] != "2" || r.run == 0 || !OneOf(r.operation, kJournalOperationWords) ||
              !OneOf(r.result, kResults) || !IsDigest(r.prev_sha256))
       wrong = "was changed: it is not a version 2 row";
     const std::string x_line = x + (x_end == LineReader::End::CrLf ? "\r\n" : "\n");

@@ -24,11 +24,24 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gm {
+
+// The operations the journal keeps, and their words in its operation column, in the enum's order.
+enum class JournalOperation { Park, Home, Mark, GetDataAndMark, RotateAndMark, Frame, Resume };
+inline constexpr const char* kJournalOperationWords[] = {
+    "park", "home", "mark", "get_data_and_mark", "rotate_and_mark", "frame", "resume"};
+static_assert(std::size(kJournalOperationWords) ==
+                  static_cast<size_t>(JournalOperation::Resume) + 1,
+              "a word for each operation the journal keeps");
+constexpr const char* JournalOperationName(JournalOperation operation) {
+  const size_t i = static_cast<size_t>(operation);
+  return i < std::size(kJournalOperationWords) ? kJournalOperationWords[i] : "";
+}
 
 struct JournalRow {
   long run = 0;  // run_id

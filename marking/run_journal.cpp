@@ -434,26 +434,6 @@ void LinkToEarlierRows(JournalRow* row) {
 
 }  // namespace
 
-const char* JournalOperationName(JournalOperation operation) {
-  switch (operation) {
-    case JournalOperation::Park:
-      return "park";
-    case JournalOperation::Home:
-      return "home";
-    case JournalOperation::Mark:
-      return "mark";
-    case JournalOperation::GetDataAndMark:
-      return "get_data_and_mark";
-    case JournalOperation::RotateAndMark:
-      return "rotate_and_mark";
-    case JournalOperation::Frame:
-      return "frame";
-    case JournalOperation::Resume:
-      return "resume";
-  }
-  return "";
-}
-
 void SetJournalPath(const std::string& path) {
   g_path = path;
   g_tail = {};

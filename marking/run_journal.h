@@ -17,10 +17,6 @@ namespace gm {
 
 constexpr const char* kJournalFileName = "journal.csv";
 
-enum class JournalOperation { Park, Home, Mark, GetDataAndMark, RotateAndMark, Frame, Resume };
-// "park", ..., "get_data_and_mark", "rotate_and_mark", "frame", "resume".
-const char* JournalOperationName(JournalOperation operation);
-
 // The journal's file: empty for journal.csv in the program's folder.
 void SetJournalPath(const std::string& path);
 std::string JournalPath();

@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,7 +38,7 @@ constexpr double kFallbackRefreshHz = 60;
 // turning (an operation that ended, or one that is waiting in a yield).
 class QtToolkit::Pacer : public QObject {
  public:
-  Pacer(QtToolkit& toolkit, QWidget* window) : QObject(window), toolkit_(toolkit) {
+  Pacer(QtToolkit& toolkit, QWidget* window) : QObject(window), toolkit_(toolkit), window_(window) {
     window->installEventFilter(this);
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
@@ -45,30 +47,60 @@ class QtToolkit::Pacer : public QObject {
     });
   }
 
-  // The timer set for the end of the interval.
+  // The timer set for the end of the interval. Every deferred repaint of a run asks again with
+  // the same deadline (the last drawing's, which only a drawing moves, and that disarms): a timer
+  // already set for it stands.
   void Arm() {
-    const auto left = toolkit_.last_drawn_ + toolkit_.RefreshInterval() - toolkit_.Now();
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const Clock::time_point deadline = toolkit_.last_drawn_ + Interval();
+    if (timer_.isActive() && deadline == armed_for_) return;
+    armed_for_ = deadline;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - toolkit_.Now()).count();
     timer_.start(static_cast<int>(std::clamp<decltype(ms)>(ms, 1, 1000)));
   }
   void Disarm() { timer_.stop(); }
   bool drawing = false;  // the toolkit's own drawing, which goes through
+
+  // The refresh interval of the window's screen, asked of the screen once and kept until the
+  // window moves to another screen, that screen's rate changes or it goes away.
+  Clock::duration Interval() {
+    if (interval_) return *interval_;
+    const Clock::duration interval = IntervalOf(window_->screen());
+    QWindow* handle = window_->windowHandle();
+    if (!handle) return interval;  // not on a screen yet: nothing tells of a move, so not kept
+    for (const QMetaObject::Connection& c : watching_) QObject::disconnect(c);
+    watching_.clear();
+    const auto forget = [this] { interval_.reset(); };
+    watching_.push_back(QObject::connect(handle, &QWindow::screenChanged, this, forget));
+    watching_.push_back(QObject::connect(handle, &QObject::destroyed, this, forget));
+    if (QScreen* screen = handle->screen()) {
+      watching_.push_back(QObject::connect(screen, &QScreen::refreshRateChanged, this, forget));
+      watching_.push_back(QObject::connect(screen, &QObject::destroyed, this, forget));
+    }
+    interval_ = interval;
+    return interval;
+  }
+  static Clock::duration IntervalOf(const QScreen* screen) {
+    double hz = screen ? screen->refreshRate() : 0;
+    if (!std::isfinite(hz) || hz < 1) hz = kFallbackRefreshHz;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / hz));
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::UpdateRequest || drawing || !toolkit_.waiting_) return false;
     if (!toolkit_.IntervalPassed()) return true;
     // The interval has passed: this drawing brings the waiting positions to the screen.
-    toolkit_.waiting_ = false;
-    toolkit_.last_drawn_ = toolkit_.Now();
-    toolkit_.yielded_since_drawn_ = false;
-    Disarm();
+    toolkit_.NoteDrawn();
     return false;
   }
 
  private:
   QtToolkit& toolkit_;
+  QWidget* window_;
   QTimer timer_;
+  Clock::time_point armed_for_{};
+  std::optional<Clock::duration> interval_;
+  std::vector<QMetaObject::Connection> watching_;
 };
 
 QtToolkit::QtToolkit() = default;
@@ -147,10 +179,8 @@ ControlId QtToolkit::Focused() const {
 }
 
 QtToolkit::Clock::duration QtToolkit::RefreshInterval() const {
-  const QScreen* screen = panel_ ? panel_->screen() : nullptr;
-  double hz = screen ? screen->refreshRate() : 0;
-  if (!std::isfinite(hz) || hz < 1) hz = kFallbackRefreshHz;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / hz));
+  if (pacer_) return pacer_->Interval();
+  return Pacer::IntervalOf(panel_ ? panel_->screen() : nullptr);
 }
 
 bool QtToolkit::IntervalPassed() const {
@@ -191,11 +221,15 @@ void QtToolkit::Repaint() {
   Draw();
 }
 
-void QtToolkit::Draw() {
+void QtToolkit::NoteDrawn() {
   waiting_ = false;
   pacer_->Disarm();
   last_drawn_ = Now();
   yielded_since_drawn_ = false;
+}
+
+void QtToolkit::Draw() {
+  NoteDrawn();
   // Draws everything marked, the changed controls and whatever else waits, in one pass into the
   // window's backing store, and brings it to the screen; the rest of the window stands as drawn.
   // (A repaint() of the window draws its whole background too; a repaint() of each control

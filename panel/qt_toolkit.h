@@ -82,6 +82,8 @@ class QtToolkit : public Toolkit {
   Clock::time_point Now() const { return clock_ ? clock_() : Clock::now(); }
   // True once the interval since the last drawing has passed.
   bool IntervalPassed() const;
+  // The window was drawn now: nothing waits, and the interval starts again.
+  void NoteDrawn();
   // Draws everything marked, in one pass, and brings it to the screen.
   void Draw();
   // Draws what waits for its interval once that has passed.

@@ -29,6 +29,7 @@
 #include "files/console_claim.h"
 #include "files/paths.h"
 #include "panel/console_commands.h"
+#include "panel/console_place.h"
 #include "panel/panel_icon.h"
 #include "status/status_block.h"
 
@@ -213,9 +214,8 @@ class Console {
     const std::optional<QRect> panel = PanelWindowFrame(pid);
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!panel || !screen) return {};
-    const QSize minimum(gm::RunMonitor::kMinimumWidth, gm::RunMonitor::kMinimumHeight);
-    return gm::RunMonitor::PlaceBeside(*panel, screen->availableGeometry(), QSize(1000, 1000),
-                                       minimum);
+    const QSize minimum(gm::kConsoleMinimumWidth, gm::kConsoleMinimumHeight);
+    return gm::PlaceConsoleBeside(*panel, screen->availableGeometry(), QSize(1000, 1000), minimum);
   }
 
   void FitFrame() {
@@ -277,7 +277,7 @@ class Console {
     }
     record_ = *incoming_;
     if (!RefreshDue(true, std::string())) return;
-    gm::MirrorRecord(record_);
+    gm::MirrorCheckedRecord(record_);  // RecordProblem passed it above
     if (window_.watch().has_station()) window_.watch().CatchRunStart();
     window_.watch().TellPositionUncertain(record_.flags & gm::kStatusPositionUncertain);
     const bool dry = record_.flags & gm::kStatusDryRun;
@@ -433,8 +433,8 @@ double ScaleThatFits(const std::string& home) {
     else
       height = level;
   }
-  const double fits = std::min(width / (gm::RunMonitor::kMinimumWidth + kFrameRoomWidth),
-                               height / (gm::RunMonitor::kMinimumHeight + kFrameRoomHeight));
+  const double fits = std::min(width / (gm::kConsoleMinimumWidth + kFrameRoomWidth),
+                               height / (gm::kConsoleMinimumHeight + kFrameRoomHeight));
   if (fits >= ratio - 0.01 || ratio <= 1) return 0;
   return std::max(1.0, std::floor(fits * 20) / 20);  // in steps of 0.05
 }

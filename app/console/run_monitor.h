@@ -61,8 +61,6 @@ class RunMonitor : public QWidget {
   void RefreshNow();
 
   static constexpr std::chrono::milliseconds kRefreshInterval{33};
-  // Small enough to stand beside the panel on a screen of 1024 x 768.
-  static constexpr int kMinimumWidth = 580, kMinimumHeight = 700;
 
   int refreshes() const { return refreshes_; }
   // What the window shows, as of the last refresh.
@@ -100,16 +98,6 @@ class RunMonitor : public QWidget {
   // broken inside a file name such as c:\tesk3d\abc.txt (the text otherwise wraps between words).
   static QString WithPathsKeptWhole(const QString& text);
 
-  // Where the window stands next to a panel at `panel` (its frame) on a screen whose free area
-  // is `screen`: to the panel's right, else below, left or above it, the first side where
-  // `minimum` fits, the window as large as `preferred` allows there. With no such side, the side
-  // with the most room. Returns the frame's place and size.
-  static QRect PlaceBeside(const QRect& panel, const QRect& screen, const QSize& preferred,
-                           const QSize& minimum);
-  // Where the panel (its frame `panel`) goes so that a console of `minimum` fits beside it: where
-  // it stands when one side has the room, else against the screen's right edge (its top kept).
-  static QPoint PanelPlaceForConsole(const QRect& panel, const QRect& screen, const QSize& minimum);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -125,7 +113,8 @@ class RunMonitor : public QWidget {
   void TakeStatusLine();
   void PlaceChildren();
   void PaintBanner(QPainter& p, const QRectF& banner);
-  void DrawKeys(QPainter& p, const QRectF& box);
+  // `key`: PartKey(kKeysPart) as it is now.
+  void DrawKeys(QPainter& p, const QRectF& box, const std::string& key);
   void PaintKeys(QPainter& p, const QRectF& box);
 
   // Drawing (run_monitor_drawing.cpp). The plots' frames, grid and planned path are kept in a
@@ -156,6 +145,8 @@ class RunMonitor : public QWidget {
   enum Part { kBannerPart, kPlotsPart, kSidePart, kLegendPart, kKeysPart, kPartCount };
   static QRectF PartRect(const Layout& layout, Part part);
   std::string PartKey(Part part) const;
+  using PartKeys = std::array<std::string, kPartCount>;
+  PartKeys AllPartKeys() const;
   // The window less its child widgets, which paint themselves.
   QRegion DrawingRegion() const;
   // Brings the plots' picture up to the watch: drawn anew, or the new stretches added.
@@ -211,7 +202,9 @@ class RunMonitor : public QWidget {
   bool trailing_refresh_ = false;  // a refresh is due once the interval has passed
   int refreshes_ = 0;
 
-  QPixmap keys_picture_;  // the legend as last drawn, for its jog rows and size
+  // The keys RepaintDrawing worked out, for the paint its repaint() makes at once; null otherwise.
+  const PartKeys* repaint_keys_ = nullptr;
+  QPixmap keys_picture_;  // the legend as last drawn, for its jog rows (its part key) and size
   std::string keys_picture_key_;
   QSize keys_picture_size_;
   QPixmap path_picture_;  // the frames and the planned path

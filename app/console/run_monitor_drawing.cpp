@@ -545,8 +545,19 @@ std::string RunMonitor::PartKey(Part part) const {
   return key;
 }
 
+RunMonitor::PartKeys RunMonitor::AllPartKeys() const {
+  PartKeys keys;
+  for (int i = 0; i < kPartCount; ++i) keys[i] = PartKey(static_cast<Part>(i));
+  return keys;
+}
+
 void RunMonitor::paintEvent(QPaintEvent* event) {
-  const Layout l = ComputeLayout();
+  // A refresh's repaint comes with what each part shows, worked out just before; a paint Qt asks
+  // for (shown, uncovered) works it out here.
+  PartKeys own;
+  if (!repaint_keys_) own = AllPartKeys();
+  const PartKeys& keys = repaint_keys_ ? *repaint_keys_ : own;
+  const Layout l = ComputeLayout(keys[kSidePart], keys[kKeysPart]);
   UpdateLayer(l);
   // Only the parts this paint reaches are drawn: no part draws outside its place.
   const QRect reached = event->rect();
@@ -586,7 +597,7 @@ void RunMonitor::paintEvent(QPaintEvent* event) {
   }
   if (reaches(kLegendPart)) PaintLegend(p, l.legend);
   if (reaches(kBannerPart)) PaintBanner(p, l.banner);
-  if (reaches(kKeysPart)) DrawKeys(p, l.keys);
+  if (reaches(kKeysPart)) DrawKeys(p, l.keys, keys[kKeysPart]);
   p.setFont(bold);
   p.setPen(Qt::black);
   p.drawText(QPointF(l.messages_title.left(), l.messages_title.bottom() - 6),
@@ -598,7 +609,7 @@ void RunMonitor::paintEvent(QPaintEvent* event) {
   for (int i = 0; i < kPartCount; ++i) {
     const Part part = static_cast<Part>(i);
     if (!((QRegion(PartRect(l, part).toAlignedRect()) & around) - painted).isEmpty()) continue;
-    painted_[i] = PartKey(part);
+    painted_[i] = keys[i];
     painted_valid_[i] = true;
   }
   if ((around - painted).isEmpty()) {
@@ -641,9 +652,7 @@ void RunMonitor::PaintBanner(QPainter& p, const QRectF& banner) {
 // The command keys and what one press of a jog key moves at the chosen jog step.
 // The legend changes only with the jog step: drawn once into a picture, which each refresh
 // copies (its forty-odd texts cost more than the rest of a refresh).
-void RunMonitor::DrawKeys(QPainter& p, const QRectF& box) {
-  std::string key;
-  for (const WatchRow& r : watch_.JogRows()) key += r.label + '\t' + r.value + '\n';
+void RunMonitor::DrawKeys(QPainter& p, const QRectF& box, const std::string& key) {
   const QSize size = box.toAlignedRect().size() + QSize(1, 1);
   const qreal ratio = devicePixelRatioF();
   if (keys_picture_.isNull() || key != keys_picture_key_ || size != keys_picture_size_ ||

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/console/run_monitor.h"
 #include "console/status_publication.h"
 #include "core/machine_state.h"
 #include "files/file_errors.h"
@@ -32,6 +31,7 @@
 #include "panel/commands/guard_lock.h"
 #include "panel/commands/journal_scope.h"
 #include "panel/console_link.h"
+#include "panel/console_place.h"
 #include "panel/console_process.h"
 #include "panel/error_report.h"
 #include "panel/qt_toolkit.h"
@@ -364,10 +364,9 @@ int Run(int argc, char** argv) {
     if (MarkingPanel* panel = toolkit->panel()) {
       const QScreen* screen = panel->screen();
       const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-      const QSize minimum(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight);
+      const QSize minimum(kConsoleMinimumWidth, kConsoleMinimumHeight);
       // On a small screen the panel steps aside so that the console has its room.
-      const QPoint panel_at =
-          RunMonitor::PanelPlaceForConsole(panel->frameGeometry(), free, minimum);
+      const QPoint panel_at = PanelPlaceForConsole(panel->frameGeometry(), free, minimum);
       if (panel_at != panel->frameGeometry().topLeft()) {
         panel->move(panel_at);
         // Placed before a window manager framed it: its frame may come at once, or late on a
@@ -390,7 +389,7 @@ int Run(int argc, char** argv) {
             });
         framed->start(200);
       }
-      place = RunMonitor::PlaceBeside(panel->frameGeometry(), free, place.size(), minimum);
+      place = PlaceConsoleBeside(panel->frameGeometry(), free, place.size(), minimum);
     }
     std::string why;
     if (!monitor->Start(ProgramFolder(), DriveCFolder(), place, &why))

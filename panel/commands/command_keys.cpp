@@ -40,8 +40,10 @@ bool ManualControlOn() {
 void RotateAndMarkOperation() {
   OperationScope op(Operation::RotateAndMark);
   if (op.refused()) return;
-  if (ResumeNextTest([] { return RefusedUntilHomed(); })) {
-    op.Refused(PositionLockStatus());
+  const char* reason = nullptr;
+  if (ResumeNextTest([&] { return (reason = RefusedUntilHomed()) != nullptr; })) {
+    // A test that failed on the way counts as passed, and has given no words.
+    op.Refused(reason ? reason : PositionLockStatus());
   } else if (ResumeNextTest([] { return RefusedWithoutGuard(); })) {
     op.Refused(kNoGuardCaption);
   } else {

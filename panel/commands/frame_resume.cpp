@@ -19,12 +19,12 @@ const char* const kNothingToResumeStatus =
     "Nothing to resume: no marking run was stopped since the last complete run or import";
 
 void FrameButtonClick() {
-  OperationScope op(Operation::Frame, "", kAbcPath);
+  OperationScope op(Operation::Frame, kAbcPath);
   if (op.refused()) return;
   // A frame shows where the marks would go: with the position uncertain it would show a wrong
   // place.
-  if (RefusedUntilHomed()) {
-    op.Refused(PositionLockStatus());
+  if (const char* reason = RefusedUntilHomed()) {
+    op.Refused(reason);
     return;
   }
   op.Begin();
@@ -46,7 +46,7 @@ std::optional<ResumeOffer> ResumeOfferNow(std::string* why_not) {
 }
 
 void ResumeButtonClick() {
-  OperationScope op(Operation::Resume, "", kAbcPath);
+  OperationScope op(Operation::Resume, kAbcPath);
   if (op.refused()) return;
   std::string why_not;
   const std::optional<ResumeOffer> offer = ResumeOfferNow(&why_not);

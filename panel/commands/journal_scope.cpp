@@ -42,9 +42,8 @@ void SetJournalStation(std::shared_ptr<const SimulatedStation> station) {
   g_station = std::move(station);
 }
 
-JournalScope::JournalScope(JournalOperation operation, const std::string& stone,
-                           const std::string& point_file)
-    : run_(JournalStarted(operation, stone, point_file)), guard_losses_(GuardLosses()) {
+JournalScope::JournalScope(JournalOperation operation, const std::string& point_file)
+    : run_(JournalStarted(operation, "", point_file)), guard_losses_(GuardLosses()) {
   if (!g_station) return;
   const MachineState& m = Machine();
   marks_from_ = g_station->marks().size();

@@ -18,8 +18,7 @@ void SetJournalStation(std::shared_ptr<const SimulatedStation> station);
 
 class JournalScope {
  public:
-  JournalScope(JournalOperation operation, const std::string& stone = "",
-               const std::string& point_file = "");
+  explicit JournalScope(JournalOperation operation, const std::string& point_file = "");
   // The end's line: the result set, else ended by a signal, stopped or completed.
   ~JournalScope();
   JournalScope(const JournalScope&) = delete;

@@ -16,10 +16,10 @@
 namespace gm {
 
 void Command6Click() {
-  OperationScope op(Operation::Mark, "", kAbcPath);
+  OperationScope op(Operation::Mark, kAbcPath);
   if (op.refused()) return;
-  if (RefusedUntilHomed()) {
-    op.Refused(PositionLockStatus());
+  if (const char* reason = RefusedUntilHomed()) {
+    op.Refused(reason);
     return;
   }
   if (RefusedWithoutGuard()) {
@@ -34,11 +34,10 @@ void Command6Click() {
 void Command2Click() {
   // Refused inside another run before anything is converted: the point file stays the running
   // run's.
-  OperationScope op(Operation::GetDataAndMark, ExportStoneId(MapWindowsPath(kExportPath)),
-                    kAbcPath);
+  OperationScope op(Operation::GetDataAndMark, kAbcPath);
   if (op.refused()) return;
-  if (RefusedUntilHomed()) {  // nothing converted either
-    op.Refused(PositionLockStatus());
+  if (const char* reason = RefusedUntilHomed()) {  // nothing converted either
+    op.Refused(reason);
     return;
   }
   if (RefusedWithoutGuard()) {

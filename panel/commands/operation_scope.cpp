@@ -8,8 +8,7 @@
 
 namespace gm {
 
-OperationScope::OperationScope(Operation operation, const std::string& stone,
-                               const std::string& point_file)
+OperationScope::OperationScope(Operation operation, const std::string& point_file)
     : entry_(EntryOf(operation)), exceptions_(std::uncaught_exceptions()) {
   if (entry_.one_at_a_time) {
     gate_.emplace(operation);
@@ -19,7 +18,7 @@ OperationScope::OperationScope(Operation operation, const std::string& stone,
     }
   }
   TraceOperation(entry_.word, true);
-  if (entry_.journal) journal_.emplace(*entry_.journal, stone, point_file);
+  if (entry_.journal) journal_.emplace(*entry_.journal, point_file);
 }
 
 OperationScope::~OperationScope() {

@@ -3,10 +3,11 @@
 // (one at a time), writes the trace's operation lines at its start and end, journals its start
 // and end rows, and from Begin() publishes its activity to the console and makes it stoppable.
 //
-//   OperationScope op(Operation::Frame, "", kAbcPath);
-//   if (op.refused()) return;                         // another runs: said, nothing kept
-//   if (RefusedUntilHomed()) return op.Refused(...);  // journaled as refused, nothing moved
-//   op.Begin();                                       // it moves: HOMING, FRAMING, ... and STOP
+//   OperationScope op(Operation::Frame, kAbcPath);
+//   if (op.refused()) return;                   // another runs: said, nothing kept
+//   if (const char* why = RefusedUntilHomed())  // journaled as refused, nothing moved
+//     return op.Refused(why);
+//   op.Begin();                                 // it moves: HOMING, FRAMING, ... and STOP
 //   RunFrame();
 //   op.TakeMarkingOutcome();
 #pragma once
@@ -23,9 +24,9 @@ namespace gm {
 
 class OperationScope {
  public:
-  // `stone` and `point_file` go to the journal's start row.
-  explicit OperationScope(Operation operation, const std::string& stone = "",
-                          const std::string& point_file = "");
+  // `point_file` goes to the journal's start row; the journal reads the stone itself, after the
+  // gate, from the export a Get Data and MARK converts.
+  explicit OperationScope(Operation operation, const std::string& point_file = "");
   ~OperationScope();
   OperationScope(const OperationScope&) = delete;
   OperationScope& operator=(const OperationScope&) = delete;

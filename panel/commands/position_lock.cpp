@@ -9,11 +9,12 @@ const char* PositionLockStatus() {
   return HomeFirstStatus(PositionTrustNow());
 }
 
-bool RefusedUntilHomed() {
+const char* RefusedUntilHomed() {
   const PositionTrust trust = PositionTrustNow();
-  if (!HomeFirst(trust)) return false;
-  ShowErrorStatus(HomeFirstStatus(trust));
-  return true;
+  if (!HomeFirst(trust)) return nullptr;
+  const char* reason = HomeFirstStatus(trust);
+  ShowErrorStatus(reason);
+  return reason;
 }
 
 }  // namespace gm

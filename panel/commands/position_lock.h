@@ -11,7 +11,8 @@ namespace gm {
 // unknown at start, else kHomeFirstStatus.
 const char* PositionLockStatus();
 
-// True while the position is uncertain, after saying so on the status line as a refusal.
-bool RefusedUntilHomed();
+// While the position is uncertain: the refusal's words (PositionLockStatus's), after saying them
+// on the status line; null when the position is trusted. The trust is read once.
+const char* RefusedUntilHomed();
 
 }  // namespace gm

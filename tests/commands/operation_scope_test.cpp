@@ -47,24 +47,26 @@ TEST(OperationTableTest, EveryOperationHasItsNames) {
       EXPECT_FALSE(e.one_at_a_time);
     }
     if (e.activity) {
-      EXPECT_NE(e.status_flag, 0u);
-      EXPECT_EQ(e.status_flag & (e.status_flag - 1), 0u) << "one bit";
-      EXPECT_STRNE(e.banner, "");
-      // Operations that publish one activity publish its flag and banner word alike.
-      EXPECT_EQ(EntryOfActivity(*e.activity).status_flag, e.status_flag);
-      EXPECT_STREQ(EntryOfActivity(*e.activity).banner, e.banner);
+      const ActivityEntry& shown = EntryOfActivity(*e.activity);
+      EXPECT_TRUE(shown.activity == *e.activity);
+      EXPECT_NE(shown.status_flag, 0u);
+      EXPECT_EQ(shown.status_flag & (shown.status_flag - 1), 0u) << "one bit";
+      EXPECT_STRNE(shown.banner, "");
     } else {
       // Nothing published: the console could not show it, so it must be no one's to wait for.
-      EXPECT_EQ(e.status_flag, 0u);
-      EXPECT_STREQ(e.banner, "");
       EXPECT_TRUE(e.journal && e.one_at_a_time) << "unseen and unjournaled";
     }
   }
   std::set<uint32_t> flags;
   std::set<std::string> banners;
   for (Activity a : activities) {
-    const OperationEntry& e = EntryOfActivity(a);
-    ASSERT_TRUE(e.activity == a) << "no operation publishes activity " << static_cast<int>(a);
+    const ActivityEntry& e = EntryOfActivity(a);
+    ASSERT_TRUE(e.activity == a) << "activity " << static_cast<int>(a) << " has no entry";
+    EXPECT_TRUE(std::any_of(OperationTable().begin(), OperationTable().end(),
+                            [&](const OperationEntry& o) { return o.activity == a; }))
+        << "no operation publishes activity " << static_cast<int>(a);
+    EXPECT_NE(e.status_flag, 0u);
+    EXPECT_EQ(e.status_flag & (e.status_flag - 1), 0u) << "one bit";
     flags.insert(e.status_flag);
     banners.insert(e.banner);
     // The banner word is the table's.
@@ -74,6 +76,7 @@ TEST(OperationTableTest, EveryOperationHasItsNames) {
     in.activity = &running;
     EXPECT_EQ(ConsoleStateNames(in).front(), e.banner);
   }
+  EXPECT_EQ(ActivityTable().size(), std::size(activities)) << "an activity the test misses";
   EXPECT_EQ(flags.size(), std::size(activities)) << "two activities share a flag";
   EXPECT_EQ(banners.size(), std::size(activities)) << "two activities share a banner word";
   for (JournalOperation j : journaled)
@@ -133,7 +136,8 @@ TEST_F(OperationScopeTest, EachHandlerTracesAndJournalsItsOperation) {
     const size_t rows = JournalRows();
     StartCapture();
     bool& seen_running = published[static_cast<size_t>(c.operation)];
-    if (c.yields) AtYield(1, [&] { seen_running = PublishedBlock().record.flags & e.status_flag; });
+    const uint32_t flag = e.activity ? EntryOfActivity(*e.activity).status_flag : 0u;
+    if (c.yields) AtYield(1, [&] { seen_running = PublishedBlock().record.flags & flag; });
     c.start();
     const std::vector<std::string> trace = TraceLines();
     // Every port call of the handler lies between its operation's two lines.

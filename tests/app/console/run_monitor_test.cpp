@@ -31,6 +31,7 @@
 #include "motion/stepper.h"
 #include "panel/commands/command_keys.h"
 #include "panel/console_link.h"
+#include "panel/console_place.h"
 #include "ports/trace.h"
 #include "status/status_block.h"
 #include "support/watch_fixture.h"
@@ -370,8 +371,8 @@ TEST_F(RunMonitorTest, EverySizeHoldsItsPartsApart) {
   monitor.AddSideWidget(added);
   monitor.show();
   for (const QSize size :
-       {QSize(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight), QSize(602, 768),
-        QSize(706, 768), QSize(642, 1000), QSize(1000, 1000), QSize(1000, 1080)}) {
+       {QSize(kConsoleMinimumWidth, kConsoleMinimumHeight), QSize(602, 768), QSize(706, 768),
+        QSize(642, 1000), QSize(1000, 1000), QSize(1000, 1080)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
     monitor.resize(size);
     monitor.RefreshNow();
@@ -428,7 +429,7 @@ TEST(ConsolePlaceTest, BesideThePanelNeverOverIt) {
       {{0, 0, 1280, 200}, {0, 0, 1280, 1024}, {0, 208, 1000, 816}},
   };
   for (const Case& c : cases) {
-    const QRect got = RunMonitor::PlaceBeside(c.panel, c.screen, preferred, minimum);
+    const QRect got = PlaceConsoleBeside(c.panel, c.screen, preferred, minimum);
     EXPECT_EQ(got, c.want);
     EXPECT_FALSE(got.intersects(c.panel));
     EXPECT_TRUE(c.screen.contains(got));
@@ -438,7 +439,7 @@ TEST(ConsolePlaceTest, BesideThePanelNeverOverIt) {
 // Where no side of the panel has the console's room, the panel moves against the screen's right
 // edge, and the console then stands on its left, whole, on screens from 1024 x 768 up.
 TEST(ConsolePlaceTest, ThePanelStepsAsideOnlyWhenTheConsoleHasNoRoom) {
-  const QSize minimum(RunMonitor::kMinimumWidth, RunMonitor::kMinimumHeight);
+  const QSize minimum(kConsoleMinimumWidth, kConsoleMinimumHeight);
   struct Case {
     QRect panel, screen;
     QPoint want;
@@ -450,10 +451,10 @@ TEST(ConsolePlaceTest, ThePanelStepsAsideOnlyWhenTheConsoleHasNoRoom) {
       {{1130, 551, 414, 345}, {0, 0, 1920, 1080}, {1130, 551}},  // room on both sides
   };
   for (const Case& c : cases) {
-    const QPoint at = RunMonitor::PanelPlaceForConsole(c.panel, c.screen, minimum);
+    const QPoint at = PanelPlaceForConsole(c.panel, c.screen, minimum);
     EXPECT_EQ(at, c.want);
     const QRect panel(at, c.panel.size());
-    const QRect console = RunMonitor::PlaceBeside(panel, c.screen, QSize(1000, 1000), minimum);
+    const QRect console = PlaceConsoleBeside(panel, c.screen, QSize(1000, 1000), minimum);
     EXPECT_FALSE(console.intersects(panel));
     EXPECT_TRUE(c.screen.contains(console));
     EXPECT_GE(console.width(), minimum.width());
